@@ -1,0 +1,11 @@
+#pragma once
+// The category chosen for this run; not stored, so every start begins with "Anime".
+#include <string>
+
+#include "platform/object.h"
+
+class CategoryManager : public Behaviour {
+ public:
+  static std::string currentCategory;
+  void Awake() override;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// Internal state of the engine; included by the engine's own sources only.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/coroutine.h"
+#include "platform/engine.h"
+
+class EngineCore {
+ public:
+  struct RoutineEntry {
+    Coroutine::Handle h;
+    std::weak_ptr<Object> owner;
+    Behaviour* ownerRaw = nullptr;
+    uint64_t id = 0;
+    bool running = false;
+    bool stopped = false;
+    bool dead = false;
+  };
+  struct InvokeEntry {
+    std::weak_ptr<Object> owner;
+    Behaviour* ownerRaw = nullptr;
+    std::string name;
+    double fireAt = 0;
+    double rate = -1;
+    uint64_t seq = 0;
+    bool cancelled = false;
+  };
+  struct SceneReg {
+    int index;
+    SceneBuilder builder;
+  };
+  struct DelayedDestroy {
+    std::weak_ptr<Object> obj;
+    double at;
+  };
+
+  EngineConfig config;
+  // Time.
+  double gameTime = 0, realTime = 0;
+  float delta = 0, unscaledDelta = 0, timeScale = 1;
+  long frameCount = 0;
+  double fixedAccum = 0;
+  bool inFixed = false;
+  bool gamePaused = false;
+  // Screens.
+  std::vector<std::unique_ptr<Scene>> scenes;  // [0] survivors, then the active screen
+  Scene* active = nullptr;
+  Scene* persistent = nullptr;
+  Scene* building = nullptr;
+  std::map<std::string, SceneReg> registry;
+  std::function<void()> firstScreenHook;
+  bool firstScreenDone = false;
+  std::optional<std::string> pendingLoad;
+  std::vector<std::shared_ptr<AsyncOperation>> asyncOps;
+  std::string lastRequested;
+  // Lifecycle.
+  int buildDepth = 0;
+  std::vector<std::weak_ptr<Object>> pendingAwake;
+  std::vector<std::weak_ptr<Object>> pendingStart;
+  std::vector<std::weak_ptr<Object>> destroyQueue;
+  std::vector<DelayedDestroy> delayedDestroys;
+  std::vector<std::shared_ptr<RoutineEntry>> routines;
+  uint64_t nextRoutineId = 1;
+  std::vector<InvokeEntry> invokes;
+  uint64_t invokeSeq = 1;
+  std::vector<EngineSystem*> systems;
+  bool quitRequested = false;
+  bool shutdownDone = false;
+  bool foreground = true;
+
+  static EngineCore* g;
+
+  // Object lifecycle.
+  static void AwakeAndEnable(Behaviour* b);
+  static void ActivateTree(GameObject* go);
+  static void DeactivateTree(GameObject* go);
+  static void DestroyTree(GameObject* go);
+  static void DestroyComponentNow(Component* c);
+  static void DetachObject(GameObject* go);
+  static void FlushPendingAwake();
+  static void StopRoutinesOf(Behaviour* b);
+  static void CancelInvokesOf(Behaviour* b);
+  static void Safe(const char* what, Behaviour* b, const std::function<void()>& fn);
+
+  // Frame phases.
+  void RunStarts();
+  void ResumeRoutines(WaitKind kind);
+  void RunInvokes();
+  void ProcessDestroys();
+  void ProcessLoads();
+  void ActivateScene(const std::string& name);
+  std::vector<Behaviour*> AllBehaviours(bool activeOnly) const;
+  void Resume(const std::shared_ptr<RoutineEntry>& e);
+};

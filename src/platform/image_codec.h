@@ -1,0 +1,34 @@
+#pragma once
+// Picture codecs: PNG through libpng, JPEG through libjpeg-turbo. The format is always taken from
+// the bytes, never from a file name (stored level pictures end in ".jpg" but hold PNG bytes).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ImageData {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // RGBA8, top row first, width * height * 4 bytes
+};
+
+enum class ImageFormat { Unknown, Png, Jpeg };
+
+// By magic bytes only.
+ImageFormat DetectImageFormat(const uint8_t* data, size_t size);
+
+// Decodes PNG (any colour type, 16-bit and palette included, into RGBA8) or JPEG (greyscale, RGB
+// or CMYK into RGBA8) by content. Throws std::runtime_error with a readable message on empty,
+// truncated or undecodable input.
+ImageData DecodeImage(const uint8_t* data, size_t size);
+inline ImageData DecodeImage(const std::vector<uint8_t>& b) { return DecodeImage(b.data(), b.size()); }
+
+// PNG at the given zlib level (0-9). A fully opaque image is written as RGB, otherwise RGBA.
+// Throws std::runtime_error on an empty or inconsistent image or an encoder failure.
+std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel = 1);
+
+// Baseline JPEG at the given quality (1-100), alpha dropped. Throws like EncodePng.
+std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality = 90);
+
+// JPEG with explicit chroma handling: full-resolution colour (4:4:4) keeps small coloured details
+// crisp at some cost in size; false gives the usual 4:2:0.
+std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality, bool fullChroma);

@@ -1,0 +1,19 @@
+#pragma once
+// The wallet: coins and the weekly score, kept only in the preference store.
+#include "platform/object.h"
+
+class CoinsManager : public Behaviour {
+ public:
+  // The latest created copy (a later copy replaces an earlier one).
+  static Ref<CoinsManager> Instance;
+
+  void Awake() override;
+
+  void AddCoins(int amount);
+  void RemoveCoins(int amount);  // no lower bound: callers check the balance first
+  int GetCoins();
+  void AddScore();
+  void SetScore(int score);
+  void ResetScore();
+  int GetScore();
+};

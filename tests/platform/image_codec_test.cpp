@@ -1,0 +1,160 @@
+#include "platform/image_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A picture with smooth gradients, hard edges and varying alpha: enough structure that a codec
+// that swaps channels, flips rows or drops a row shows up.
+ImageData TestPicture(int w, int h, bool opaque) {
+  ImageData img;
+  img.width = w;
+  img.height = h;
+  img.rgba.resize(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &img.rgba[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(x * 255 / (w - 1));
+      p[1] = uint8_t(y * 255 / (h - 1));
+      p[2] = (x / 8 + y / 8) % 2 ? 200 : 40;
+      p[3] = opaque ? 255 : uint8_t((x + y) * 7);
+    }
+  return img;
+}
+
+double MeanAbsDiff(const ImageData& a, const ImageData& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return sum / double(a.rgba.size());
+}
+
+TEST(ImageCodec, PngRoundTripIsExactWithAndWithoutAlpha) {
+  for (bool opaque : {false, true}) {
+    ImageData img = TestPicture(67, 41, opaque);  // odd sizes catch stride mistakes
+    for (int level : {0, 1, 9}) {
+      std::vector<uint8_t> bytes = EncodePng(img, level);
+      EXPECT_EQ(DetectImageFormat(bytes.data(), bytes.size()), ImageFormat::Png);
+      ImageData back = DecodeImage(bytes);
+      ASSERT_EQ(back.width, img.width);
+      ASSERT_EQ(back.height, img.height);
+      EXPECT_EQ(back.rgba, img.rgba) << "opaque=" << opaque << " level=" << level;
+    }
+  }
+  // Opaque pictures drop the alpha channel, so they come out clearly smaller.
+  EXPECT_LT(EncodePng(TestPicture(64, 64, true), 0).size() * 5,
+            EncodePng(TestPicture(64, 64, false), 0).size() * 4);
+}
+
+TEST(ImageCodec, JpegRoundTripIsCloseAndDeterministic) {
+  ImageData img = TestPicture(80, 60, true);
+  for (bool fullChroma : {false, true}) {
+    std::vector<uint8_t> bytes = EncodeJpeg(img, 95, fullChroma);
+    EXPECT_EQ(DetectImageFormat(bytes.data(), bytes.size()), ImageFormat::Jpeg);
+    EXPECT_EQ(bytes, EncodeJpeg(img, 95, fullChroma));
+    ImageData back = DecodeImage(bytes);
+    ASSERT_EQ(back.width, 80);
+    ASSERT_EQ(back.height, 60);
+    // Hard blue checker edges are the worst case for halved chroma.
+    EXPECT_LT(MeanAbsDiff(back, img), fullChroma ? 2.0 : 8.0) << fullChroma;
+    for (size_t i = 3; i < back.rgba.size(); i += 4) ASSERT_EQ(back.rgba[i], 255);
+  }
+  EXPECT_LT(EncodeJpeg(img, 30).size(), EncodeJpeg(img, 95).size());
+}
+
+// PNG files in every colour type the level pictures and photos may come in, with their expected
+// RGBA pixels (made by hand with zlib, not by libpng, so the decoder is checked independently).
+struct PngCase {
+  const char* name;
+  int width, height;
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> rgba;
+};
+
+TEST(ImageCodec, DecodesEveryPngColourTypeToRgba) {
+  const PngCase cases[] = {
+  {"gray8", 3, 2,
+   {137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,3,0,0,0,2,8,0,0,0,0,184,31,57,198,0,0,0,16,73,68,65,84,120,156,99,96,104,248,207,192,37,34,7,0,8,103,1,188,156,103,53,160,0,0,0,0,73,69,78,68,174,66,96,130},
+   {0,0,0,255,128,128,128,255,255,255,255,255,10,10,10,255,20,20,20,255,30,30,30,255}},
+  {"gray2", 4, 1,
+   {137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,4,0,0,0,1,2,0,0,0,0,150,231,72,176,0,0,0,10,73,68,65,84,120,156,99,144,6,0,0,29,0,28,142,244,245,33,0,0,0,0,73,69,78,68,174,66,96,130},
+   {0,0,0,255,85,85,85,255,170,170,170,255,255,255,255,255}},
+  {"palette_trns", 3, 1,
+   {137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,3,0,0,0,1,8,3,0,0,0,44,62,228,134,0,0,0,9,80,76,84,69,255,0,0,0,255,0,0,0,255,45,74,205,138,0,0,0,3,116,82,78,83,255,128,0,127,109,104,120,0,0,0,12,73,68,65,84,120,156,99,96,96,100,2,0,0,8,0,4,54,224,176,166,0,0,0,0,73,69,78,68,174,66,96,130},
+   {255,0,0,255,0,255,0,128,0,0,255,0}},
+  {"rgb16", 2, 1,
+   {137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,2,0,0,0,1,16,2,0,0,0,43,208,52,158,0,0,0,21,73,68,65,84,120,156,99,248,255,191,129,129,129,65,200,100,245,89,134,255,0,35,120,5,60,60,49,135,22,0,0,0,0,73,69,78,68,174,66,96,130},
+   {255,128,0,255,18,171,0,255}},
+  {"gray_alpha", 2, 1,
+   {137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,2,0,0,0,1,8,4,0,0,0,94,43,183,1,0,0,0,13,73,68,65,84,120,156,99,48,58,145,194,0,0,3,237,1,95,56,231,189,55,0,0,0,0,73,69,78,68,174,66,96,130},
+   {50,50,50,200,100,100,100,0}},
+  };
+  for (const PngCase& c : cases) {
+    ImageData img = DecodeImage(c.bytes);
+    EXPECT_EQ(img.width, c.width) << c.name;
+    EXPECT_EQ(img.height, c.height) << c.name;
+    EXPECT_EQ(img.rgba, c.rgba) << c.name;
+  }
+}
+
+TEST(ImageCodec, FormatComesFromTheBytesOnly) {
+  std::vector<uint8_t> png = EncodePng(TestPicture(16, 16, true));
+  std::vector<uint8_t> jpg = EncodeJpeg(TestPicture(16, 16, true));
+  EXPECT_EQ(DetectImageFormat(png.data(), png.size()), ImageFormat::Png);
+  EXPECT_EQ(DetectImageFormat(jpg.data(), jpg.size()), ImageFormat::Jpeg);
+  EXPECT_EQ(DetectImageFormat(png.data(), 7), ImageFormat::Unknown);  // magic cut short
+  EXPECT_EQ(DetectImageFormat(nullptr, 0), ImageFormat::Unknown);
+  const uint8_t text[] = "GIF89a not a picture";
+  EXPECT_EQ(DetectImageFormat(text, sizeof text), ImageFormat::Unknown);
+  // PNG bytes stored as "12.jpg" still decode as PNG: the name never reaches the decoder.
+  EXPECT_EQ(DecodeImage(png).width, 16);
+}
+
+TEST(ImageCodec, BadInputThrowsReadableErrors) {
+  std::vector<uint8_t> png = EncodePng(TestPicture(64, 48, false), 9);
+  std::vector<uint8_t> jpg = EncodeJpeg(TestPicture(64, 48, true), 90);
+  auto cut = [](const std::vector<uint8_t>& b, size_t n) {
+    return std::vector<uint8_t>(b.begin(), b.begin() + n);
+  };
+  std::vector<uint8_t> pngGarbage(png.begin(), png.begin() + 8);
+  pngGarbage.resize(200, 0x5A);
+  std::vector<uint8_t> jpgGarbage = {0xFF, 0xD8, 0xFF};
+  jpgGarbage.resize(200, 0x5A);
+  std::vector<uint8_t> badCrc = png;
+  badCrc[30] ^= 0xFF;  // inside IHDR
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"garbage", std::vector<uint8_t>(100, 0x42)},
+      {"png magic only", cut(png, 8)},
+      {"png cut in header", cut(png, 20)},
+      {"png cut in pixels", cut(png, png.size() / 2)},
+      {"png without end", cut(png, png.size() - 6)},
+      {"png magic then garbage", pngGarbage},
+      {"png bad header checksum", badCrc},
+      {"jpeg magic only", cut(jpg, 3)},
+      {"jpeg cut in header", cut(jpg, 100)},
+      {"jpeg cut in pixels", cut(jpg, jpg.size() / 2)},
+      {"jpeg magic then garbage", jpgGarbage},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeImage(c.bytes);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_GT(std::string(e.what()).size(), 10u) << c.name;
+    }
+  }
+  EXPECT_THROW(EncodePng(ImageData{}), std::runtime_error);
+  ImageData inconsistent = TestPicture(8, 8, true);
+  inconsistent.rgba.pop_back();
+  EXPECT_THROW(EncodeJpeg(inconsistent), std::runtime_error);
+  EXPECT_THROW(EncodePng(TestPicture(8, 8, true), 12), std::runtime_error);
+}
+
+}  // namespace
