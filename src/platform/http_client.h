@@ -1,0 +1,89 @@
+#pragma once
+// Asynchronous HTTP client: libcurl multi on one worker thread, answers delivered on the main
+// thread through MainThreadQueue. Handles http://, https:// and file:// addresses.
+//
+// A bounded number of transfers hold a "slot" at once; further requests wait in FIFO order. A
+// slot is held from the start of a transfer until every copy of HttpResponse::slot is released,
+// so a caller that keeps working on an answer (decoding, storing) keeps later transfers waiting.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST, PUT, DELETE, HEAD or any other verb
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+enum class HttpResult {
+  Success,
+  ConnectionError,  // no complete answer: refused, time-out, cut short, bad address, missing file
+  ProtocolError,    // the server answered with an HTTP error status (>= 400)
+};
+
+// Opaque: a transfer's place in the bound. Releasing the last copy (on any thread) frees it.
+class HttpSlot;
+
+struct HttpResponse {
+  HttpResult result = HttpResult::ConnectionError;
+  long status = 0;    // 0 when no HTTP answer arrived (and for file://)
+  std::string body;   // raw bytes; empty after a ConnectionError
+  std::string error;  // empty on success; the status line ("HTTP/1.1 404 Not Found") for an HTTP
+                      // error status, curl's message for a network error
+  std::shared_ptr<HttpSlot> slot;
+  bool ok() const { return result == HttpResult::Success; }
+};
+
+class HttpClient {
+ public:
+  struct Options {
+    int maxTransfers = 6;
+    double connectTimeoutS = 10;
+    double totalTimeoutS = 60;
+  };
+  using Callback = std::function<void(HttpResponse)>;
+
+  // The game's shared client, created on first use with default options.
+  static HttpClient& Instance();
+
+  HttpClient();
+  explicit HttpClient(const Options& options);
+  ~HttpClient();  // Shutdown()
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Takes effect for transfers started from now on; a larger bound starts queued requests.
+  void Configure(const Options& options);
+  Options GetOptions() const;
+
+  // Thread-safe. onDone (may be empty) runs on the main thread during MainThreadQueue::Drain.
+  // Returns the request's id (never 0).
+  uint64_t Send(HttpRequest req, Callback onDone);
+  uint64_t Get(const std::string& url, Callback onDone);
+  uint64_t Post(const std::string& url, std::string body,
+                std::vector<std::pair<std::string, std::string>> headers, Callback onDone);
+  uint64_t Put(const std::string& url, std::string body,
+               std::vector<std::pair<std::string, std::string>> headers, Callback onDone);
+  uint64_t Delete(const std::string& url, Callback onDone);
+
+  // The request's callback never runs; a running transfer is stopped, a queued one dropped.
+  // Unknown or finished ids are ignored.
+  void Cancel(uint64_t id);
+  // Cancels everything queued or in flight and joins the worker; answers already posted are
+  // dropped. Safe to call twice; a later Send starts afresh.
+  void Shutdown();
+
+  int Active() const;  // slots held now (running transfers and answers whose slot is kept)
+  int Queued() const;  // requests waiting for a slot
+  int PeakActive() const;
+  void ResetPeak();  // the peak restarts from the current Active()
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

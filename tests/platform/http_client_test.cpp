@@ -1,0 +1,388 @@
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "fixtures/http_test_server.h"
+#include "platform/main_thread_queue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Runs the main-thread queue (as the frame loop would) until done() or the deadline.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    MainThreadQueue::Drain();
+    if (done()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+struct Answer {
+  int calls = 0;
+  HttpResponse response;
+  bool onMainThread = false;
+};
+
+HttpClient::Callback Into(Answer& a) {
+  const auto mainThread = std::this_thread::get_id();
+  return [&a, mainThread](HttpResponse r) {
+    ++a.calls;
+    a.onMainThread = std::this_thread::get_id() == mainThread;
+    a.response = std::move(r);
+    a.response.slot.reset();  // kept answers would hold their place in the bound
+  };
+}
+
+HttpResponse Fetch(HttpClient& client, HttpRequest req) {
+  Answer a;
+  client.Send(std::move(req), Into(a));
+  EXPECT_TRUE(PumpUntil([&] { return a.calls > 0; })) << "no answer";
+  EXPECT_EQ(a.calls, 1);
+  EXPECT_TRUE(a.onMainThread);
+  return a.response;
+}
+
+HttpResponse FetchUrl(HttpClient& client, const std::string& url) {
+  HttpRequest req;
+  req.url = url;
+  return Fetch(client, std::move(req));
+}
+
+std::string Binary(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+  return s;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("twinpix_http_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+    return FileUrl(name);
+  }
+  std::string FileUrl(const std::string& name) const { return "file://" + (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    client.Shutdown();
+    MainThreadQueue::Drain();
+  }
+
+  TempDir dir;
+  HttpTestServer server;  // outlives the client
+  HttpClient client{HttpClient::Options{3, 2, 5}};
+};
+
+TEST_F(HttpClientTest, GetsBytesAndTextOverHttpAndFile) {
+  const std::string text = "Find the five differences.\n";
+  const std::string small = Binary(1024);
+  const std::string large = Binary(3 << 20);
+  server.SetFile("/text.txt", text, "text/plain");
+  server.SetFile("/Anime/Original/12.jpg", small);
+  server.SetFile("/large.bin", large);
+
+  struct Case {
+    const char* name;
+    std::string url;
+    const std::string& expected;
+    long status;
+  } cases[] = {
+      {"http text", server.Url("/text.txt"), text, 200},
+      {"http bytes, doubled slash", server.Url("//Anime/Original/12.jpg"), small, 200},
+      {"http large", server.Url("/large.bin"), large, 200},
+      {"file text", dir.Write("text.txt", text), text, 0},
+      {"file bytes", dir.Write("12.jpg", small), small, 0},
+      {"file large", dir.Write("large.bin", large), large, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpResponse r = FetchUrl(client, c.url);
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.error.empty());
+    EXPECT_TRUE(r.body == c.expected) << "body of " << r.body.size() << " bytes";
+  }
+  EXPECT_EQ(client.Active(), 0);
+}
+
+TEST_F(HttpClientTest, ErrorsTellNetworkFailuresFromErrorStatus) {
+  HttpClient quick(HttpClient::Options{1, 1, 0.3});
+  int closedPort = 0;
+  {
+    HttpTestServer gone;
+    closedPort = gone.Port();
+  }
+  server.SetStatus("/broken", 500);
+  server.SetFile("/cut.bin", Binary(10000));
+  server.SetTruncated("/cut.bin");
+  server.Hold("/stall");
+
+  struct Case {
+    const char* name;
+    std::string url;
+    HttpResult result;
+    long status;
+    std::string error;  // exact for an error status, a part of curl's message otherwise
+    HttpClient* via = nullptr;
+  } cases[] = {
+      {"missing", server.Url("/missing.jpg"), HttpResult::ProtocolError, 404,
+       "HTTP/1.1 404 Not Found"},
+      {"server error", server.Url("/broken"), HttpResult::ProtocolError, 500,
+       "HTTP/1.1 500 Internal Server Error"},
+      {"refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/x.jpg",
+       HttpResult::ConnectionError, 0, "connect"},
+      {"cut short", server.Url("/cut.bin"), HttpResult::ConnectionError, 200, "closed"},
+      {"total time-out", server.Url("/stall"), HttpResult::ConnectionError, 0, "timed out", &quick},
+      {"missing file", dir.FileUrl("absent.jpg"), HttpResult::ConnectionError, 0,
+       "Couldn't open file"},
+      {"tls against plain http", "https://127.0.0.1:" + std::to_string(server.Port()) + "/x",
+       HttpResult::ConnectionError, 0, "SSL"},
+      {"scheme not allowed", "ftp://127.0.0.1/x.jpg", HttpResult::ConnectionError, 0, "ftp"},
+      {"empty address", "", HttpResult::ConnectionError, 0, "URL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpResponse r = FetchUrl(c.via ? *c.via : client, c.url);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, c.status);
+    if (c.result == HttpResult::ProtocolError) {
+      EXPECT_EQ(r.error, c.error);
+      EXPECT_FALSE(r.body.empty()) << "an error status keeps the server's body";
+    } else {
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+      EXPECT_TRUE(r.body.empty());
+    }
+  }
+  server.ReleaseAll();
+}
+
+TEST_F(HttpClientTest, MethodsSendBodyAndHeaders) {
+  server.SetHandler("/api/record",
+                    [](const HttpTestServer::Request& req, HttpTestServer::Reply& reply) {
+                      reply.status = req.method == "POST" ? 201 : 200;
+                      reply.body = req.method + ":" + req.body;
+                    });
+  struct Case {
+    std::string method;
+    std::string body;
+    long status;
+  } cases[] = {
+      {"POST", R"({"score":12})", 201},
+      {"PUT", R"({"name":"Mia"})", 200},
+      {"PATCH", "x=1", 200},
+      {"DELETE", "", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    server.ResetCounts();
+    HttpResponse r =
+        Fetch(client, HttpRequest{c.method,
+                                  server.Url("/api/record"),
+                                  {{"Content-Type", "application/json"}, {"X-Twinpix", "yes"}},
+                                  c.body});
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.method + ":" + c.body);
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, c.method);
+    EXPECT_EQ(seen[0].body, c.body);
+    EXPECT_EQ(seen[0].Header("x-twinpix"), "yes");
+    EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
+  }
+  // A header that would smuggle another line is refused before anything is sent.
+  server.ResetCounts();
+  HttpResponse bad =
+      Fetch(client, HttpRequest{"GET", server.Url("/api/record"), {{"X-A", "1\r\nX-B: 2"}}, ""});
+  EXPECT_EQ(bad.result, HttpResult::ConnectionError);
+  EXPECT_EQ(server.TotalRequests(), 0);
+}
+
+TEST_F(HttpClientTest, BoundLimitsTransfersAndStartsInOrder) {
+  server.SetDefaultBehaviour({.stallMs = 40});
+  std::vector<Answer> answers(10);
+  for (int i = 0; i < 10; ++i)
+    client.Get(server.Url("/level/" + std::to_string(i) + ".jpg"), Into(answers[i]));
+  EXPECT_GE(client.Queued(), 7);
+  const bool all = PumpUntil([&] {
+    return std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.calls; });
+  });
+  ASSERT_TRUE(all);
+  for (const Answer& a : answers) EXPECT_EQ(a.response.result, HttpResult::ProtocolError);
+  EXPECT_EQ(server.PeakInFlight(), 3);
+  EXPECT_EQ(client.PeakActive(), 3);
+  EXPECT_EQ(client.Active(), 0);
+  EXPECT_EQ(client.Queued(), 0);
+
+  // One at a time, the server sees the requests in the order they were sent.
+  client.Configure({1, 2, 5});
+  server.ResetCounts();
+  client.ResetPeak();
+  server.SetDefaultBehaviour({});
+  std::vector<Answer> ordered(4);
+  for (int i = 0; i < 4; ++i)
+    client.Get(server.Url("/order/" + std::to_string(i)), Into(ordered[i]));
+  ASSERT_TRUE(PumpUntil([&] { return ordered[3].calls > 0; }));
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i].path, "/order/" + std::to_string(i));
+  EXPECT_EQ(client.PeakActive(), 1);
+}
+
+TEST_F(HttpClientTest, HeldSlotBlocksTheNextStartUntilReleased) {
+  client.Configure({1, 2, 5});
+  server.SetFile("/a.jpg", "a");
+  server.SetFile("/b.jpg", "b");
+  server.SetFile("/c.jpg", "c");
+  std::shared_ptr<HttpSlot> held;
+  Answer b, c;
+  int activeInCallback = -1;
+  client.Get(server.Url("/a.jpg"), [&](HttpResponse r) { held = r.slot; });
+  client.Get(server.Url("/b.jpg"), [&](HttpResponse r) {
+    activeInCallback = client.Active();
+    ++b.calls;
+    b.response = std::move(r);
+    b.response.slot.reset();
+  });
+  ASSERT_TRUE(PumpUntil([&] { return held != nullptr; }));
+
+  PumpFor(100);
+  EXPECT_EQ(b.calls, 0);
+  EXPECT_EQ(server.RequestCount("/b.jpg"), 0);
+  EXPECT_EQ(client.Active(), 1);
+  EXPECT_EQ(client.Queued(), 1);
+
+  // The picture worker lets go of the slot on its own thread.
+  std::thread([&] { held.reset(); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return b.calls > 0; }));
+  EXPECT_EQ(b.response.body, "b");
+  EXPECT_EQ(activeInCallback, 1) << "the slot is held while the callback runs";
+  EXPECT_EQ(client.Active(), 0) << "an unkept slot is released when the callback returns";
+
+  // A larger bound starts a waiting request although a slot is still held.
+  client.Get(server.Url("/a.jpg"), [&](HttpResponse r) { held = r.slot; });
+  client.Get(server.Url("/c.jpg"), Into(c));
+  ASSERT_TRUE(PumpUntil([&] { return held != nullptr; }));
+  PumpFor(50);
+  EXPECT_EQ(c.calls, 0);
+  client.Configure({2, 2, 5});
+  EXPECT_TRUE(PumpUntil([&] { return c.calls > 0; }));
+  held.reset();
+}
+
+TEST_F(HttpClientTest, CancelledRequestsNeverCallBack) {
+  client.Configure({1, 2, 5});
+  server.Hold("/running");
+  server.SetFile("/fast", "fast");
+  Answer running, queued, posted;
+
+  const uint64_t runningId = client.Get(server.Url("/running"), Into(running));
+  const uint64_t queuedId = client.Get(server.Url("/queued"), Into(queued));
+  ASSERT_TRUE(server.WaitForRequests("/running", 1));
+  EXPECT_EQ(client.Queued(), 1);
+  client.Cancel(queuedId);
+  EXPECT_EQ(client.Queued(), 0);
+  client.Cancel(runningId);
+  EXPECT_TRUE(PumpUntil([&] { return client.Active() == 0; }))
+      << "a cancelled transfer frees its slot";
+
+  // Answered but not yet delivered: the answer is dropped and its slot freed.
+  const uint64_t postedId = client.Get(server.Url("/fast"), Into(posted));
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (MainThreadQueue::Pending() == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  client.Cancel(postedId);
+  client.Cancel(987654321);  // unknown ids are ignored
+  server.ReleaseAll();
+  PumpFor(100);
+
+  EXPECT_EQ(running.calls, 0);
+  EXPECT_EQ(queued.calls, 0);
+  EXPECT_EQ(posted.calls, 0);
+  EXPECT_EQ(server.RequestCount("/queued"), 0);
+  EXPECT_EQ(client.Active(), 0);
+}
+
+TEST_F(HttpClientTest, ShutdownWithTransfersInFlightDropsEveryCallback) {
+  server.Hold("/held");
+  server.SetFile("/fast", "fast");
+  auto token = std::make_shared<int>(0);  // counts live callbacks
+  int calls = 0;
+  auto callback = [&] { return [token, &calls](HttpResponse) { ++calls; }; };
+
+  client.Get(server.Url("/fast"), callback());
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (MainThreadQueue::Pending() == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5; ++i) client.Get(server.Url("/held"), callback());
+  ASSERT_TRUE(server.WaitForRequests("/held", 2));
+  EXPECT_EQ(client.Active(), 3);
+  EXPECT_EQ(client.Queued(), 3);
+
+  client.Shutdown();
+  client.Shutdown();
+  MainThreadQueue::Drain();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(token.use_count(), 1) << "callbacks were released, not leaked";
+  EXPECT_EQ(client.Active(), 0);
+  EXPECT_EQ(client.Queued(), 0);
+
+  // Usable again afterwards.
+  EXPECT_EQ(FetchUrl(client, server.Url("/fast")).body, "fast");
+
+  // A client destroyed mid-transfer: its late answers are dropped, nothing crashes.
+  {
+    auto doomed = std::make_unique<HttpClient>();
+    doomed->Get(server.Url("/held"), callback());
+    doomed->Get(server.Url("/fast"), callback());
+    ASSERT_TRUE(server.WaitForRequests("/held", 3));
+  }
+  PumpFor(20);
+  EXPECT_EQ(calls, 0);
+  server.ReleaseAll();
+}
+
+TEST(HttpClientInstance, SharedClientRestartsAfterShutdown) {
+  TempDir dir;
+  const std::string url = dir.Write("level.jpg", "pixels");
+  HttpClient& shared = HttpClient::Instance();
+  EXPECT_EQ(&shared, &HttpClient::Instance());
+  EXPECT_EQ(FetchUrl(shared, url).body, "pixels");
+  shared.Shutdown();
+  EXPECT_EQ(FetchUrl(shared, url).body, "pixels");
+  shared.Shutdown();
+}
+
+}  // namespace
