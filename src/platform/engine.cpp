@@ -181,12 +181,8 @@ std::vector<GameObject*> LoadedRootObjects() {
 
 // ---------------------------------------------------------------- lifecycle
 
-void EngineCore::Safe(const char* what, Behaviour* b, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& ex) {
-    Log::Error(std::string(what) + " of " + (b ? b->typeName() : std::string("?")) + " failed: " + ex.what());
-  }
+void EngineCore::LogFailure(const char* what, Behaviour* b, const char* message) {
+  Log::Error(std::string(what) + " of " + (b ? b->typeName() : std::string("?")) + " failed: " + message);
 }
 
 void EngineCore::AwakeAndEnable(Behaviour* b) {
@@ -499,18 +495,22 @@ void SceneManager::DontDestroyOnLoad(GameObject* obj) {
 
 // ---------------------------------------------------------------- frame phases
 
+namespace {
+void CollectBehaviours(GameObject* go, bool activeOnly, std::vector<Behaviour*>& out) {
+  if (go->destroyPending()) return;
+  if (activeOnly && !go->activeSelf()) return;
+  for (auto& c : go->components())
+    if (Behaviour* b = EngineCore::AsBehaviour(c.get()))
+      if (!b->destroyPending()) out.push_back(b);
+  for (auto& ch : go->children()) CollectBehaviours(ch.get(), activeOnly, out);
+}
+}  // namespace
+
 std::vector<Behaviour*> EngineCore::AllBehaviours(bool activeOnly) const {
   std::vector<Behaviour*> out;
-  std::function<void(GameObject*)> walk = [&](GameObject* go) {
-    if (go->destroyPending()) return;
-    if (activeOnly && !go->activeSelf()) return;
-    for (auto& c : go->components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get()))
-        if (!b->destroyPending()) out.push_back(b);
-    for (auto& ch : go->children_) walk(ch.get());
-  };
+  out.reserve(lastBehaviourCount);
   for (auto& s : scenes)
-    for (auto& r : s->roots_) walk(r.get());
+    for (auto& r : s->roots_) CollectBehaviours(r.get(), activeOnly, out);
   return out;
 }
 
@@ -738,28 +738,32 @@ void Engine::Tick(double realDt) {
   for (auto* s : std::vector<EngineSystem*>(e.systems)) s->OnInput();
   e.RunStarts();
 
+  // One walk of the tree per frame; objects made during the frame start next frame anyway.
+  std::vector<Behaviour*> live = e.AllBehaviours(true);
+  e.lastBehaviourCount = live.size();
+  auto runAll = [&live](const char* what, void (Behaviour::*hook)()) {
+    for (Behaviour* b : live)
+      if (b->started_ && b->isActiveAndEnabled()) EngineCore::Safe(what, b, [b, hook] { (b->*hook)(); });
+  };
   e.fixedAccum += gameDt;
   int steps = 0;
   while (e.fixedAccum >= e.config.fixedDeltaTime - 1e-9 && steps < e.config.maxFixedStepsPerFrame) {
     e.fixedAccum -= e.config.fixedDeltaTime;
     ++steps;
     e.inFixed = true;
-    for (Behaviour* b : e.AllBehaviours(true))
-      if (b->started_ && b->isActiveAndEnabled()) EngineCore::Safe("FixedUpdate", b, [b] { b->FixedUpdate(); });
+    runAll("FixedUpdate", &Behaviour::FixedUpdate);
     e.inFixed = false;
     e.ResumeRoutines(WaitKind::FixedStep);
   }
   if (steps == e.config.maxFixedStepsPerFrame) e.fixedAccum = std::min(e.fixedAccum, e.config.fixedDeltaTime);
 
-  for (Behaviour* b : e.AllBehaviours(true))
-    if (b->started_ && b->isActiveAndEnabled()) EngineCore::Safe("Update", b, [b] { b->Update(); });
+  runAll("Update", &Behaviour::Update);
   e.ResumeRoutines(WaitKind::NextFrame);
   e.ResumeRoutines(WaitKind::GameTime);
   e.ResumeRoutines(WaitKind::RealTime);
   e.ResumeRoutines(WaitKind::Until);
   e.RunInvokes();
-  for (Behaviour* b : e.AllBehaviours(true))
-    if (b->started_ && b->isActiveAndEnabled()) EngineCore::Safe("LateUpdate", b, [b] { b->LateUpdate(); });
+  runAll("LateUpdate", &Behaviour::LateUpdate);
 
   for (auto* s : std::vector<EngineSystem*>(e.systems)) s->OnRender();
   e.ResumeRoutines(WaitKind::EndOfFrame);

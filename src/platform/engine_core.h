@@ -71,6 +71,7 @@ class EngineCore {
   bool quitRequested = false;
   bool shutdownDone = false;
   bool foreground = true;
+  size_t lastBehaviourCount = 64;
 
   static EngineCore* g;
 
@@ -84,7 +85,16 @@ class EngineCore {
   static void FlushPendingAwake();
   static void StopRoutinesOf(Behaviour* b);
   static void CancelInvokesOf(Behaviour* b);
-  static void Safe(const char* what, Behaviour* b, const std::function<void()>& fn);
+  template <class F>
+  static void Safe(const char* what, Behaviour* b, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& ex) {
+      LogFailure(what, b, ex.what());
+    }
+  }
+  static void LogFailure(const char* what, Behaviour* b, const char* message);
+  static Behaviour* AsBehaviour(Component* c) { return c->asBehaviour_; }
 
   // Frame phases.
   void RunStarts();

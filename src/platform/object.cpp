@@ -290,6 +290,7 @@ void GameObject::Attach(std::shared_ptr<Component> c, const char* typeName) {
   c->owner_ = this;
   components_.push_back(c);
   if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+    c->asBehaviour_ = b;
     b->typeName_ = Demangle(typeName);
     if (!activeInHierarchy()) return;  // wakes when the object is activated
     if (EngineCore::g->buildDepth > 0) EngineCore::g->pendingAwake.push_back(c);

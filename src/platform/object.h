@@ -177,6 +177,7 @@ class Component : public Object {
   friend class GameObject;
   friend class EngineCore;
   GameObject* owner_ = nullptr;
+  Behaviour* asBehaviour_ = nullptr;  // set on attach, saves a cast per frame
 };
 
 struct CoroutineId {

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine.h"
+#include "platform/font_cache.h"
+#include "platform/image_codec.h"
+#include "platform/renderer.h"
+#include "platform/screen.h"
+#include "platform/ui.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+ImageData Solid(int w, int h, Rgb c) {
+  ImageData img;
+  img.width = w;
+  img.height = h;
+  img.rgba.resize(size_t(w) * h * 4);
+  for (size_t i = 0; i < img.rgba.size(); i += 4) {
+    img.rgba[i] = uint8_t(c.r);
+    img.rgba[i + 1] = uint8_t(c.g);
+    img.rgba[i + 2] = uint8_t(c.b);
+    img.rgba[i + 3] = 255;
+  }
+  return img;
+}
+
+void Fill(ImageData& img, int x0, int y0, int x1, int y1, Rgb c) {  // rows top first
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+      p[0] = uint8_t(c.r);
+      p[1] = uint8_t(c.g);
+      p[2] = uint8_t(c.b);
+    }
+}
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0}, kMagenta{255, 0, 255},
+    kWhite{255, 255, 255}, kBlack{0, 0, 0};
+
+// Button whose press state a test can set.
+class PressableButton : public Button {
+ public:
+  void SetPressed(bool p) { pressed_ = p; }
+};
+
+// A 200x300 screen with one canvas at scale 1, so canvas units are screen pixels.
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetSize(200, 300);
+    ASSERT_TRUE(Renderer::Init(Renderer::Options{true, 200, 300}));
+    Ui::Install();
+    canvas = Ui::CreateCanvas("Canvas");
+    canvas->GetComponent<CanvasScaler>()->referenceResolution = Vector2(200, 300);
+    EventSystem::UpdateCanvases();
+    Color bg = Camera::main()->backgroundColor;
+    background = Rgb{int(bg.r * 255 + 0.5f), int(bg.g * 255 + 0.5f), int(bg.b * 255 + 0.5f)};
+  }
+  void TearDown() override {
+    Ui::Uninstall();
+    Renderer::Shutdown();
+    Screen::SetSize(1080, 1920);
+  }
+
+  // An element placed by its bottom-left corner, in the parent's units.
+  GameObject* Element(const char* name, Transform* parent, float x, float y, float w, float h) {
+    GameObject* go = GameObject::Create(name, parent ? parent : &canvas->transform());
+    go->transform().SetPivot(Vector2(0, 0));
+    go->transform().Place(Vector2(0, 0), Vector2(w, h), Vector2(x, y));
+    return go;
+  }
+  Image* AddImage(const char* name, float x, float y, float w, float h, SpritePtr sprite = nullptr,
+                  Color color = Color::White(), Transform* parent = nullptr) {
+    auto* img = Element(name, parent, x, y, w, h)->AddComponent<Image>();
+    img->sprite = std::move(sprite);
+    img->color = color;
+    return img;
+  }
+
+  ImageData Shot() {
+    ImageData img;
+    EXPECT_TRUE(Renderer::RenderScreen(img));
+    EXPECT_EQ(img.width, 200);
+    EXPECT_EQ(img.height, 300);
+    return img;
+  }
+  // Screen pixels are y-up; the picture's rows run top first.
+  static Rgb At(const ImageData& img, int x, int y) {
+    const uint8_t* p = &img.rgba[(size_t(img.height - 1 - y) * img.width + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  static int InkIn(const ImageData& img, int x0, int y0, int x1, int y1, Rgb bg) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        Rgb c = At(img, x, y);
+        if (std::abs(c.r - bg.r) + std::abs(c.g - bg.g) + std::abs(c.b - bg.b) > 60) ++n;
+      }
+    return n;
+  }
+
+  Engine engine;
+  GameObject* canvas = nullptr;
+  Rgb background{};
+};
+
+#define EXPECT_RGB(img, x, y, expected)                                                              \
+  do {                                                                                               \
+    Rgb _c = At(img, x, y), _e = expected;                                                           \
+    EXPECT_NEAR(_c.r, _e.r, 4) << "at " << (x) << "," << (y);                                        \
+    EXPECT_NEAR(_c.g, _e.g, 4) << "at " << (x) << "," << (y);                                        \
+    EXPECT_NEAR(_c.b, _e.b, 4) << "at " << (x) << "," << (y);                                        \
+  } while (0)
+
+TEST_F(RenderTest, PicturesFillsMasksAndColoursLandWhereLaidOut) {
+  // Quadrants tell a flipped or mirrored upload from a right one.
+  ImageData quad = Solid(8, 8, kBlue);
+  Fill(quad, 4, 0, 8, 4, kGreen);
+  Fill(quad, 0, 4, 4, 8, kYellow);
+  Fill(quad, 4, 4, 8, 8, kMagenta);
+  SpritePtr quadSprite = Sprite::FromImage(quad, "quad");
+  SpritePtr white = Sprite::FromImage(Solid(8, 8, kWhite), "white");
+
+  AddImage("Quad", 10, 200, 80, 80, quadSprite);
+  Image* half = AddImage("Half", 100, 200, 80, 80, white);
+  half->type = Image::Type::Filled;
+  half->fillMethod = Image::FillMethod::Horizontal;
+  half->fillAmount = 0.5f;
+  Image* radial = AddImage("Radial", 100, 100, 80, 80, white, Color(0, 1, 0, 1));
+  radial->type = Image::Type::Filled;
+  radial->fillMethod = Image::FillMethod::Radial360;
+  radial->fillAmount = 0.25f;
+  Image* vertical = AddImage("Vertical", 10, 20, 40, 60, nullptr, Color(0, 0, 1, 1));
+  vertical->type = Image::Type::Filled;
+  vertical->fillMethod = Image::FillMethod::Vertical;
+  vertical->fillAmount = 0.5f;
+  // A picture larger than its masked frame: only the frame shows it.
+  GameObject* frame = Element("Frame", nullptr, 10, 100, 40, 40);
+  frame->AddComponent<RectMask2D>();
+  AddImage("Zoomed", -30, -30, 100, 100, nullptr, Color(1, 0, 0, 1), &frame->transform());
+  // Half-transparent red over the white fill's empty half.
+  AddImage("Glass", 150, 250, 20, 20, nullptr, Color(1, 0, 0, 0.5f));
+
+  ImageData img = Shot();
+  EXPECT_RGB(img, 30, 260, kBlue);
+  EXPECT_RGB(img, 70, 260, kGreen);
+  EXPECT_RGB(img, 30, 220, kYellow);
+  EXPECT_RGB(img, 70, 220, kMagenta);
+
+  EXPECT_RGB(img, 120, 240, kWhite);
+  EXPECT_RGB(img, 135, 240, kWhite);
+  EXPECT_RGB(img, 145, 240, background);
+  EXPECT_RGB(img, 170, 240, background);
+
+  EXPECT_RGB(img, 160, 165, kGreen);      // the quarter clockwise from the top
+  EXPECT_RGB(img, 175, 145, kGreen);
+  EXPECT_RGB(img, 120, 165, background);  // not the one before it
+  EXPECT_RGB(img, 160, 115, background);  // nor after it
+
+  EXPECT_RGB(img, 30, 30, kBlue);         // bottom half filled
+  EXPECT_RGB(img, 30, 70, background);
+
+  EXPECT_RGB(img, 30, 120, kRed);
+  EXPECT_RGB(img, 70, 120, background);  // inside the picture, outside its frame
+  EXPECT_RGB(img, 5, 90, background);
+
+  Rgb glass = At(img, 160, 260);
+  EXPECT_NEAR(glass.r, (255 + background.r) / 2, 4);
+  EXPECT_NEAR(glass.g, background.g / 2, 4);
+}
+
+TEST_F(RenderTest, SlicedKeepsCornersAndStretchesTheMiddle) {
+  ImageData nine = Solid(30, 30, kBlue);  // edges blue
+  for (int cx : {0, 20})
+    for (int cy : {0, 20}) Fill(nine, cx, cy, cx + 10, cy + 10, kRed);
+  Fill(nine, 10, 10, 20, 20, kGreen);
+  SpritePtr sprite = Sprite::FromImage(nine, "nine");
+  for (float& b : sprite->border) b = 10;
+
+  Image* sliced = AddImage("Sliced", 20, 20, 160, 60, sprite);
+  sliced->type = Image::Type::Sliced;
+  Image* simple = AddImage("Simple", 20, 150, 160, 60, sprite);
+
+  ImageData img = Shot();
+  EXPECT_RGB(img, 24, 24, kRed);     // corner keeps its 10 px
+  EXPECT_RGB(img, 175, 75, kRed);
+  EXPECT_RGB(img, 100, 24, kBlue);   // bottom edge stretched
+  EXPECT_RGB(img, 24, 50, kBlue);    // left edge stretched
+  EXPECT_RGB(img, 100, 50, kGreen);  // middle stretched
+  EXPECT_RGB(img, 45, 50, kGreen);
+  // Drawn whole, the corner grows with the picture.
+  EXPECT_RGB(img, 45, 160, kRed);
+  (void)simple;
+}
+
+TEST_F(RenderTest, PressedButtonTintsItsTargetGraphic) {
+  Image* img = AddImage("Button", 20, 20, 60, 60, nullptr, Color::White());
+  auto* button = img->gameObject()->AddComponent<PressableButton>();
+  button->targetGraphic = img;
+  AddImage("Plain", 120, 20, 60, 60, nullptr, Color::White());
+
+  EXPECT_RGB(Shot(), 50, 50, kWhite);
+  button->SetPressed(true);
+  Color tint = button->CurrentTint();
+  ImageData pressed = Shot();
+  Rgb expect{int(tint.r * 255 + 0.5f), int(tint.g * 255 + 0.5f), int(tint.b * 255 + 0.5f)};
+  EXPECT_LT(expect.r, 250);
+  EXPECT_RGB(pressed, 50, 50, expect);
+  EXPECT_RGB(pressed, 150, 50, kWhite);  // other graphics untouched
+}
+
+TEST_F(RenderTest, TextDrawsInkInsideItsRectAndChineseThroughTheFallback) {
+  if (FontCache::PrimaryFile(false).empty()) GTEST_SKIP() << "no DejaVu font installed";
+  auto* latin = Element("Latin", nullptr, 10, 220, 180, 60)->AddComponent<Text>();
+  latin->text = "Hello";
+  latin->fontSize = 40;
+  latin->color = Color::White();
+  ImageData img = Shot();
+  EXPECT_GT(InkIn(img, 10, 220, 190, 280, background), 150);
+  EXPECT_EQ(InkIn(img, 0, 0, 200, 210, background), 0);
+
+  if (FontCache::FallbackFile().empty()) GTEST_SKIP() << "no Chinese font installed";
+  // DejaVu has no Chinese: without the fallback both would be the same empty box.
+  auto* chinese = Element("Chinese", nullptr, 10, 120, 180, 60)->AddComponent<Text>();
+  chinese->fontSize = 40;
+  chinese->color = Color::White();
+  chinese->text = "中";
+  ImageData first = Shot();
+  chinese->text = "文";
+  ImageData second = Shot();
+  EXPECT_GT(InkIn(first, 10, 120, 190, 180, background), 150);
+  int differing = 0;
+  for (int y = 120; y < 180; ++y)
+    for (int x = 10; x < 190; ++x) {
+      Rgb a = At(first, x, y), b = At(second, x, y);
+      if (std::abs(a.r - b.r) > 60) ++differing;
+    }
+  EXPECT_GT(differing, 100);
+}
+
+TEST_F(RenderTest, BestFitShrinksLongTextIntoItsRectAndWrapBreaksLines) {
+  if (FontCache::PrimaryFile(false).empty()) GTEST_SKIP() << "no DejaVu font installed";
+  const char* longText = "one two three four five six seven eight";
+  auto* fit = Element("Fit", nullptr, 50, 250, 100, 40)->AddComponent<Text>();
+  fit->text = longText;
+  fit->fontSize = 40;
+  fit->bestFit = true;
+  fit->minSize = 4;
+  fit->color = Color::White();
+  auto* overflow = Element("Overflow", nullptr, 50, 50, 100, 40)->AddComponent<Text>();
+  overflow->text = "one two three";
+  overflow->fontSize = 40;
+  overflow->color = Color::White();
+
+  ImageData img = Shot();
+  int inside = InkIn(img, 50, 250, 150, 290, background);
+  int all = InkIn(img, 0, 200, 200, 300, background);
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(all, inside);  // nothing outside the rect
+  // At full size the wrapped lines run far above and below their rect.
+  EXPECT_GT(InkIn(img, 0, 0, 200, 50, background) + InkIn(img, 0, 90, 200, 200, background), 200);
+  // Each wrapped line stays within the rect's width.
+  EXPECT_EQ(InkIn(img, 0, 0, 48, 200, background) + InkIn(img, 152, 0, 200, 200, background), 0);
+}
+
+TEST_F(RenderTest, ScreenshotFileIsAPngOfTheScreenAndHeadlessNeverUploads) {
+  SpritePtr sprite = Sprite::FromImage(Solid(4, 4, kRed), "red");
+  AddImage("Red", 0, 0, 200, 150, sprite);
+  engine.Run(2);  // headless frames draw nothing
+  EXPECT_FALSE(Renderer::hasWindow());
+
+  auto path = std::filesystem::temp_directory_path() / ("twinpix_shot_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(Renderer::SaveScreenshot(path.string()));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  ImageData img = DecodeImage(bytes);
+  ASSERT_EQ(img.width, 200);
+  ASSERT_EQ(img.height, 300);
+  EXPECT_RGB(img, 100, 50, kRed);
+  EXPECT_RGB(img, 100, 250, background);
+  EXPECT_EQ(sprite->texture->gpuHandle, nullptr);
+
+  EXPECT_FALSE(Renderer::SaveScreenshot("/nonexistent-dir/x.png"));
+}
+
+}  // namespace
