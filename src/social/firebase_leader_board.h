@@ -1,0 +1,11 @@
+#pragma once
+// The leaderboard loader: the top list of the weekly board.
+#include <vector>
+
+#include "backend/firebase_user_data.h"
+#include "platform/object.h"
+
+class FirebaseLeaderBoard : public Behaviour {
+ public:
+  std::vector<FirebaseUserData> TopUsers;  // highest score first, at most 20
+};

@@ -1,0 +1,58 @@
+#include "social/player_data_manager.h"
+
+#include "backend/firebase_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "state/coins_manager.h"
+#include "state/pref_keys.h"
+
+Ref<PlayerDataManager> PlayerDataManager::instance;
+
+void PlayerDataManager::Awake() {
+  instance = this;
+  SceneManager::DontDestroyOnLoad(gameObject());
+}
+
+void PlayerDataManager::SendScores(int scores) {
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (!fm || !fm->logIn) {
+    Log::Error(" Unable to send score Firebase not login");
+    return;
+  }
+  Log::Info("SENDING SCORE:" + std::to_string(scores));
+  fm->SendScore(scores);
+}
+
+void PlayerDataManager::GetLeaderboard() {
+  names.clear();
+  scores.clear();
+  avatarIndex.clear();
+  ids.clear();
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (fm && fm->FirebaseleaderBoard) {
+    for (const auto& u : fm->FirebaseleaderBoard->TopUsers) {
+      names.push_back(u.Name);
+      scores.push_back(u.Score);
+      avatarIndex.push_back(u.AvatarIndex);
+      ids.push_back(u.ID);
+    }
+  }
+  CheckWinner();
+}
+
+void PlayerDataManager::CheckWinner() {
+  if (Clock::LocalDayOfWeek(Clock::Now()) != 1) {
+    PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 0);
+    return;
+  }
+  if (PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0) == 1) return;
+  PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 1);
+  if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (fm) {
+    fm->_UserData.Score = CoinsManager::Instance ? CoinsManager::Instance->GetScore() : 0;
+    fm->UpdateFirebaseUser();
+  }
+  Log::Info("Trophies reset. Now you need to re-earn point to get in leaderboard");
+}
