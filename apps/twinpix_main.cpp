@@ -1,1 +1,11 @@
-int main() { return 0; }
+// The game.
+#include "platform/app.h"
+#include "scenes/screens.h"
+#include "state/pref_keys.h"
+
+int main(int argc, char** argv) {
+  App app;
+  app.SetPrefTypes(PrefKeys::TypeOf);
+  app.SetScreensHook(RegisterScreens);
+  return app.Run(argc, argv);
+}

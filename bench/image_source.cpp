@@ -1,0 +1,388 @@
+// The level image source, each figure against a baseline of the same run:
+//  (a) a stored level (two 1280x960 pictures) through GetImage against a plain decode of the same
+//      bytes, with the PNG the game stores and with the downloaded bytes kept as they came;
+//  (b) storing one downloaded picture: the worker's job against a plain decode plus a PNG encode
+//      at zlib's default level, and the main thread's share of a download against its latency;
+//  (c) a first-run walk over every picture of levels 1 to 249 against a loopback server: wall time
+//      against the worker's single-picture time, requests in flight, longest frame, peak memory.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/batch_image_downloader.h"
+#include "content/image_downloader.h"
+#include "content/picture_store_worker.h"
+#include "platform/engine.h"
+#include "platform/http_client.h"
+#include "platform/image_codec.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clk = std::chrono::steady_clock;
+
+constexpr int kW = 1280, kH = 960;
+
+double Ms(Clk::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Smooth shapes under fine noise, so the codecs work about as hard as on drawn level content.
+ImageData Photo(uint32_t seed) {
+  ImageData img;
+  img.width = kW;
+  img.height = kH;
+  img.rgba.resize(size_t(kW) * kH * 4);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = &img.rgba[(size_t(y) * kW + x) * 4];
+      const int band = ((x / 97 + y / 61 + int(seed)) % 5) * 40;
+      p[0] = uint8_t(std::clamp(band + x * 60 / kW + noise(rng), 0, 255));
+      p[1] = uint8_t(std::clamp(120 + y * 80 / kH - band / 3 + noise(rng), 0, 255));
+      p[2] = uint8_t(std::clamp(200 - band / 2 + noise(rng), 0, 255));
+      p[3] = 255;
+    }
+  return img;
+}
+
+std::string AsString(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// A downloaded picture as the content server sends it.
+const std::string& Jpeg(int i) {
+  static std::map<int, std::string> cache;
+  auto it = cache.find(i);
+  if (it == cache.end()) it = cache.emplace(i, AsString(EncodeJpeg(Photo(uint32_t(i)), 90))).first;
+  return it->second;
+}
+
+struct TempFolder {
+  fs::path dir;
+  TempFolder() {
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("twinpix_bench_images_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(dir);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Fresh settings, data folder and engine for one benchmark.
+using SettingList = std::vector<std::pair<std::string, std::string>>;
+struct Setup {
+  TempFolder data;
+  std::unique_ptr<Engine> engine;
+  explicit Setup(const SettingList& settings) {
+    Log::SetConsoleEnabled(false);
+    Settings::ResetToDefaults();
+    for (const auto& [k, v] : settings) Settings::Set(k, v);
+    Paths::SetDataFolder(data.dir.string());
+    PlayerPrefs::Close();
+    engine = std::make_unique<Engine>();
+  }
+  ~Setup() {
+    engine.reset();
+    Paths::SetDataFolder("");
+    Settings::ResetToDefaults();
+  }
+};
+
+long ReadKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  return 0;
+}
+
+// Restarts the peak resident size from the current one.
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Loopback HTTP/1.1 server for the walk: fixed answers by path, one connection per request, a pool
+// of threads, and a count of requests in flight.
+class LoopbackServer {
+ public:
+  using Find = std::function<const std::string*(const std::string& path)>;
+  explicit LoopbackServer(Find find, int threads = 16) : find_(std::move(find)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 1024);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    for (int i = 0; i < threads; ++i) pool_.emplace_back([this] { Accept(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    for (auto& t : pool_) t.join();
+    ::close(fd_);
+  }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int Peak() const { return peak_; }
+  int Requests() const { return requests_; }
+
+ private:
+  void Accept() {
+    while (!stop_) {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) {
+        if (stop_) return;
+        continue;
+      }
+      const int now = ++inFlight_;
+      for (int p = peak_; now > p && !peak_.compare_exchange_weak(p, now);) {
+      }
+      ++requests_;
+      Answer(c);
+      --inFlight_;
+      ::close(c);
+    }
+  }
+  void Answer(int c) {
+    std::string head;
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
+      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      head.append(buf, size_t(n));
+    }
+    const size_t a = head.find(' '), b = head.find(' ', a + 1);
+    std::string path = a == std::string::npos || b == std::string::npos ? "" : head.substr(a + 1, b - a - 1);
+    path.erase(std::unique(path.begin(), path.end(), [](char x, char y) { return x == '/' && y == '/'; }), path.end());
+    const std::string* body = find_(path);
+    std::string reply = body ? "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n"
+                             : "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n";
+    const std::string& payload = body ? *body : std::string("not found");
+    reply += "Content-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n";
+    Send(c, reply);
+    Send(c, payload);
+  }
+  static void Send(int c, const std::string& s) {
+    for (size_t off = 0; off < s.size();) {
+      ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      off += size_t(n);
+    }
+  }
+
+  Find find_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> inFlight_{0}, peak_{0}, requests_{0};
+  std::vector<std::thread> pool_;
+};
+
+// (a) ------------------------------------------------------------------------------------------
+
+void BM_LoadStoredLevel(benchmark::State& state) {
+  const bool original = state.range(0) != 0;
+  Setup s(SettingList{{"content.store_original_bytes", original ? "true" : "false"}});
+  auto* source = GameObject::Create("ImageDownloader")->AddComponent<ImageDownloader>();
+  std::string bytes[2];
+  const char* types[2] = {"Original", "Copy"};
+  for (int i = 0; i < 2; ++i) {
+    bytes[i] = original ? Jpeg(i) : AsString(EncodePng(DecodeImage(reinterpret_cast<const uint8_t*>(Jpeg(i).data()),
+                                                                   Jpeg(i).size()),
+                                                       1));
+    WriteFile(s.data.dir / "Anime" / types[i] / "7.jpg", bytes[i]);
+  }
+  double plain = 0, ours = 0;
+  for (auto _ : state) {
+    auto t0 = Clk::now();
+    for (const std::string& b : bytes)
+      benchmark::DoNotOptimize(DecodeImage(reinterpret_cast<const uint8_t*>(b.data()), b.size()).rgba.data());
+    auto t1 = Clk::now();
+    int answers = 0;
+    for (const char* type : types)
+      source->GetImage("Anime", "7", type, [&](SpritePtr p) { answers += p ? 1 : 0; }, nullptr);
+    auto t2 = Clk::now();
+    if (answers != 2) state.SkipWithError("stored level did not load");
+    plain += Ms(t1 - t0);
+    ours += Ms(t2 - t1);
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  const double n = double(state.iterations());
+  state.counters["plain_ms"] = plain / n;
+  state.counters["getimage_ms"] = ours / n;
+  state.counters["ratio"] = ours / plain;
+  state.SetLabel(original ? "stored as downloaded (JPEG)" : "stored as PNG level 1");
+}
+BENCHMARK(BM_LoadStoredLevel)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// (b) ------------------------------------------------------------------------------------------
+
+void BM_StoreOnWorker(benchmark::State& state) {
+  const bool original = state.range(0) != 0;
+  TempFolder dir;
+  PictureStoreWorker::Job job;
+  job.body = Jpeg(0);
+  job.directoryPath = (dir.dir / "Anime" / "Original").string();
+  job.filePath = job.directoryPath + "/7.jpg";
+  job.storeOriginalBytes = original;
+  job.pngLevel = 1;
+  double ours = 0, naive = 0;
+  for (auto _ : state) {
+    auto t0 = Clk::now();
+    auto r = PictureStoreWorker::Store(job);
+    auto t1 = Clk::now();
+    if (r.outcome != PictureStoreWorker::Outcome::Stored) state.SkipWithError(r.message.c_str());
+    // Baseline: decode and a PNG at zlib's default level, without touching the disk.
+    ImageData img = DecodeImage(reinterpret_cast<const uint8_t*>(job.body.data()), job.body.size());
+    benchmark::DoNotOptimize(EncodePng(img, 6).data());
+    auto t2 = Clk::now();
+    ours += Ms(t1 - t0);
+    naive += Ms(t2 - t1);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double n = double(state.iterations());
+  state.counters["worker_ms"] = ours / n;
+  state.counters["decode_png6_ms"] = naive / n;
+  state.counters["ratio"] = ours / naive;
+  state.counters["stored_KiB"] = double(fs::file_size(job.filePath)) / 1024;
+  state.SetLabel(original ? "keep downloaded bytes" : "PNG level 1, temp file + rename");
+}
+BENCHMARK(BM_StoreOnWorker)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One download through the routine from a file:// address: time spent inside frames (the main
+// thread's share) against the time from the request to the answer.
+void BM_DownloadMainThreadShare(benchmark::State& state) {
+  TempFolder served;
+  WriteFile(served.dir / "Anime" / "Original" / "7.jpg", Jpeg(0));
+  Setup s(SettingList{{"content.base_url", "file://" + served.dir.string() + "/"}});
+  auto* source = GameObject::Create("ImageDownloader")->AddComponent<ImageDownloader>();
+  s.engine->Tick(1.0 / 60);
+  const std::string stored = (s.data.dir / "Anime" / "Original" / "7.jpg").string();
+  double mainMs = 0, latencyMs = 0, longest = 0;
+  for (auto _ : state) {
+    Paths::DeleteFile(stored);
+    source->cachedSprites.Clear();
+    bool done = false;
+    auto t0 = Clk::now();
+    source->GetImage("Anime", "7", "Original", [&](SpritePtr) { done = true; }, [&](const std::string&) { done = true; });
+    while (!done) {
+      auto f0 = Clk::now();
+      s.engine->Tick(1.0 / 60);
+      const double f = Ms(Clk::now() - f0);
+      mainMs += f;
+      longest = std::max(longest, f);
+      if (!done) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double latency = Ms(Clk::now() - t0);
+    latencyMs += latency;
+    state.SetIterationTime(latency / 1000);
+  }
+  const double n = double(state.iterations());
+  state.counters["main_ms"] = mainMs / n;
+  state.counters["latency_ms"] = latencyMs / n;
+  state.counters["ratio"] = mainMs / latencyMs;
+  state.counters["longest_frame_ms"] = longest;
+}
+BENCHMARK(BM_DownloadMainThreadShare)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// (c) ------------------------------------------------------------------------------------------
+
+void BM_FirstRunWalk(benchmark::State& state) {
+  const bool original = state.range(0) != 0;
+  constexpr int kDistinct = 8;
+  for (int i = 0; i < kDistinct; ++i) Jpeg(i);  // made before the clock and the memory peak start
+  LoopbackServer server([](const std::string& path) -> const std::string* {
+    // "/<category>/<type>/<level>.jpg" for levels 1..249
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !path.ends_with(".jpg")) return nullptr;
+    const int level = std::atoi(path.c_str() + slash + 1);
+    if (level < 1 || level > 249) return nullptr;
+    return &Jpeg(level % kDistinct);
+  });
+  for (auto _ : state) {
+    Setup s(SettingList{{"content.base_url", server.BaseUrl() + "/"},
+                        {"content.store_original_bytes", original ? "true" : "false"}});
+    // The single-picture worker time, for the baseline.
+    double single = 0;
+    {
+      TempFolder dir;
+      PictureStoreWorker::Job job;
+      job.body = Jpeg(0);
+      job.directoryPath = dir.dir.string();
+      job.filePath = (dir.dir / "x.jpg").string();
+      job.storeOriginalBytes = original;
+      auto t0 = Clk::now();
+      for (int i = 0; i < 3; ++i) PictureStoreWorker::Store(job);
+      single = Ms(Clk::now() - t0) / 3;
+    }
+    HttpClient::Instance().ResetPeak();
+    const long rssBefore = ReadKiB("VmRSS:");
+    ResetPeakRss();
+    auto* go = GameObject::Create("ImageDownloader");
+    auto* source = go->AddComponent<ImageDownloader>();
+    auto* walk = go->AddComponent<BatchImageDownloader>();
+    const auto t0 = Clk::now();
+    double longest = 0;
+    bool walked = false;
+    while (true) {
+      auto f0 = Clk::now();
+      s.engine->Tick(1.0 / 60);
+      longest = std::max(longest, Ms(Clk::now() - f0));
+      walked = walked || source->Downloading() > 0;
+      if (walked && source->Downloading() == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double wall = Ms(Clk::now() - t0);
+    state.SetIterationTime(wall / 1000);
+    int stored = 0;
+    for (const char* c : {"Anime", "Lifestyle"})
+      for (const char* t : {"Original", "Copy"})
+        for (int level = 1; level < 250; ++level)
+          stored += fs::exists(s.data.dir / c / t / (std::to_string(level) + ".jpg")) ? 1 : 0;
+    const int workers = PictureStoreWorker::DefaultThreads();
+    state.counters["pictures"] = stored;
+    state.counters["completions"] = walk->currentBatchSize;
+    state.counters["wall_s"] = wall / 1000;
+    state.counters["single_store_ms"] = single;
+    state.counters["workers"] = workers;
+    // Against the pictures' worker time spread over the workers: 1.0 would be a perfect pipeline.
+    state.counters["ratio_vs_ideal"] = wall / (single * stored / workers);
+    state.counters["client_peak_transfers"] = HttpClient::Instance().PeakActive();
+    state.counters["server_peak_in_flight"] = server.Peak();
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["rss_before_MiB"] = double(rssBefore) / 1024;
+    state.counters["peak_rss_MiB"] = double(ReadKiB("VmHWM:")) / 1024;
+    state.counters["cache_MiB"] = double(source->cachedSprites.Bytes()) / (1 << 20);
+    if (stored != 249 * 4) state.SkipWithError("the walk did not store every picture");
+  }
+}
+BENCHMARK(BM_FirstRunWalk)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

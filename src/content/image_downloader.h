@@ -1,0 +1,64 @@
+#pragma once
+// The single source of level pictures: the stored file first, then memory, then a download.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "content/sprite_cache.h"
+#include "platform/coroutine.h"
+#include "platform/object.h"
+#include "platform/sprite.h"
+
+class HttpClient;
+class PictureStoreWorker;
+
+class ImageDownloader : public Behaviour {
+ public:
+  using OnSuccess = std::function<void(SpritePtr)>;
+  using OnFailure = std::function<void(const std::string&)>;
+
+  static Ref<ImageDownloader> instance;
+  static ImageDownloader* GetInstance();
+
+  // Pictures downloaded and stored in this run, within the setting content.cache_bytes.
+  SpriteCache cachedSprites;
+  // Base address of the content server: content.base_url, else DefaultPrefixUrl().
+  std::string prefixUrl;
+  // content.store_original_bytes: keep the downloaded bytes as they came instead of PNG.
+  bool storeOriginalBytes = false;
+  // zlib level of stored PNGs: level 1 is several times faster than the default for ~13% more bytes.
+  int pngLevel = 1;
+  // The client downloads go through; null means HttpClient::Instance(), which the source that
+  // claims `instance` configures from the http.* settings.
+  HttpClient* client = nullptr;
+
+  // Reads the content.* settings into the fields above.
+  ImageDownloader();
+  ~ImageDownloader() override;
+
+  // Claims `instance` when unset and survives screen changes.
+  void Start() override;
+  // Exactly one callback (when given) answers; disk and memory answers before this returns.
+  void GetImage(const std::string& currentCategory, const std::string& currentLevel, const std::string& type,
+                OnSuccess onSuccess, OnFailure onFailure);
+
+  // The stored-file branch of GetImage: answers before it returns.
+  void LoadSpriteFromFile(const std::string& filePath, OnSuccess onSuccess, OnFailure onFailure);
+  // The download branch: a routine of this object (start it with StartCoroutine). The decode,
+  // PNG encode and write run on a worker thread; the callbacks arrive on the main thread.
+  Coroutine DownloadAndSaveImage(std::string url, std::string directoryPath, std::string filePath,
+                                 OnSuccess onSuccess, OnFailure onFailure);
+
+  // Downloads started and not yet answered.
+  int Downloading() const { return *downloading_; }
+
+  // "file://" + the data folder's "content" folder + "/": where the content tool puts pictures
+  // when no server is set.
+  static std::string DefaultPrefixUrl();
+
+ private:
+  PictureStoreWorker& Worker();
+
+  std::unique_ptr<PictureStoreWorker> worker_;
+  std::shared_ptr<int> downloading_ = std::make_shared<int>(0);  // routines may end after the object
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Removes its object after Destroy_Time seconds.
+#include "platform/object.h"
+
+class Self_Destory : public Behaviour {
+ public:
+  float Destroy_Time = 1;
+
+  Self_Destory();
+  void Start() override;
+  void DestroySelfNow();
+};

@@ -1,0 +1,3 @@
+#pragma once
+// The objects that live for the whole run, created with the run's first screen.
+void CreateLongLivedObjects();

@@ -1,0 +1,19 @@
+#include "scenes/screens.h"
+
+#include "platform/engine.h"
+#include "scenes/category_selection_screen.h"
+#include "scenes/demo_screen.h"
+#include "scenes/gameplay_screen.h"
+#include "scenes/level_selection_screen.h"
+#include "scenes/long_lived_objects.h"
+
+void RegisterScreens() {
+  // The objects that live for the whole run come with whichever screen the run opens on.
+  SceneManager::SetFirstScreenHook(CreateLongLivedObjects);
+  DemoScreen::Register();
+  RegisterCategorySelectionScreen();
+  RegisterLevelSelectionScreen();
+  RegisterGameplayScreen();
+  // Last: stands in only while no real main menu is registered.
+  RegisterMainMenuStandIn();
+}

@@ -1,0 +1,84 @@
+#include "state/setting_screen.h"
+
+#include "gameplay/gameplay.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "state/pref_keys.h"
+#include "state/sound_manager.h"
+
+namespace {
+void Click() {
+  if (Sound_Manager::instance) Sound_Manager::instance->PlayOnshootSound(Sound_Manager::instance->buttonClick);
+}
+bool OnGameplay() { return SceneManager::GetActiveScene().name() == "Gameplay"; }
+int Flip(const char* key) {
+  int v = PlayerPrefs::GetInt(key, 0) == 1 ? 0 : 1;
+  PlayerPrefs::SetInt(key, v);
+  return v;
+}
+}  // namespace
+
+SettingScreen::SettingScreen() {
+  RegisterHandler("OnClickSoundbtn", [this] { OnClickSoundbtn(); });
+  RegisterHandler("OnClickMusicbtn", [this] { OnClickMusicbtn(); });
+  RegisterHandler("OnClickVibbtn", [this] { OnClickVibbtn(); });
+  RegisterHandler("OnClickClose", [this] { OnClickClose(); });
+  RegisterHandler("DisablePopup", [this] { DisablePopup(); });
+  RegisterHandler("ClickHomeButton", [this] { ClickHomeButton(); });
+  RegisterHandler("ReactiveMenu", [this] { ReactiveMenu(); });
+}
+
+void SettingScreen::OnEnable() {
+  if (openAnimation) openAnimation->Rebind();
+  auto look = [this](Image* img, const char* key) {
+    int v = PlayerPrefs::GetInt(key, 0);
+    if (img && v >= 0 && v <= 1) img->sprite = on_off[v];
+  };
+  look(sound_img, PrefKeys::Sound);
+  look(vib_img, PrefKeys::Vib);
+  look(music_img, PrefKeys::Music);
+}
+
+void SettingScreen::OnClickSoundbtn() {
+  Click();  // with the old setting
+  int v = Flip(PrefKeys::Sound);
+  if (sound_img) sound_img->sprite = on_off[v];
+}
+
+void SettingScreen::OnClickMusicbtn() {
+  Click();
+  int v = Flip(PrefKeys::Music);
+  if (music_img) music_img->sprite = on_off[v];
+  if (Sound_Manager::instance) Sound_Manager::instance->MuteSounds();
+}
+
+void SettingScreen::OnClickVibbtn() {
+  Click();
+  if (PlayerPrefs::GetInt(PrefKeys::Vib, 0) == 1) {
+    PlayerPrefs::SetInt(PrefKeys::Vib, 0);
+  } else {
+    PlayerPrefs::SetInt(PrefKeys::Vib, 1);
+    Device::Vibrate();
+  }
+  if (vib_img) vib_img->sprite = on_off[PlayerPrefs::GetInt(PrefKeys::Vib, 0)];
+}
+
+void SettingScreen::OnClickClose() {
+  Click();
+  if (OnGameplay()) Invoke("DisablePopup", 0.3f);
+  else DisablePopup();
+}
+
+void SettingScreen::DisablePopup() {
+  if (OnGameplay() && Gameplay::instance) Gameplay::instance->IsSetting = false;
+  gameObject()->SetActive(false);
+}
+
+void SettingScreen::ClickHomeButton() { SceneManager::LoadScene("LevelSelection"); }
+
+void SettingScreen::ReactiveMenu() {
+  // The main menu brings its own panel back; elsewhere there is nothing to do.
+  if (SceneManager::GetActiveScene().name() != "MainMenu") return;
+  SceneManager::LoadScene("MainMenu");
+}

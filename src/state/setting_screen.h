@@ -1,0 +1,24 @@
+#pragma once
+// The settings panel: sound, music and vibration switches.
+#include "platform/object.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+
+class SettingScreen : public Behaviour {
+ public:
+  SpritePtr on_off[2];  // 0 = off look, 1 = on look
+  Image* sound_img = nullptr;
+  Image* music_img = nullptr;
+  Image* vib_img = nullptr;
+  Animator* openAnimation = nullptr;  // restarted each time the panel is shown
+
+  SettingScreen();
+  void OnEnable() override;
+  void OnClickSoundbtn();
+  void OnClickMusicbtn();
+  void OnClickVibbtn();
+  void OnClickClose();
+  void DisablePopup();
+  void ClickHomeButton();
+  void ReactiveMenu();
+};

@@ -1,0 +1,124 @@
+// The prefetch walk: where it starts, what it asks for, when it stops, what it remembers.
+#include "content/batch_image_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include "content/content_fixture.h"
+#include "state/pref_keys.h"
+
+namespace content_test {
+namespace {
+
+using BatchImageDownloaderTest = ContentTest;
+
+constexpr const char* kOrder[4][2] = {
+    {"Lifestyle", "Original"}, {"Lifestyle", "Copy"}, {"Anime", "Original"}, {"Anime", "Copy"}};
+
+TEST_F(BatchImageDownloaderTest, FirstRunAsksForEveryPictureOfLevelsOneToTheLastInOrder) {
+  client.Configure({1, 10, 60});  // one transfer at a time: the server sees the walk's order
+  HttpTestServer::Behaviour held;
+  held.hold = true;
+  server.SetDefaultBehaviour(held);
+  GameObject* go = MakeObject(true);
+  auto* walk = go->GetComponent<BatchImageDownloader>();
+  auto* source = go->GetComponent<ImageDownloader>();
+  EXPECT_EQ(walk->Progress, 1);  // "progressI" absent
+
+  for (int i = 0; i < 20; ++i) Frame();  // ~0.33 s: not yet
+  EXPECT_EQ(source->Downloading(), 0);
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(source->Downloading(), 249 * 4);  // every request issued at once
+  server.ReleaseAll();
+
+  // Nothing is served: every download fails, counts nothing and leaves "progressI" alone.
+  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }, 60000));
+  std::vector<std::string> expected;
+  for (int level = 1; level < 250; ++level)
+    for (const auto& [category, type] : kOrder) expected.push_back(ServerPath(category, type, level));
+  std::vector<std::string> seen;
+  for (const auto& r : server.Requests()) seen.push_back(r.path);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(log.Count("Error downloading image: HTTP/1.1 404 Not Found"), 249 * 4);
+  EXPECT_EQ(walk->currentBatchSize, 0);
+  EXPECT_FALSE(PlayerPrefs::HasKey(PrefKeys::progressI));
+  EXPECT_EQ(log.Count("Completed"), 0);
+
+  // One walk per run.
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_EQ(server.TotalRequests(), 249 * 4);
+}
+
+TEST_F(BatchImageDownloaderTest, StoredLevelsAnswerDuringTheWalkUntilTheBatchIsFull) {
+  struct Case {
+    int progress;  // stored "progressI"; 0 = absent
+    int expectedEnd;
+  };
+  for (const Case& c : {Case{1, 5}, Case{0, 5}, Case{4, 8}}) {
+    SCOPED_TRACE("progressI " + std::to_string(c.progress));
+    engine.reset();
+    PlayerPrefs::Close();
+    engine = std::make_unique<Engine>();
+    log.Clear();
+    const std::string png = Png(8, 6);
+    for (int level = 1; level <= 10; ++level)
+      for (const auto& [category, type] : kOrder) WriteFile(Stored(category, type, level), png);
+    if (c.progress) PlayerPrefs::SetInt(PrefKeys::progressI, c.progress);
+
+    GameObject* go = MakeObject(true);
+    auto* walk = go->GetComponent<BatchImageDownloader>();
+    for (int i = 0; i < 40; ++i) Frame();  // past the walk, due 0.5 s after start
+    EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::progressI, -1), c.expectedEnd);
+    EXPECT_EQ(walk->currentBatchSize, 20);
+    EXPECT_EQ(go->GetComponent<ImageDownloader>()->Downloading(), 0);  // nothing more issued
+    EXPECT_EQ(log.Count("Returned from local storage"), 20);
+    const std::string start = std::to_string(c.progress ? c.progress : 1);
+    EXPECT_EQ(log.Count("Completed - Lifestyle Original " + start + " of 250"), 5);
+    EXPECT_EQ(log.Count("Completed Lifestyle Copy " + start + " of 250"), 5);
+    EXPECT_EQ(log.Count("Completed Anime Original " + start + " of 250"), 5);
+    EXPECT_EQ(log.Count("Completed Anime Copy " + start + " of 250"), 5);
+    engine->Shutdown();  // the run ends: the log says how far the walk got
+    EXPECT_TRUE(log.Has(LogLevel::Info, "Prefetch from level " + start + ": 20 of 20 pictures answered, progressI " +
+                                            std::to_string(c.expectedEnd)));
+  }
+  EXPECT_EQ(server.TotalRequests(), 0);
+}
+
+TEST_F(BatchImageDownloaderTest, WalkOverMorePicturesThanFitKeepsTheCacheWithinItsBudget) {
+  constexpr int kW = 64, kH = 48;
+  constexpr size_t kPicture = size_t(kW) * kH * 4;
+  Settings::Set("content.cache_bytes", std::to_string(5 * kPicture));
+  client.Configure({3, 10, 60});
+  PlayerPrefs::SetInt(PrefKeys::progressI, 240);  // levels 240..249: 40 pictures
+  for (int level = 240; level < 250; ++level)
+    for (const auto& [category, type] : kOrder) Serve(category, type, level, Jpeg(kW, kH, level));
+
+  GameObject* go = MakeObject(true);
+  auto* walk = go->GetComponent<BatchImageDownloader>();
+  auto* source = go->GetComponent<ImageDownloader>();
+  for (int i = 0; i < 40; ++i) Frame();  // past the walk, due 0.5 s after start
+  size_t mostHeld = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    mostHeld = std::max(mostHeld, source->cachedSprites.Bytes());
+    return source->Downloading() == 0;
+  }));
+  EXPECT_LE(mostHeld, 5 * kPicture);
+  EXPECT_EQ(source->cachedSprites.Count(), 5u);
+  EXPECT_EQ(walk->currentBatchSize, 40);  // downloads count past the batch size
+  EXPECT_EQ(log.Count("Completed"), 40);
+  const int end = PlayerPrefs::GetInt(PrefKeys::progressI, -1);
+  EXPECT_GE(end, 240);
+  EXPECT_LE(end, 249);
+  for (int level = 240; level < 250; ++level)
+    for (const auto& [category, type] : kOrder) EXPECT_TRUE(fs::exists(Stored(category, type, level)));
+  EXPECT_LE(client.PeakActive(), 3);
+
+  // Keyed by the full request URL.
+  int cachedFound = 0;
+  for (int level = 240; level < 250; ++level)
+    for (const auto& [category, type] : kOrder)
+      if (source->cachedSprites.Contains(server.BaseUrl() + "/" + ServerPath(category, type, level))) ++cachedFound;
+  EXPECT_EQ(cachedFound, 5);
+}
+
+}  // namespace
+}  // namespace content_test

@@ -1,0 +1,355 @@
+// The level image source: stored file first, then memory, then a download stored on the device.
+#include "content/image_downloader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "content/content_fixture.h"
+
+namespace content_test {
+namespace {
+
+using ImageDownloaderTest = ContentTest;
+
+std::vector<std::string> Texts(const LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& l : log.Lines()) out.push_back(l.text);
+  return out;
+}
+
+TEST_F(ImageDownloaderTest, StoredFileAnswersBeforeGetImageReturns) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width, height;
+  };
+  // The loader decodes by content; bytes that decode to nothing give the 1x1 start picture.
+  const std::vector<Case> cases = {
+      {"png bytes in a .jpg", Png(40, 30), 40, 30},
+      {"jpeg bytes", Jpeg(24, 16), 24, 16},
+      {"not a picture", "garbage", 1, 1},
+  };
+  ImageDownloader* source = MakeSource();
+  int level = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Stored("Anime", "Original", level), c.bytes);
+    log.Clear();
+    Answer a;
+    source->GetImage("Anime", std::to_string(level), "Original", a.Success(), a.Failure());
+    ASSERT_EQ(a.successes, 1);  // before any frame ran
+    EXPECT_EQ(a.failures, 0);
+    EXPECT_TRUE(log.Has(LogLevel::Info, "Returned from local storage"));
+    ASSERT_TRUE(a.sprite && a.sprite->texture);
+    EXPECT_EQ(a.sprite->texture->width(), c.width);
+    EXPECT_EQ(a.sprite->texture->height(), c.height);
+    EXPECT_EQ(a.sprite->rect.width, c.width);
+    EXPECT_EQ(a.sprite->rect.height, c.height);
+    EXPECT_FLOAT_EQ(a.sprite->pivot.x, 0.5f);
+    EXPECT_FLOAT_EQ(a.sprite->pivot.y, 0.5f);
+    ++level;
+  }
+  EXPECT_EQ(server.TotalRequests(), 0);
+  EXPECT_EQ(source->cachedSprites.Count(), 0u);  // only downloads are cached
+
+  // No callbacks given: nothing to answer, nothing breaks.
+  source->GetImage("Anime", "12", "Original", nullptr, nullptr);
+}
+
+TEST_F(ImageDownloaderTest, UnreadableStoredFileFailsAndStays) {
+  if (RunningAsRoot()) GTEST_SKIP() << "root reads any file";
+  ImageDownloader* source = MakeSource();
+  const fs::path file = Stored("Lifestyle", "Copy", 7);
+  WriteFile(file, Png(8, 8));
+  ::chmod(file.c_str(), 0);
+  Answer a;
+  source->GetImage("Lifestyle", "7", "Copy", a.Success(), a.Failure());
+  ASSERT_EQ(a.failures, 1);
+  EXPECT_EQ(a.successes, 0);
+  EXPECT_EQ(a.message, "Error loading image from file");
+  EXPECT_EQ(log.Count("Error loading image from file: "), 1);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(server.TotalRequests(), 0);
+}
+
+TEST_F(ImageDownloaderTest, DownloadIsStoredCachedAndAnswersFromCacheWhenTheFileGoes) {
+  const std::string jpeg = Jpeg(64, 48, 3);
+  Serve("Anime", "Original", 12, jpeg);
+  ImageDownloader* source = MakeSource();
+  const fs::path file = Stored("Anime", "Original", 12);
+
+  Answer first;
+  source->GetImage("Anime", "12", "Original", first.Success(), first.Failure());
+  EXPECT_EQ(first.calls(), 0);  // a download answers later
+  ASSERT_TRUE(PumpUntil([&] { return first.calls() > 0; }));
+  ASSERT_EQ(first.successes, 1);
+  EXPECT_EQ(first.failures, 0);
+  ASSERT_TRUE(first.sprite);
+  EXPECT_EQ(first.sprite->texture->width(), 64);
+  EXPECT_EQ(first.sprite->texture->height(), 48);
+
+  // "Image saved at", then "Downloaded and saved", each once.
+  const auto texts = Texts(log);
+  auto saved = std::find(texts.begin(), texts.end(), "Image saved at: " + file.string());
+  auto done = std::find(texts.begin(), texts.end(), "Downloaded and saved");
+  ASSERT_NE(saved, texts.end());
+  ASSERT_NE(done, texts.end());
+  EXPECT_LT(saved, done);
+  EXPECT_EQ(log.Count("Downloaded and saved"), 1);
+
+  // Stored as PNG under its .jpg name, the same pixels as delivered.
+  const std::string stored = ReadFile(file);
+  EXPECT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), ImageFormat::Png);
+  EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()).rgba,
+            first.sprite->texture->image().rgba);
+  EXPECT_TRUE(HiddenFiles(file.parent_path()).empty());
+  EXPECT_TRUE(source->cachedSprites.Contains(server.BaseUrl() + "//Anime/Original/12.jpg"));
+
+  // The stored file is asked first.
+  log.Clear();
+  Answer second;
+  source->GetImage("Anime", "12", "Original", second.Success(), second.Failure());
+  EXPECT_EQ(second.successes, 1);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Returned from local storage"));
+
+  // Gone from the device: memory answers, at once, with the same picture.
+  fs::remove(file);
+  log.Clear();
+  Answer third;
+  source->GetImage("Anime", "12", "Original", third.Success(), third.Failure());
+  ASSERT_EQ(third.successes, 1);
+  EXPECT_EQ(third.sprite, first.sprite);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Returned from cache"));
+  EXPECT_EQ(server.RequestCount("/Anime/Original/12.jpg"), 1);
+
+  // After a restart the memory is empty: the same request downloads again.
+  Destroy(source->gameObject());
+  Frame();
+  ImageDownloader* restarted = MakeSource();
+  EXPECT_EQ(ImageDownloader::GetInstance(), restarted);
+  Answer fourth;
+  restarted->GetImage("Anime", "12", "Original", fourth.Success(), fourth.Failure());
+  ASSERT_TRUE(PumpUntil([&] { return fourth.calls() > 0; }));
+  EXPECT_EQ(fourth.successes, 1);
+  EXPECT_EQ(server.RequestCount("/Anime/Original/12.jpg"), 2);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// The test folders' names hold spaces, which a URL writes as %20.
+std::string Encoded(std::string path) {
+  for (size_t at = path.find(' '); at != std::string::npos; at = path.find(' ', at)) path.replace(at, 1, "%20");
+  return path;
+}
+
+TEST_F(ImageDownloaderTest, BaseAddressFormsAndStoredContent) {
+  struct Case {
+    const char* name;
+    std::string base;  // "" = the setting left empty: the data folder's content folder
+    bool storeOriginal;
+  };
+  const fs::path contentDir = root() / "served";
+  const std::vector<Case> cases = {
+      {"http", server.BaseUrl() + "/", false},
+      {"http, original bytes", server.BaseUrl() + "/", true},
+      {"file", "file://" + Encoded(contentDir.string()) + "/", false},
+      {"default content folder", "", true},
+  };
+  const std::string jpeg = Jpeg(32, 24, 1);
+  int level = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve("Lifestyle", "Copy", level, jpeg);
+    WriteFile(contentDir / "Lifestyle" / "Copy" / (std::to_string(level) + ".jpg"), jpeg);
+    WriteFile(data() / "content" / "Lifestyle" / "Copy" / (std::to_string(level) + ".jpg"), jpeg);
+    Settings::Set("content.base_url", c.base);
+    Settings::Set("content.store_original_bytes", c.storeOriginal ? "true" : "false");
+    GameObject* go = MakeObject(false);
+    ImageDownloader* source = go->GetComponent<ImageDownloader>();
+    if (c.base.empty()) {
+      EXPECT_EQ(source->prefixUrl, ImageDownloader::DefaultPrefixUrl());
+    }
+
+    Answer a;
+    source->GetImage("Lifestyle", std::to_string(level), "Copy", a.Success(), a.Failure());
+    ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0; }));
+    ASSERT_EQ(a.successes, 1) << a.message;
+    const std::string stored = ReadFile(Stored("Lifestyle", "Copy", level));
+    if (c.storeOriginal) {
+      EXPECT_EQ(stored, jpeg);
+    } else {
+      EXPECT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), ImageFormat::Png);
+    }
+    // Either way the stored file loads.
+    Answer again;
+    source->GetImage("Lifestyle", std::to_string(level), "Copy", again.Success(), again.Failure());
+    ASSERT_EQ(again.successes, 1);
+    EXPECT_EQ(again.sprite->texture->width(), 32);
+    Destroy(go);
+    Frame();
+    ++level;
+  }
+  EXPECT_EQ(server.RequestCount("/Lifestyle/Copy/3.jpg"), 1);
+  EXPECT_EQ(server.RequestCount("/Lifestyle/Copy/4.jpg"), 1);
+  EXPECT_EQ(server.TotalRequests(), 2);
+}
+
+TEST_F(ImageDownloaderTest, DownloadFailuresAnswerWithTheErrorAndStoreNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> arrange;
+    std::string message;  // exact, when known
+  };
+  const std::vector<Case> cases = {
+      {"error status", [&](const std::string& p) { server.SetStatus(p, 503); }, "HTTP/1.1 503 Service Unavailable"},
+      {"body cut short",
+       [&](const std::string& p) {
+         server.SetFile(p, Jpeg(64, 48));
+         server.SetTruncated(p);
+       },
+       ""},
+      {"not a picture", [&](const std::string& p) { server.SetFile(p, std::string(5000, 'x')); }, ""},
+      {"missing file", [&](const std::string& p) { server.RemoveFile(p); }, "HTTP/1.1 404 Not Found"},
+  };
+  ImageDownloader* source = MakeSource();
+  int level = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ServerPath("Anime", "Copy", level);
+    c.arrange(path);
+    log.Clear();
+    for (int attempt = 1; attempt <= 2; ++attempt) {  // not retried, but asked again it downloads again
+      Answer a;
+      source->GetImage("Anime", std::to_string(level), "Copy", a.Success(), a.Failure());
+      ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0; }));
+      Frame();
+      EXPECT_EQ(a.successes, 0);
+      ASSERT_EQ(a.failures, 1);
+      EXPECT_FALSE(a.message.empty());
+      if (!c.message.empty()) {
+        EXPECT_EQ(a.message, c.message);
+      }
+      EXPECT_TRUE(log.Has(LogLevel::Error, "Error downloading image: " + a.message));
+      EXPECT_EQ(server.RequestCount(path), attempt);
+    }
+    EXPECT_FALSE(fs::exists(Stored("Anime", "Copy", level)));
+    EXPECT_TRUE(HiddenFiles(data() / "Anime" / "Copy").empty());
+    EXPECT_EQ(source->cachedSprites.Count(), 0u);
+    EXPECT_EQ(log.Count("Downloaded and saved"), 0);
+    ++level;
+  }
+  EXPECT_EQ(client.Active(), 0);  // every request released
+}
+
+TEST_F(ImageDownloaderTest, UnwritableFolderGivesTheSaveFailureAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool needsNonRoot;
+  };
+  const std::vector<Case> cases = {
+      {"a file where the category folder goes", [&] { WriteFile(data() / "Anime", "x"); }, false},
+      {"a folder where the picture goes", [&] { fs::create_directories(Stored("Anime", "Original", 5)); }, false},
+      {"read-only folder",
+       [&] {
+         fs::create_directories(data() / "Anime" / "Original");
+         ::chmod((data() / "Anime" / "Original").c_str(), 0555);
+       },
+       true},
+  };
+  Serve("Anime", "Original", 5, Jpeg(16, 16));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && RunningAsRoot()) continue;  // root writes anywhere
+    std::error_code ec;
+    fs::remove_all(data() / "Anime", ec);
+    c.arrange();
+    GameObject* go = MakeObject(false);
+    ImageDownloader* source = go->GetComponent<ImageDownloader>();
+    log.Clear();
+    Answer a;
+    source->GetImage("Anime", "5", "Original", a.Success(), a.Failure());
+    ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0; }));
+    Frame();
+    EXPECT_EQ(a.successes, 0);
+    ASSERT_EQ(a.failures, 1);
+    EXPECT_EQ(a.message, "Error saving image to file");
+    EXPECT_EQ(log.Count("Error saving image to file: "), 1);
+    EXPECT_EQ(log.Count("Image saved at"), 0);
+    EXPECT_EQ(source->cachedSprites.Count(), 0u);
+    EXPECT_FALSE(Paths::FileExists(Stored("Anime", "Original", 5).string()));
+    EXPECT_TRUE(HiddenFiles(data() / "Anime" / "Original").empty());
+    ::chmod((data() / "Anime" / "Original").c_str(), 0755);
+    Destroy(go);
+    Frame();
+  }
+}
+
+TEST_F(ImageDownloaderTest, TwoRequestsInFlightForOnePictureBothDownloadAndAnswer) {
+  const std::string path = ServerPath("Lifestyle", "Original", 9);
+  Serve("Lifestyle", "Original", 9, Jpeg(20, 10));
+  server.Hold(path);
+  ImageDownloader* source = MakeSource();
+  Answer a, b;
+  source->GetImage("Lifestyle", "9", "Original", a.Success(), a.Failure());
+  source->GetImage("Lifestyle", "9", "Original", b.Success(), b.Failure());
+  ASSERT_TRUE(server.WaitForRequests(path, 2));
+  server.Release(path);
+  ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0 && b.calls() > 0; }));
+  EXPECT_EQ(a.successes, 1);
+  EXPECT_EQ(b.successes, 1);
+  EXPECT_EQ(a.failures + b.failures, 0);
+  EXPECT_NE(a.sprite, b.sprite);  // each its own answer
+  EXPECT_EQ(log.Count("Downloaded and saved"), 2);
+  EXPECT_EQ(server.RequestCount(path), 2);
+  EXPECT_TRUE(fs::exists(Stored("Lifestyle", "Original", 9)));
+  EXPECT_TRUE(HiddenFiles(data() / "Lifestyle" / "Original").empty());
+  EXPECT_EQ(source->cachedSprites.Count(), 1u);
+}
+
+TEST_F(ImageDownloaderTest, RequestKeepsItsPlaceInTheBoundUntilItsPictureIsStored) {
+  client.Configure({1, 10, 60});
+  Serve("Anime", "Original", 30, Jpeg(64, 48));
+  Serve("Anime", "Original", 31, Jpeg(64, 48));
+  ImageDownloader* source = MakeSource();
+  bool secondStartedEarly = true;
+  Answer b;
+  source->GetImage(
+      "Anime", "30", "Original",
+      [&](SpritePtr) {
+        // Stored and answered, but the routine has not ended: the next transfer still waits.
+        secondStartedEarly = server.RequestCount(ServerPath("Anime", "Original", 31)) > 0 || client.Queued() != 1;
+      },
+      nullptr);
+  source->GetImage("Anime", "31", "Original", b.Success(), b.Failure());
+  ASSERT_TRUE(PumpUntil([&] { return b.calls() > 0; }));
+  EXPECT_FALSE(secondStartedEarly);
+  EXPECT_EQ(b.successes, 1);
+  EXPECT_EQ(client.PeakActive(), 1);
+}
+
+TEST_F(ImageDownloaderTest, EmptyUrlAndUnsafeAddressesFailWithoutTouchingDisk) {
+  ImageDownloader* source = MakeSource();
+  Answer empty;
+  source->StartCoroutine(source->DownloadAndSaveImage("", data().string(), (data() / "x.jpg").string(),
+                                                      empty.Success(), empty.Failure()));
+  EXPECT_EQ(empty.failures, 1);
+  EXPECT_EQ(empty.message, "Null URL");
+  EXPECT_EQ(log.Count("Error"), 0);
+
+  for (auto [category, level, type] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"..", "1", "Original"}, {"Anime", "../../1", "Original"}, {"Anime", "1", "a/b"}, {"", "1", "Copy"}}) {
+    Answer a;
+    source->GetImage(category, level, type, a.Success(), a.Failure());
+    EXPECT_EQ(a.failures, 1) << category << " " << level << " " << type;
+    EXPECT_EQ(a.successes, 0);
+  }
+  Frame();
+  EXPECT_EQ(server.TotalRequests(), 0);
+  EXPECT_EQ(source->Downloading(), 0);
+}
+
+}  // namespace
+}  // namespace content_test

@@ -1,0 +1,361 @@
+// Hints, rewarded second chances, pauses, the clock and the notices of the level screen.
+#include "level_fixture.h"
+
+#include "state/color_setup.h"
+
+namespace gameplay_test {
+namespace {
+
+float Dist(GameObject* a, GameObject* b) {
+  return Vector2::Distance(a->transform().position().xy(), b->transform().position().xy());
+}
+
+int HintedIndex(const LogCapture& log) {
+  int last = -1;
+  for (const LogLine& l : log.Lines())
+    if (l.text.rfind("indexnum ", 0) == 0) last = std::stoi(l.text.substr(9));
+  return last;
+}
+
+TEST_F(LevelTest, HintPointsAtAnUnfoundSpotAndASecondHintMovesIt) {
+  PlayerPrefs::SetInt(PrefKeys::HintsCount, 3);
+  LogCapture log;
+  Open("Anime", 0);
+  const int n = G()->TotalSpots;
+  for (int i = 0; i < n - 2; ++i) FindSpot(i);
+  Press("allCanvas/BottomBar/HintButton");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::HintsCount), 2);
+  EXPECT_EQ(G()->PlayerHintsCounter->text, "2");
+  Run(0.3);
+  int first = HintedIndex(log);
+  ASSERT_TRUE(first == n - 2 || first == n - 1) << first;
+  GameObject* ring = G()->WhiteHint;
+  GameObject* ring2 = G()->WhiteHint_2;
+  EXPECT_TRUE(ring->activeInHierarchy());
+  EXPECT_EQ(ring->parentObject()->name(), "OriginalFrame");
+  EXPECT_EQ(ring2->parentObject()->name(), "CopyFrame");
+  EXPECT_LT(Dist(ring, Spot(true, first)), 1e-3f);
+  EXPECT_LT(Dist(ring2, Spot(false, first)), 1e-3f);
+
+  // Found, then a second hint within 3 s: both highlights move to the last one.
+  FindSpot(first);
+  Press("allCanvas/BottomBar/HintButton");
+  Run(0.3);
+  int second = HintedIndex(log);
+  EXPECT_EQ(second, first == n - 1 ? n - 2 : n - 1);
+  EXPECT_LT(Dist(ring, Spot(true, second)), 1e-3f);
+  EXPECT_LT(Dist(ring2, Spot(false, second)), 1e-3f);
+  Run(2.6);
+  EXPECT_TRUE(ring->activeInHierarchy());  // kept for 3 s from the second hint
+  Run(0.5);
+  EXPECT_FALSE(ring->activeSelf());
+  EXPECT_FALSE(ring2->activeSelf());
+}
+
+TEST_F(LevelTest, AHintWithNothingLeftOnlyUndoesTheZoom) {
+  LogCapture log;
+  Open("Anime", 0);
+  View()->zoom(0.5f);
+  View()->TotalHints.clear();
+  View()->ShowHint();
+  EXPECT_EQ(View()->original->transform().localScale().x, 1.f);
+  EXPECT_EQ(View()->copy->transform().localScale().x, 1.f);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "here"));
+  EXPECT_EQ(Played("hint"), 1);
+  Run(0.3);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "returning"));
+  EXPECT_FALSE(log.Contains("indexnum"));
+  EXPECT_FALSE(G()->WhiteHint->activeSelf());
+}
+
+TEST_F(LevelTest, HintButtonFacesAndTheUnlimitedBadge) {
+  struct Row { int stock; bool withFace; bool badge; };
+  for (Row r : {Row{0, false, false}, Row{4, true, false}, Row{2001, true, true}}) {
+    PlayerPrefs::SetInt(PrefKeys::HintsCount, r.stock);
+    Open("Anime", 0, 0.1);
+    EXPECT_EQ(Shown("allCanvas/BottomBar/HintButton/HintFace"), r.withFace) << r.stock;
+    EXPECT_EQ(Shown("allCanvas/BottomBar/HintButton/NoHintFace"), !r.withFace) << r.stock;
+    EXPECT_EQ(Shown("allCanvas/BottomBar/HintButton/Counter/Unlimited"), r.badge) << r.stock;
+    EXPECT_EQ(Shown("allCanvas/BottomBar/HintButton/Counter/PlayerHintsCounter"), !r.badge) << r.stock;
+  }
+}
+
+TEST_F(LevelTest, LastHintInStockSwitchesToTheAdFaceAndAnAdEarnsOne) {
+  CreateAds();
+  PlayerPrefs::SetInt(PrefKeys::HintsCount, 1);
+  Open("Anime", 0);
+  Press("allCanvas/BottomBar/HintButton");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::HintsCount), 0);
+  EXPECT_TRUE(Shown("allCanvas/BottomBar/HintButton/NoHintFace"));
+  Run(0.5);
+  Press("allCanvas/BottomBar/HintButton");  // none left: a rewarded ad
+  ASSERT_NE(FindNamed("SimulatedAd"), nullptr);
+  Run(1.3);
+  Tap(FindNamed("Close"));
+  Run(0.1);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::HintsCount), 1);  // in stock, not shown
+  EXPECT_TRUE(Shown("allCanvas/BottomBar/HintButton/HintFace"));
+  EXPECT_EQ(G()->PlayerHintsCounter->text, "1");
+}
+
+class SecondChance : public LevelTest {
+ protected:
+  void LoseByTaps() {
+    const Vector2 empty = EmptyPointOnPicture();
+    for (int i = 0; i < 3; ++i) {
+      TapAt(empty);
+      Run(0.1);
+    }
+    Run(0.4);
+    ASSERT_TRUE(Shown("allCanvas/GameOVerText"));
+    Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
+    Run(0.6);
+  }
+  void WatchAd(bool toTheEnd) {
+    ASSERT_NE(FindNamed("SimulatedAd"), nullptr);
+    Run(toTheEnd ? 1.3 : 0.2);
+    Tap(FindNamed("Close"));
+    Run(0.1);
+  }
+};
+
+TEST_F(SecondChance, OneMoreLifeForAnAdWatchedToTheEnd) {
+  CreateAds();
+  LogCapture log;
+  Open("Anime", 0);
+  LoseByTaps();
+  Press("allCanvas/GameOVerText/Card/gameOverLives/ShowVideoAd_forOneMorechance");
+  EXPECT_FALSE(G()->allCanvas->activeSelf());  // hidden while the ad plays
+  WatchAd(true);
+  EXPECT_TRUE(G()->allCanvas->activeSelf());
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  EXPECT_EQ(View()->wrongClicks, 2);
+  EXPECT_EQ(LivesShown(), 1);
+  Run(1.1);
+  EXPECT_FALSE(G()->IsGameOVer);
+  // The next wrong tap ends the level again; help is not offered twice.
+  TapAt(EmptyPointOnPicture());
+  Run(0.5);
+  EXPECT_TRUE(Shown("allCanvas/GameOVerText"));
+  EXPECT_FALSE(Shown("allCanvas/HelpPopup"));
+  EXPECT_EQ(log.Count("level_lost 0"), 2);
+}
+
+TEST_F(SecondChance, AnAdClosedEarlyOrMissingGivesNothingAndKeepsTheInterface) {
+  for (bool filled : {true, false}) {
+    CreateAds(filled);
+    Open("Anime", 0);
+    LoseByTaps();
+    Press("allCanvas/GameOVerText/Card/gameOverLives/ShowVideoAd_forOneMorechance");
+    if (filled) WatchAd(false);
+    Run(0.2);
+    EXPECT_TRUE(G()->allCanvas->activeSelf()) << filled;
+    EXPECT_TRUE(Shown("allCanvas/GameOVerText")) << filled;
+    EXPECT_EQ(LivesShown(), 0) << filled;
+    EXPECT_EQ(View()->wrongClicks, 3) << filled;
+    // Start the next round with a fresh engine.
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(SecondChance, TimeRunningOutAndMoreTimeForAnAd) {
+  CreateAds();
+  LogCapture log;
+  Open("Lifestyle", 1);
+  G()->TimeInSeconds = 2;
+  Run(3.2);
+  EXPECT_TRUE(Shown("allCanvas/GameOVerText/Card/gameOverTime"));
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText/Card/gameOverLives"));
+  EXPECT_EQ(G()->TimeText->text, "00 : 00");
+  EXPECT_TRUE(log.Has(LogLevel::Info, "level_lost 1"));
+  Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
+  Press("allCanvas/GameOVerText/Card/gameOverTime/ShowVideoAd_forOneMoreTime");
+  WatchAd(true);
+  EXPECT_EQ(G()->TimeInSeconds, 30);
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  Run(2.05);
+  EXPECT_EQ(G()->TimeInSeconds, 28);  // the clock runs again, once
+}
+
+TEST_F(SecondChance, HelpPopupGivesThirtySecondsAndALife) {
+  CreateAds();
+  Open("Anime", 0);
+  const Vector2 empty = EmptyPointOnPicture();
+  for (int i = 0; i < 3; ++i) {
+    TapAt(empty);
+    Run(0.1);
+  }
+  Run(0.4);
+  Press("allCanvas/HelpPopup/Card/OnClick_TimeHelp");
+  EXPECT_TRUE(G()->allCanvas->activeSelf());  // this offer keeps the interface
+  WatchAd(true);
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  EXPECT_EQ(G()->TimeInSeconds, 30);
+  EXPECT_EQ(LivesShown(), 1);
+  EXPECT_EQ(View()->wrongClicks, 2);
+}
+
+TEST_F(LevelTest, APauseKeepsTheTime) {
+  LogCapture log;
+  Open("Anime", 0, 2.5);
+  Press("allCanvas/TopBar/OnClickSettingScreen");
+  EXPECT_TRUE(G()->IsSetting);
+  Run(1.0);
+  const int paused = G()->TimeInSeconds;
+  Run(10);
+  EXPECT_EQ(G()->TimeInSeconds, paused);
+  // Taps while paused are ignored by the picture view.
+  Press("allCanvas/SettingScreen/Card/OnClickSoundbtn");
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "-------------------GAMEPLAY INACTVIE"));
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::Sound), 0);
+  Press("allCanvas/SettingScreen/Card/OnClickClose");
+  Run(0.2);
+  EXPECT_TRUE(G()->IsSetting);  // closing keeps the level paused for 0.3 s
+  Run(3);
+  EXPECT_FALSE(G()->IsSetting);
+  EXPECT_LT(G()->TimeInSeconds, paused);
+  EXPECT_EQ(G()->TimeText->text, Gameplay::FormatTime(G()->TimeInSeconds + 1));
+}
+
+TEST_F(LevelTest, NoticesPauseUntilClosed) {
+  // First run: the ads notice and the welcome banner.
+  PlayerPrefs::SetInt(PrefKeys::ADS_DISCLAIMER, 0);
+  PlayerPrefs::SetInt(PrefKeys::PreLevelShow, 0);
+  Open("Anime", 0, 0.5);
+  EXPECT_TRUE(Shown("allCanvas/adsDisclaimer"));
+  EXPECT_TRUE(G()->IsSetting);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::ADS_DISCLAIMER), 1);
+  EXPECT_TRUE(Shown("allCanvas/Prelevel"));
+  EXPECT_EQ(Find("allCanvas/Prelevel")->GetComponent<Text>()->text, Text_Witer::kWelcome);
+  Press("allCanvas/adsDisclaimer/Card/CloseAdDisclaimer");
+  Run(0.3);
+  EXPECT_FALSE(Shown("allCanvas/adsDisclaimer"));
+  EXPECT_FALSE(G()->IsSetting);
+  Run(3.0);
+  EXPECT_FALSE(Shown("allCanvas/Prelevel"));
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::PreLevelShow), 1);
+
+  // Every fifth level shows its notice, unless it was unlocked with an ad; level 0 never.
+  struct Row { int level; int unlockedWithAd; bool notice; };
+  for (Row r : {Row{5, 0, true}, Row{10, 1, false}, Row{0, 0, false}}) {
+    PlayerPrefs::SetInt(PrefKeys::UNLOCKED_WITH_AD, r.unlockedWithAd);
+    Open("Anime", r.level, 0.1);
+    EXPECT_EQ(Shown("allCanvas/extraLevelPopup"), r.notice) << r.level;
+    EXPECT_EQ(G()->IsSetting, r.notice) << r.level;
+  }
+}
+
+TEST_F(LevelTest, TheWelcomeTextFollowsTheLanguage) {
+  PlayerPrefs::SetInt(PrefKeys::PreLevelShow, 0);
+  PlayerPrefs::SetInt(PrefKeys::IsChinese, 1);
+  Open("Anime", 0, 0.1);
+  EXPECT_EQ(Find("allCanvas/Prelevel")->GetComponent<Text>()->text, Text_Witer::kWelcomeChinese);
+}
+
+TEST_F(LevelTest, FifthLevelWinPaysTwoHundredAndASolvedLevelPaysNothing) {
+  Open("Anime", 5);
+  Press("allCanvas/extraLevelPopup/Card/CloseExtraLevel");
+  Run(0.3);
+  for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 200);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 1);
+  // Replay of the solved level: no coins, no point, the diamonds replaced.
+  PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 5), "");
+  Open("Anime", 5);
+  Press("allCanvas/extraLevelPopup/Card/CloseExtraLevel");
+  Run(0.3);
+  G()->TimeInSeconds = 60;  // two stars this time
+  for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
+  EXPECT_EQ(G()->coinsText->text, "0");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 200);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 20);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned(5)), 20);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 2);
+}
+
+TEST_F(LevelTest, TheThirdWinEverOpensTheMainMenu) {
+  SceneManager::Register("MainMenu", 1, [](Scene&) {});
+  PlayerPrefs::SetInt(PrefKeys::TOTAL_GAMES_WON, 2);
+  Open("Lifestyle", 0);
+  const int spots = G()->TotalSpots;
+  for (int i = 0; i < spots; ++i) Tap(Spot(true, i));
+  EXPECT_EQ(SceneManager::lastRequested(), "MainMenu");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 3);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Lifestyle", 0)), 2);
+}
+
+TEST_F(LevelTest, NextReplayAndHomeButtons) {
+  struct Row { int level; const char* next; int selected; };
+  for (Row r : {Row{0, "Gameplay", 1}, Row{2, "Gameplay", 3}, Row{3, "LevelSelection", 3}}) {
+    PlayerPrefs::SetInt(PrefKeys::UNLOCKED_WITH_AD, 1);
+    Open("Anime", r.level, 0.1);
+    G()->OnClickNextButton();
+    EXPECT_EQ(SceneManager::lastRequested(), r.next) << r.level;
+    EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::selectedLevel), r.selected) << r.level;
+    EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD), 0) << r.level;
+  }
+  Open("Anime", 2, 0.1);
+  G()->OnClickReplayButton();
+  EXPECT_EQ(SceneManager::lastRequested(), "Gameplay");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::selectedLevel), 2);
+}
+
+TEST_F(LevelTest, APreviewOrACompleteRecordNeverEndsInALoss) {
+  for (int preview : {1, 0}) {
+    PlayerPrefs::SetInt(PrefKeys::PreviewOnly, preview);
+    const int spots = static_cast<int>(LevelTemplates::Find("Anime", 1)->differences.size());
+    std::string record = "1^" + std::to_string(spots);
+    for (int i = 0; i < spots; ++i) record += "^" + std::to_string(i);
+    PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 1), record);
+    LogCapture log;
+    Open("Anime", 1);
+    EXPECT_EQ(Shown("allCanvas/TopBar/TimerBox"), preview == 0);
+    EXPECT_EQ(Shown("allCanvas/BottomBar/HintButton"), preview == 0);
+    G()->TimeInSeconds = 1;
+    Run(3);
+    EXPECT_FALSE(Shown("allCanvas/GameOVerText")) << preview;
+    EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 1)), record) << preview;
+    if (preview) {
+      EXPECT_TRUE(View()->TotalHints.empty());
+      TapAt(EmptyPointOnPicture());
+      EXPECT_TRUE(log.Has(LogLevel::Warning, "-------------------GAMEPLAY INACTVIE"));
+      EXPECT_EQ(LivesShown(), 3);
+    }
+  }
+}
+
+TEST_F(LevelTest, ASelectionWithoutTemplateIsNotStarted) {
+  for (auto [category, level] : {std::pair<const char*, int>{"Anime", 250}, {"Lifestyle", -1}, {"../x", 0}}) {
+    LogCapture log;
+    Open(category, level, 0.1);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "No puzzle template for " + std::string(category) + " level " +
+                                             std::to_string(level)));
+    EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
+    EXPECT_TRUE(Shown("allCanvas/MissingLevel"));
+    EXPECT_EQ(G(), nullptr);
+    EXPECT_FALSE(log.Contains("level_started"));
+  }
+}
+
+TEST_F(LevelTest, AThemeRecoloursTheScreen) {
+  PlayerPrefs::SetInt(PrefKeys::Theme, 1);
+  Open("Anime", 0, 0.1);
+  Color_Setup* theme = Color_Setup::instance.get();
+  ASSERT_NE(theme, nullptr);
+  ASSERT_GE(theme->Themes_colors.size(), 2u);
+  EXPECT_EQ(Find("Background")->GetComponent<Image>()->sprite, theme->bg_sps[1]);
+  EXPECT_EQ(Find("allCanvas/BottomBar/HintButton")->GetComponent<Image>()->color, theme->Themes_colors[1]);
+}
+
+TEST_F(LevelTest, ATabletFollowsTheScreenHeight) {
+  Settings::Set("device.model", "SM-F916B");
+  LogCapture log;
+  Open("Anime", 0, 0.1);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "id SM-F916B"));
+  EXPECT_EQ(G()->GetComponent<CanvasScaler>()->matchWidthOrHeight, 1.f);
+}
+
+}  // namespace
+}  // namespace gameplay_test

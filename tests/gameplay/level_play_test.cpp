@@ -1,0 +1,214 @@
+// Playing a level through real taps: wins, losses, progress records, drags and pinches.
+#include "level_fixture.h"
+
+namespace gameplay_test {
+namespace {
+
+class CategoryWin : public LevelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CategoryWin, TappingEverySpotOfLevelZeroWins) {
+  const std::string category = GetParam();
+  LogCapture log;
+  Open(category, 0);
+  ASSERT_NE(G(), nullptr);
+  const int spots = G()->TotalSpots;
+  ASSERT_EQ(spots, static_cast<int>(LevelTemplates::Find(category, 0)->differences.size()));
+  EXPECT_EQ(G()->TimeInSeconds + 1, LevelTemplates::Find(category, 0)->time_limit);
+
+  std::string expected = "0^" + std::to_string(spots);
+  for (int i = 0; i < spots; ++i) {
+    // Alternate pictures: a find on either side counts once.
+    Tap(Spot(i % 2 == 0, i));
+    expected += "^" + std::to_string(i);
+    if (i + 1 < spots) Run(0.3);
+  }
+  Tick();
+  const int timeLeft = G()->TimeInSeconds;
+  const int stars = Gameplay::StarsFor(timeLeft);
+  EXPECT_TRUE(G()->IsGameOVer);
+  EXPECT_TRUE(Shown("allCanvas/GameWinText"));
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 50);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved(category, 0)), 2);
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress(category, 0)), expected);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), stars * 10);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned(0)), stars * 10);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 1);
+  EXPECT_EQ(G()->coinsText->text, "+50");
+  EXPECT_EQ(G()->levelText->text, "1");
+  EXPECT_EQ(G()->DiamondsGainText->text, std::to_string(stars * 10));
+  EXPECT_EQ(stars, 3);  // a quick win
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(G()->GameWinstars[i]->color.a == 1.f, i < stars) << i;
+  // The spots are put away with the win.
+  EXPECT_FALSE(ZoomFunctionality::SpotLayer(Spot(true, 0))->enabled());
+  EXPECT_TRUE(log.Has(LogLevel::Info, "level_started 0"));
+  EXPECT_TRUE(log.Has(LogLevel::Info, "level_finished 0"));
+  EXPECT_TRUE(log.Has(LogLevel::Error, " Unable to send score Firebase not login"));
+  EXPECT_EQ(log.Count("wrong clicks"), 0);
+  EXPECT_EQ(Played("found"), spots);
+  EXPECT_EQ(Played("win"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, CategoryWin, ::testing::Values("Anime", "Lifestyle"));
+
+TEST_F(LevelTest, ThreeWrongTapsLoseWithTheBareIndexStored) {
+  LogCapture log;
+  Open("Anime", 0);
+  FindSpot(0);
+  const Vector2 empty = EmptyPointOnPicture();
+  for (int i = 1; i <= 3; ++i) {
+    TapAt(empty);
+    EXPECT_TRUE(log.Has(LogLevel::Info, "wrong clicks" + std::to_string(i)));
+    EXPECT_EQ(LivesShown(), 3 - i);
+    if (i < 3) Run(0.1);
+  }
+  EXPECT_EQ(Device::VibrationCount(), 3);
+  EXPECT_EQ(Played("lifelost"), 3);
+  EXPECT_EQ(FindNamed("Cross") != nullptr, true);
+  // Input stops at once; the loss panel follows 0.35 s after the third tap.
+  EXPECT_TRUE(G()->IsGameOVer);
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  Run(0.2);
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  Run(0.2);
+  EXPECT_TRUE(Shown("allCanvas/GameOVerText"));
+  EXPECT_TRUE(Shown("allCanvas/GameOVerText/Card/gameOverLives"));
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText/Card/gameOverTime"));
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
+  EXPECT_TRUE(log.Has(LogLevel::Info, "level_lost 0"));
+  EXPECT_EQ(Played("lose"), 1);
+  // The first loss offers help above the loss panel.
+  EXPECT_TRUE(Shown("allCanvas/HelpPopup"));
+  // The cross markers remove themselves.
+  Run(1.2);
+  EXPECT_EQ(FindNamed("Cross"), nullptr);
+  // Home from the loss panel keeps the record reduced.
+  Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
+  Press("allCanvas/GameOVerText/Card/OnClickHomeButton");
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
+  EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
+}
+
+TEST_F(LevelTest, StoredRecordRestoresFoundSpots) {
+  const LevelTemplate* t = LevelTemplates::Find("Anime", 7);
+  ASSERT_NE(t, nullptr);
+  ASSERT_GE(t->differences.size(), 4u);
+  PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 7), "7^5^3^0");
+  LogCapture log;
+  Open("Anime", 7);
+  EXPECT_EQ(G()->PointsFound, 2);
+  EXPECT_EQ(G()->HintsFoundSoFar, (std::vector<std::string>{"3", "0"}));
+  EXPECT_EQ(G()->Found_pointNumber, 2);
+  ASSERT_NE(G()->FoundHint_sp, nullptr);
+  EXPECT_EQ(G()->points_to_solve[0]->GetComponent<Image>()->sprite, G()->FoundHint_sp);
+  EXPECT_EQ(G()->points_to_solve[1]->GetComponent<Image>()->sprite, G()->FoundHint_sp);
+  EXPECT_NE(G()->points_to_solve[2]->GetComponent<Image>()->sprite, G()->FoundHint_sp);
+  EXPECT_EQ(View()->TotalHints.size(), t->differences.size() - 2);
+  for (int n : {3, 0})
+    for (bool side : {true, false}) {
+      EXPECT_FALSE(Spot(side, n)->GetComponent<Button>()->enabled());
+      EXPECT_EQ(Spot(side, n)->GetComponent<Image>()->fillAmount, 1.f);
+    }
+  // Level 3 on asks the image source; without one the template's own picture stays.
+  EXPECT_TRUE(log.Contains("Image can't be downloaded "));
+  // A restored spot still catches taps: tapping it costs nothing.
+  Tap(Spot(true, 3));
+  Run(0.3);
+  EXPECT_EQ(LivesShown(), 3);
+  EXPECT_EQ(G()->PointsFound, 2);
+}
+
+TEST_F(LevelTest, RecordsWithoutFindsStartClean) {
+  for (const char* record : {"", "2", "3^4", "2^5^"}) {
+    PlayerPrefs::SetString(PrefKeys::LvlProgress("Lifestyle", 2), record);
+    Open("Lifestyle", 2);
+    EXPECT_EQ(G()->PointsFound, 0) << record;
+    EXPECT_EQ(View()->TotalHints.size(), View()->Original_Hints.size()) << record;
+  }
+}
+
+TEST_F(LevelTest, HomeDuringPlaySavesEveryFind) {
+  Open("Anime", 1);
+  FindSpot(2);
+  FindSpot(0, false);
+  Press("allCanvas/TopBar/OnClickSettingScreen");
+  EXPECT_TRUE(Shown("allCanvas/SettingScreen"));
+  Press("allCanvas/SettingScreen/Card/OnClickHomeButton");
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 1)),
+            "1^" + std::to_string(G()->TotalSpots) + "^2^0");
+  EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
+}
+
+TEST_F(LevelTest, DragsAndPinchesAreNeverWrongTaps) {
+  LogCapture log;
+  Open("Anime", 0);
+  const Vector2 empty = EmptyPointOnPicture();
+  // A press held past 0.25 s is a drag, moved or not.
+  InputQueue::MouseDown(empty);
+  Run(0.4);
+  InputQueue::MouseUp(empty);
+  Run(0.1);
+  // A pinch, fingers lifted one after the other.
+  InputQueue::TouchDown(0, empty);
+  InputQueue::TouchDown(1, empty + Vector2{60, 0});
+  Tick();
+  InputQueue::TouchMove(1, empty + Vector2{160, 0});
+  Tick();
+  InputQueue::TouchUp(0, empty);
+  Tick();
+  InputQueue::TouchUp(1, empty + Vector2{160, 0});
+  Run(0.1);
+  EXPECT_EQ(log.Count("wrong clicks"), 0);
+  EXPECT_EQ(LivesShown(), 3);
+  // Spreading the fingers by 100 pixels zoomed both pictures in.
+  EXPECT_GT(View()->original->transform().localScale().x, 1.5f);
+  EXPECT_EQ(View()->copy->transform().localScale().x, View()->original->transform().localScale().x);
+  // Zoomed in, a drag pans both pictures alike, within their limits.
+  const Vector2 start = EventSystem::WorldToScreen(View()->original->transform().position());
+  InputQueue::MouseDown(start);
+  Run(0.3);
+  InputQueue::MouseMove(start + Vector2{120, 40});
+  Run(0.1);
+  InputQueue::MouseUp(start + Vector2{120, 40});
+  Run(0.1);
+  Vector3 po = View()->original->transform().localPosition(), pc = View()->copy->transform().localPosition();
+  EXPECT_GT(po.x, 10.f);
+  EXPECT_EQ(po.x, pc.x);
+  EXPECT_EQ(po.y, pc.y);
+  EXPECT_LE(po.x, View()->deltaSize.x);
+  EXPECT_EQ(log.Count("wrong clicks"), 0);
+  // The wheel zooms within [1, 2].
+  for (int i = 0; i < 30; ++i) {
+    InputQueue::Wheel(-1);
+    Tick();
+  }
+  EXPECT_EQ(View()->original->transform().localScale().x, 1.f);
+  // Control: a quick tap is a wrong tap.
+  TapAt(empty);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "wrong clicks1"));
+}
+
+TEST_F(LevelTest, AFoundSpotTappedAgainCostsALifeAndItsTwinNeverCountsTwice) {
+  LogCapture log;
+  Open("Lifestyle", 0);
+  Tap(Spot(false, 1));
+  // The twin on the original is inert at once.
+  Tap(Spot(true, 1));
+  EXPECT_EQ(G()->PointsFound, 1);
+  EXPECT_EQ(G()->HintsFoundSoFar, std::vector<std::string>{"1"});
+  EXPECT_EQ(LivesShown(), 2);
+  Run(0.3);
+  // After its switch-off the found spot itself lets taps through to the picture.
+  Tap(Spot(false, 1));
+  EXPECT_EQ(G()->PointsFound, 1);
+  EXPECT_EQ(LivesShown(), 1);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "wrong clicks2"));
+  // The find filled both images over a second of real time.
+  Run(1.0);
+  EXPECT_EQ(Spot(true, 1)->GetComponent<Image>()->fillAmount, 1.f);
+  EXPECT_EQ(Spot(false, 1)->GetComponent<Image>()->fillAmount, 1.f);
+  EXPECT_EQ(Spot(true, 0)->GetComponent<Image>()->fillAmount, 0.f);
+}
+
+}  // namespace
+}  // namespace gameplay_test

@@ -1,0 +1,85 @@
+#include "content_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "contact_sheet.h"
+#include "content_builder.h"
+#include "template_file.h"
+#include "temp_dir.h"
+
+using namespace levelgen;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A small good content folder: two Anime levels as JPEG, the way the content folder serves them.
+void MakeContent(const std::string& dir) {
+  GenerateOptions o;
+  o.outDir = dir;
+  o.categories = {Style::Anime};
+  o.levels = {0, 1};
+  o.pictureLevels = {0, 1};
+  o.jobs = 2;
+  ContentBuilder::Generate(o);
+}
+
+}  // namespace
+
+TEST(ContentChecker, GoodFolderPassesEvenPixelByPixel) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  CheckOptions o;
+  o.dir = tmp.Path();
+  o.pixels = true;
+  EXPECT_EQ(ContentChecker::Check(o), std::vector<std::string>{});
+}
+
+TEST(ContentChecker, ReportsEachProblemOnItsOwnLine) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  // Missing Copy of level 0, a wrong-size Original of level 1, an area pushed out of the picture.
+  fs::remove(tmp / "Anime/Copy/0.jpg");
+  ImageData small;
+  small.width = 640;
+  small.height = 480;
+  small.rgba.assign(size_t(640) * 480 * 4, 200);
+  const auto png = EncodePng(small);
+  WriteFileAtomically(tmp / "Anime/Original/1.jpg", png);  // PNG bytes under a .jpg name still load
+  CategoryTemplates t = TemplateFile::Read(tmp / "Anime.json");
+  t.levels[1].differences[2].x = 1250;
+  TemplateFile::Write(tmp / "Anime.json", t);
+
+  CheckOptions o;
+  o.dir = tmp.Path();
+  const std::vector<std::string> lines = ContentChecker::Check(o);
+  EXPECT_TRUE(Has(lines, "Anime level 0: Copy picture missing")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "Anime level 1: Original picture is 640x480, template says 1280x960"));
+  EXPECT_TRUE(Has(lines, "Anime level 1 difference 2: area 1250,"));
+  EXPECT_TRUE(Has(lines, "lies outside the picture"));
+  EXPECT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+}
+
+TEST(ContentChecker, BrokenFilesAreProblemsNotCrashes) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  WriteFileAtomically(tmp / "Anime/Copy/1.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+  CheckOptions o;
+  o.dir = tmp.Path();
+  EXPECT_TRUE(Has(ContentChecker::Check(o), "Anime level 1: Copy picture unreadable"));
+
+  WriteFileAtomically(tmp / "Anime.json", {'{', '"'});
+  const auto lines = ContentChecker::Check(o);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(Has(lines, "Anime: bad template file"));
+
+  o.dir = tmp / "nowhere";
+  EXPECT_TRUE(Has(ContentChecker::Check(o), "not a folder"));
+}

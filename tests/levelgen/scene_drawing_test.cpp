@@ -1,0 +1,68 @@
+// Every item draws inside its bounds: the premise of exact difference areas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "item_draw.h"
+#include "level_planner.h"
+#include "scene_renderer.h"
+
+using namespace levelgen;
+
+TEST(SceneDrawing, EveryKindStaysInsideItsBounds) {
+  for (Style style : {Style::Anime, Style::Lifestyle}) {
+    Scene empty;
+    empty.style = style;
+    empty.width = 640;
+    empty.height = 480;
+    const ImageData blank = SceneRenderer::Render(empty);
+    for (int k = int(Kind::Cloud); k < int(Kind::Count); ++k) {
+      for (bool mirrored : {false, true}) {
+        for (int variant = 0; variant < 3; ++variant) {
+          Scene s = empty;
+          Item it;
+          it.kind = Kind(k);
+          it.x = 200.4, it.y = 150.7, it.w = 210, it.h = 170;
+          it.c[0] = Rgb::Hex(0xd04a6a), it.c[1] = Rgb::Hex(0x3a7ad0), it.c[2] = Rgb::Hex(0x50a050);
+          it.variant = variant;
+          it.detail = 12345u + unsigned(variant);
+          it.mirrored = mirrored;
+          s.Add(it);
+          const ImageData img = SceneRenderer::Render(s);
+          Area bounds;
+          const Box b = s.Bounds(0).Snapped();
+          bounds.shape = Info(it.kind).hull == Hull::Ellipse ? Shape::Ellipse : Shape::Rectangle;
+          bounds.x = int(b.x0), bounds.y = int(b.y0), bounds.w = int(b.W()), bounds.h = int(b.H());
+          int x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
+          for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+              if (std::memcmp(&img.rgba[(size_t(y) * img.width + x) * 4], &blank.rgba[(size_t(y) * img.width + x) * 4], 4) != 0 &&
+                  !bounds.Contains(x, y)) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+              }
+          EXPECT_EQ(x1, -1) << StyleName(style) << " " << Info(it.kind).name << " mirrored=" << mirrored << " variant=" << variant
+                            << " strays " << x0 << "," << y0 << " to " << x1 << "," << y1 << " outside " << bounds.x << ","
+                            << bounds.y << " " << bounds.w << "x" << bounds.h;
+          EXPECT_GT(MeanDifference(blank, img, bounds), 1.0) << Info(it.kind).name << " draws nothing";
+        }
+      }
+    }
+  }
+}
+
+TEST(SceneDrawing, RegionRenderMatchesTheWholePicture) {
+  const LevelPlan plan = LevelPlanner::Plan(Style::Lifestyle, 17, 3);
+  const ImageData full = SceneRenderer::Render(plan.copy);
+  for (const Difference& d : plan.differences) {
+    const Area& a = d.area;
+    const ImageData part = SceneRenderer::RenderRegion(plan.copy, a.x, a.y, a.w, a.h);
+    int worst = 0;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w * 4; ++x)
+        worst = std::max(worst, std::abs(int(part.rgba[size_t(y) * a.w * 4 + x]) - int(full.rgba[(size_t(a.y + y) * full.width + a.x) * 4 + x])));
+    // Cairo's gradients may round one level apart at another offset; the planner keeps a margin.
+    EXPECT_LE(worst, 1) << "difference " << d.index;
+  }
+}

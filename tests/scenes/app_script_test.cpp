@@ -1,0 +1,211 @@
+// The twinpix program end to end: scripted headless runs, preferences from the command line,
+// the quit paths. Each case runs the built program as a child process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <cstring>
+#include <sstream>
+
+#include "fixtures/child_process.h"
+#include "platform/image_codec.h"
+#include "platform/paths.h"
+#include "platform/script_runner.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+const std::string kBinary = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix";
+
+// No window system for the child, whatever the test runner has.
+const std::map<std::string, std::optional<std::string>> kNoDisplay{{"DISPLAY", std::nullopt},
+                                                                   {"WAYLAND_DISPLAY", std::nullopt}};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+const json* FindNode(const json& nodes, const std::string& name) {
+  for (const auto& n : nodes) {
+    if (n.value("name", "") == name) return &n;
+    if (const json* found = FindNode(n["children"], name)) return found;
+  }
+  return nullptr;
+}
+
+class AppScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "twinpix_app_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    ASSERT_TRUE(fs::exists(kBinary)) << "build the twinpix program first";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> Args(std::vector<std::string> extra) {
+    std::vector<std::string> a{kBinary, "--data-dir", (dir_ / "data").string(), "--start-screen", "Demo"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  int Run(std::vector<std::string> extra, std::string* out, std::string* err, const std::string& input = "") {
+    return ChildProcess::Run(Args(std::move(extra)), out, err, input, 60, kNoDisplay);
+  }
+  json DumpPrefs() {
+    std::string out, err;
+    EXPECT_EQ(Run({"--dump-prefs"}, &out, &err), 0) << err;
+    return json::parse(out, nullptr, false);
+  }
+
+  fs::path dir_;
+};
+
+TEST(ScriptPathTest, Patterns) {
+  struct Case {
+    const char* pattern;
+    const char* path;
+    bool match;
+  };
+  const Case cases[] = {
+      {"Canvas/Panel/CountButton", "Canvas/Panel/CountButton", true},
+      {"Canvas/*/CountButton", "Canvas/Panel/CountButton", true},
+      {"Canvas/*/CountButton", "Canvas/CountButton", false},
+      {"Canvas/*", "Canvas/Panel/CountButton", false},
+      {"**/CountButton", "Canvas/Panel/CountButton", true},
+      {"**/CountButton", "CountButton", true},
+      {"Canvas/**/Text", "Canvas/Panel/CountButton/Text", true},
+      {"Canvas/**", "Canvas", true},
+      {"**/CountButton", "Canvas/Panel/CountButtonText", false},
+      {"Panel/CountButton", "Canvas/Panel/CountButton", false},
+      {"**", "Anything/At/All", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScriptRunner::PathMatches(c.pattern, c.path), c.match) << c.pattern << " vs " << c.path;
+}
+
+// Taps by path and by the coordinates the tree reports, a screenshot, malformed lines skipped.
+TEST_F(AppScriptTest, ScriptedDemoRunCountsTapsAndWritesScreenshot) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--headless", "--fast", "--max-seconds", "30", "--script", "-"}, &out, &err,
+                "{\"at\": 0.1, \"do\": \"tree\"}\n{\"do\": \"quit\"}\n"),
+            0)
+      << err;
+  auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  json tree = json::parse(lines[0]);
+  EXPECT_EQ(tree["screen"], "Demo");
+  const json* button = FindNode(tree["tree"], "CountButton");
+  const json* title = FindNode(tree["tree"], "Title");
+  ASSERT_TRUE(button && title) << lines[0];
+  EXPECT_EQ((*title)["text"], "Twinpix");
+  // Reference pixels: origin top-left, y down, inside the 1080x1920 screen.
+  const json& r = (*button)["rect"];
+  EXPECT_LT((*title)["rect"]["y"].get<double>(), r["y"].get<double>());
+  EXPECT_GT(r["x"].get<double>(), 0);
+  EXPECT_LT(r["x"].get<double>() + r["w"].get<double>(), 1080);
+  EXPECT_LT(r["y"].get<double>() + r["h"].get<double>(), 1920);
+  double cx = r["x"].get<double>() + r["w"].get<double>() / 2, cy = r["y"].get<double>() + r["h"].get<double>() / 2;
+
+  fs::path shot = dir_ / "shot.png";
+  std::ofstream script(dir_ / "run.jsonl");
+  script << "{\"at\": 0.1, \"do\": \"tap\", \"path\": \"**/CountButton\"}\n"
+         << "this is not json\n"
+         << "{\"at\": 0.2, \"do\": \"bogus\"}\n"
+         << "{\"at\": 0.3, \"do\": \"tap\", \"path\": \"Canvas/*/CountButton\"}\n"
+         << "{\"at\": 0.5, \"do\": \"tap\", \"x\": " << cx << ", \"y\": " << cy << "}\n"
+         << "{\"at\": 0.6, \"do\": \"wait\", \"text\": \"Demo count 3\", \"timeout\": 5}\n"
+         << "{\"do\": \"log\", \"text\": \"counted\"}\n"
+         << "{\"do\": \"tree\"}\n"
+         << "{\"do\": \"screenshot\", \"file\": \"" << shot.string() << "\"}\n"
+         << "{\"do\": \"quit\"}\n"
+         << "{\"do\": \"log\", \"text\": \"never\"}\n";
+  script.close();
+  ASSERT_EQ(Run({"--headless", "--fast", "--max-seconds", "30", "--script", (dir_ / "run.jsonl").string()}, &out,
+                &err),
+            0)
+      << err;
+
+  // Standard output holds only the JSON lines of log and tree.
+  lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(json::parse(lines[0]), json({{"log", "counted"}}));
+  tree = json::parse(lines[1]);
+  const json* counter = FindNode(tree["tree"], "CounterText");
+  ASSERT_TRUE(counter);
+  EXPECT_EQ((*counter)["text"], "Count: 3");
+  EXPECT_NE(err.find("script line 2"), std::string::npos) << err;
+  EXPECT_NE(err.find("script line 3"), std::string::npos) << err;
+  EXPECT_EQ(err.find("timed out"), std::string::npos) << err;
+  EXPECT_NE(err.find("Demo quit"), std::string::npos) << "quit handlers run on a scripted quit";
+
+  ASSERT_TRUE(fs::exists(shot));
+  ImageData img = DecodeImage(Paths::ReadAllBytes(shot.string()));
+  EXPECT_EQ(img.width, 1080);
+  EXPECT_EQ(img.height, 1920);
+  size_t distinct = 0;
+  for (size_t i = 4; i < img.rgba.size() && distinct < 3; i += 4 * 97)
+    if (std::memcmp(&img.rgba[i], &img.rgba[0], 3) != 0) ++distinct;
+  EXPECT_GE(distinct, 3u) << "the screenshot is one flat colour";
+}
+
+TEST_F(AppScriptTest, PrefsFromCommandLineAreTypedAndKept) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--pref", "COINS_AMOUNT=250", "--pref", "My_Name=Ann Lee", "--pref", "LvlSolvedAnime12=2",
+                 "--pref", "LvlProgressLifestyle3=3^7^1", "--dump-prefs"},
+                &out, &err),
+            0)
+      << err;
+  json expected = {{"COINS_AMOUNT", 250}, {"LvlProgressLifestyle3", "3^7^1"}, {"LvlSolvedAnime12", 2},
+                   {"My_Name", "Ann Lee"}};
+  EXPECT_EQ(json::parse(out), expected) << out;
+  EXPECT_EQ(DumpPrefs(), expected) << "stored values survive the run";
+
+  struct Bad {
+    const char* assignment;
+    const char* mentioned;
+  };
+  for (const Bad& b : {Bad{"NoSuchKey=1", "NoSuchKey"}, Bad{"COINS_AMOUNT=many", "COINS_AMOUNT"},
+                       Bad{"LvlSolvedAnime250=1", "LvlSolvedAnime250"}, Bad{"COINS_AMOUNT", "KEY=VALUE"}}) {
+    EXPECT_EQ(Run({"--pref", b.assignment, "--dump-prefs"}, &out, &err), 2) << b.assignment;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_NE(err.find(b.mentioned), std::string::npos) << err;
+  }
+  EXPECT_EQ(DumpPrefs(), expected) << "a refused run stores nothing";
+}
+
+TEST_F(AppScriptTest, SigtermRunsQuitHandlersAndKeepsPrefs) {
+  ChildProcess game;
+  ASSERT_TRUE(game.Start(Args({"--headless", "--pref", "COINS_AMOUNT=7", "--max-seconds", "30"}), "", kNoDisplay));
+  ASSERT_TRUE(game.WaitForStderr("Demo ready", 20)) << game.err();
+  game.Signal(SIGTERM);
+  EXPECT_EQ(game.Wait(20), 0) << game.err();
+  EXPECT_NE(game.err().find("Demo quit"), std::string::npos) << game.err();
+  EXPECT_TRUE(game.out().empty()) << game.out();
+  EXPECT_EQ(DumpPrefs().value("COINS_AMOUNT", 0), 7);
+}
+
+TEST_F(AppScriptTest, WithoutDisplaySaysSoInOneLine) {
+  std::string out, err;
+  EXPECT_EQ(Run({}, &out, &err), 1);
+  auto lines = Lines(err);
+  ASSERT_EQ(lines.size(), 1u) << err;
+  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << err;
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(AppScriptTest, UnknownStartScreenIsRefused) {
+  std::string out, err;
+  EXPECT_EQ(Run({"--headless", "--start-screen", "Nowhere"}, &out, &err), 2);
+  EXPECT_NE(err.find("Nowhere"), std::string::npos) << err;
+}
+
+}  // namespace

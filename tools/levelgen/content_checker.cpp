@@ -1,0 +1,133 @@
+#include "content_checker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "contact_sheet.h"
+#include "content_builder.h"
+#include "level_rules.h"
+#include "photo_levels.h"
+#include "platform/image_codec.h"
+#include "template_file.h"
+
+namespace fs = std::filesystem;
+
+namespace levelgen {
+
+namespace {
+
+std::string PictureFile(const std::string& dir, const std::string& category, const char* type, int index) {
+  for (const char* ext : {"jpg", "png"}) {
+    const fs::path p = fs::path(dir) / category / type / (std::to_string(index) + "." + ext);
+    if (fs::exists(p)) return p.string();
+  }
+  return "";
+}
+
+// JPEG blurs edges by a few levels, so pixel checks leave it some room: outside the areas the
+// pictures may differ by encoding noise only, inside each area by clearly more.
+constexpr double kOutsideTolerance = 2.0;
+constexpr double kInsideFactor = 0.6;
+
+void CheckLevel(const std::string& dir, const std::string& category, const LevelTemplate& l, bool pixels,
+                std::vector<std::string>& out) {
+  const std::string where = category + " level " + std::to_string(l.index);
+  if (l.width <= 0 || l.height <= 0) out.push_back(where + ": bad picture size in template");
+  if (l.timeLimit <= 0) out.push_back(where + ": bad time limit " + std::to_string(l.timeLimit));
+  if (l.differences.empty()) out.push_back(where + ": no differences");
+  for (size_t i = 0; i < l.differences.size(); ++i) {
+    const Area& a = l.differences[i];
+    const std::string d = where + " difference " + std::to_string(i);
+    if (a.x < 0 || a.y < 0 || a.x + a.w > l.width || a.y + a.h > l.height)
+      out.push_back(d + ": area " + std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.w) + "x" +
+                    std::to_string(a.h) + " lies outside the picture");
+    if (a.w < LevelRules::kMinBoxSide || a.h < LevelRules::kMinBoxSide)
+      out.push_back(d + ": area smaller than " + std::to_string(LevelRules::kMinBoxSide) + " pixels");
+    for (size_t j = 0; j < i; ++j)
+      if (a.ToBox().Near(l.differences[j].ToBox(), 0))
+        out.push_back(d + ": overlaps difference " + std::to_string(j));
+  }
+  ImageData pics[2];
+  bool loaded[2] = {false, false};
+  const char* types[2] = {"Original", "Copy"};
+  for (int t = 0; t < 2; ++t) {
+    const std::string path = PictureFile(dir, category, types[t], l.index);
+    if (path.empty()) {
+      out.push_back(where + ": " + types[t] + " picture missing");
+      continue;
+    }
+    try {
+      pics[t] = DecodeImage(ReadFileBytes(path));
+    } catch (const std::exception& e) {
+      out.push_back(where + ": " + types[t] + " picture unreadable: " + e.what());
+      continue;
+    }
+    if (pics[t].width != l.width || pics[t].height != l.height) {
+      out.push_back(where + ": " + types[t] + " picture is " + std::to_string(pics[t].width) + "x" +
+                    std::to_string(pics[t].height) + ", template says " + std::to_string(l.width) + "x" +
+                    std::to_string(l.height));
+      continue;
+    }
+    loaded[t] = true;
+  }
+  if (!pixels || !loaded[0] || !loaded[1]) return;
+  for (size_t i = 0; i < l.differences.size(); ++i) {
+    const double d = MeanDifference(pics[0], pics[1], l.differences[i]);
+    if (d <= LevelRules::kMinMeanDifference * kInsideFactor)
+      out.push_back(where + " difference " + std::to_string(i) + ": the pictures barely differ there");
+  }
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y < l.height; ++y)
+    for (int x = 0; x < l.width; ++x) {
+      bool inside = false;
+      for (const Area& a : l.differences) inside = inside || a.Contains(x, y);
+      if (inside) continue;
+      const size_t p = (size_t(y) * l.width + x) * 4;
+      for (int c = 0; c < 3; ++c) sum += std::abs(pics[0].rgba[p + c] - pics[1].rgba[p + c]);
+      ++n;
+    }
+  if (n && sum / 3 / double(n) > kOutsideTolerance)
+    out.push_back(where + ": the pictures differ outside the difference areas");
+}
+
+}  // namespace
+
+std::vector<std::string> ContentChecker::Check(const CheckOptions& o) {
+  std::vector<std::string> problems;
+  std::vector<std::string> categories = o.categories;
+  if (!fs::is_directory(o.dir)) return {o.dir + ": not a folder"};
+  if (categories.empty()) {
+    for (const auto& e : fs::directory_iterator(o.dir))
+      if (e.is_regular_file() && e.path().extension() == ".json") categories.push_back(e.path().stem().string());
+    std::sort(categories.begin(), categories.end());
+    if (categories.empty()) return {o.dir + ": no template files"};
+  }
+  for (const std::string& category : categories) {
+    if (!PhotoLevels::SafeName(category)) {
+      problems.push_back("\"" + category + "\": not a category name");
+      continue;
+    }
+    const std::string file = (fs::path(o.dir) / (category + ".json")).string();
+    CategoryTemplates t;
+    try {
+      t = TemplateFile::Read(file);
+    } catch (const std::exception& e) {
+      problems.push_back(category + ": " + e.what());
+      continue;
+    }
+    if (t.category != category) problems.push_back(category + ": template file names category \"" + t.category + "\"");
+    std::vector<std::vector<std::string>> perLevel(t.levels.size());
+    for (size_t i = 1; i < t.levels.size(); ++i)
+      if (t.levels[i].index <= t.levels[i - 1].index)
+        problems.push_back(category + ": level " + std::to_string(t.levels[i].index) + " out of order or repeated");
+    ParallelFor(int(t.levels.size()), o.jobs, [&](int i) {
+      CheckLevel(o.dir, category, t.levels[size_t(i)], o.pixels, perLevel[size_t(i)]);
+    });
+    for (auto& lines : perLevel) problems.insert(problems.end(), lines.begin(), lines.end());
+  }
+  return problems;
+}
+
+}  // namespace levelgen
