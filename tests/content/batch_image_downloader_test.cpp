@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/content_fixture.h"
 #include "state/pref_keys.h"
 
@@ -28,16 +30,26 @@ TEST_F(BatchImageDownloaderTest, FirstRunAsksForEveryPictureOfLevelsOneToTheLast
   EXPECT_EQ(source->Downloading(), 0);
   for (int i = 0; i < 20; ++i) Frame();
   EXPECT_EQ(source->Downloading(), 249 * 4);  // every request issued at once
-  server.ReleaseAll();
+  EXPECT_EQ(walk->Requested(), 249 * 4);
 
-  // Nothing is served: every download fails, counts nothing and leaves "progressI" alone.
-  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }, 60000));
+  // Nothing is served: every download fails, counts nothing and leaves "progressI" alone. The
+  // first ten levels go one by one, in order; then the rest at the usual pace.
+  server.ReleaseAll();
+  constexpr int kInOrder = 40;
+  ASSERT_TRUE(PumpUntil([&] { return server.TotalRequests() >= kInOrder; }));
+  client.Configure({6, 10, 60});
+  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }, 30000));
+
   std::vector<std::string> expected;
   for (int level = 1; level < 250; ++level)
     for (const auto& [category, type] : kOrder) expected.push_back(ServerPath(category, type, level));
   std::vector<std::string> seen;
   for (const auto& r : server.Requests()) seen.push_back(r.path);
-  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(seen.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + kInOrder, seen.begin()));
+  std::sort(expected.begin(), expected.end());
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, expected);  // each picture of levels 1..249 once
   EXPECT_EQ(log.Count("Error downloading image: HTTP/1.1 404 Not Found"), 249 * 4);
   EXPECT_EQ(walk->currentBatchSize, 0);
   EXPECT_FALSE(PlayerPrefs::HasKey(PrefKeys::progressI));

@@ -15,8 +15,8 @@ TEST(SceneDrawing, EveryKindStaysInsideItsBounds) {
   for (Style style : {Style::Anime, Style::Lifestyle}) {
     Scene empty;
     empty.style = style;
-    empty.width = 640;
-    empty.height = 480;
+    empty.width = 470;
+    empty.height = 400;
     const ImageData blank = SceneRenderer::Render(empty);
     for (int k = int(Kind::Cloud); k < int(Kind::Count); ++k) {
       for (bool mirrored : {false, true}) {
@@ -24,7 +24,7 @@ TEST(SceneDrawing, EveryKindStaysInsideItsBounds) {
           Scene s = empty;
           Item it;
           it.kind = Kind(k);
-          it.x = 200.4, it.y = 150.7, it.w = 210, it.h = 170;
+          it.x = 130.4, it.y = 110.7, it.w = 210, it.h = 170;
           it.c[0] = Rgb::Hex(0xd04a6a), it.c[1] = Rgb::Hex(0x3a7ad0), it.c[2] = Rgb::Hex(0x50a050);
           it.variant = variant;
           it.detail = 12345u + unsigned(variant);

@@ -195,10 +195,19 @@ PhotoLevel PhotoLevels::Make(const ImageData& fitted, int index, uint64_t seed) 
     std::vector<double> w(5);
     for (int k = 0; k < 5; ++k) w[k] = 1.0 / (1 + 2.0 * used[k]);
     const int k = rng.Weighted(w);
-    ImageData trial = out.copy;
-    ApplyEdit(edits[k], out.original, trial, a, rng, t);
-    if (MeanDifference(out.original, trial, a) <= LevelRules::kMinMeanDifference) continue;
-    out.copy = std::move(trial);
+    // Edit in place and put the area back if the change is too faint.
+    std::vector<uint8_t> saved;
+    for (int y = a.y; y < a.y + a.h; ++y) {
+      const auto row = out.copy.rgba.begin() + (ptrdiff_t(y) * out.copy.width + a.x) * 4;
+      saved.insert(saved.end(), row, row + ptrdiff_t(a.w) * 4);
+    }
+    ApplyEdit(edits[k], out.original, out.copy, a, rng, t);
+    if (MeanDifference(out.original, out.copy, a) <= LevelRules::kMinMeanDifference) {
+      for (int y = a.y; y < a.y + a.h; ++y)
+        std::copy(saved.begin() + ptrdiff_t(y - a.y) * a.w * 4, saved.begin() + ptrdiff_t(y - a.y + 1) * a.w * 4,
+                  out.copy.rgba.begin() + (ptrdiff_t(y) * out.copy.width + a.x) * 4);
+      continue;
+    }
     out.level.differences.push_back(a);
     out.edits.push_back(edits[k]);
     ++used[k];
