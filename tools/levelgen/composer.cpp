@@ -33,8 +33,8 @@ int Composer::Object(Kind k, double x, double y, double w, double h, Rgb c0, Rgb
 }
 
 bool Composer::IsFree(const Box& b, double gap) const {
-  for (const Box& o : taken_)
-    if (b.Near(o, gap)) return false;
+  for (size_t i = layerStart_; i < taken_.size(); ++i)
+    if (b.Near(taken_[i], gap)) return false;
   return true;
 }
 

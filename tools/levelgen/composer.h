@@ -33,6 +33,9 @@ class Composer {
   // Marks a box as taken without adding an object (space a big fixed piece needs kept clear).
   void Reserve(const Box& b) { taken_.push_back(b); }
   bool IsFree(const Box& b, double gap) const;
+  // Objects placed from now on may stand in front of those placed so far (street furniture in
+  // front of shop fronts); they only keep clear of each other.
+  void BeginLayer() { layerStart_ = taken_.size(); }
 
   // Attaches item child to parent (it then follows moves, mirrors and removal).
   void Attach(int child, int parent) { scene.items[child].parent = parent; }
@@ -53,6 +56,7 @@ class Composer {
 
  private:
   std::vector<Box> taken_;
+  size_t layerStart_ = 0;
 };
 
 }  // namespace levelgen

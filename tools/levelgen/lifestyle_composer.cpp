@@ -314,6 +314,7 @@ Scene Street(Composer& c) {
   }
   c.Fixed(Kind::Road, 0, streetY, Composer::W, Composer::H - streetY, Rgb::Hex(0x5a5e66), Rgb::Hex(0xcfc8bc));
   const int firstGround = int(c.scene.items.size());
+  c.BeginLayer();
   const double walk = streetY + (Composer::H - streetY) * 0.3;
   const Kind props[] = {Kind::StreetLamp, Kind::TrafficSign, Kind::Bin, Kind::Hydrant, Kind::Mailbox, Kind::Bicycle, Kind::PottedPlant, Kind::Person, Kind::Dog, Kind::Bench};
   for (int i = 0; i < 11 + int(4 * c.t); ++i) {
