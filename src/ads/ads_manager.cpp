@@ -94,7 +94,9 @@ void AdsManager::RequestAndLoadRewardedAd() {
 }
 
 void AdsManager::ShowRewardedAd(std::function<void()> callback, std::function<void()> onNoReward) {
-  if (!rewardedAd) {
+  // A held ad that was already shown can never show again; when the reload after it failed,
+  // asking again is the only way back to a working ad, so treat it like holding none.
+  if (!rewardedAd || rewardedAd->IsSpent()) {
     RequestAndLoadRewardedAd();
     if (onNoReward) onNoReward();
     return;

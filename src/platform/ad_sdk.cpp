@@ -20,6 +20,7 @@ class SimulatedAd : public Base, public std::enable_shared_from_this<SimulatedAd
   }
 
   bool CanShowAd() const override { return !shown_ && !destroyed_ && !SimulatedAdNetwork::IsShowing(); }
+  bool IsSpent() const override { return shown_ || destroyed_; }
 
   void Destroy() override {
     if (destroyed_) return;

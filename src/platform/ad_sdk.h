@@ -34,6 +34,8 @@ class FullScreenAd {
   Event OnAdClicked;
   Event OnAdFullScreenContentOpened;
   virtual bool CanShowAd() const = 0;
+  // Shown once already (an ad shows at most once) or destroyed: it will never show again.
+  virtual bool IsSpent() const = 0;
   virtual void Destroy() = 0;
   const std::string& adUnitId() const { return unit_; }
 

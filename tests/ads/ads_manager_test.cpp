@@ -335,3 +335,31 @@ TEST_F(AdsTest, OneManagerSurvivesScreensAndAScreenChangeClosesTheAdCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a watched ad, a reload that gets no fill leaves the spent ad held; asking again must load
+// a fresh one instead of failing on the spent ad for the rest of the run.
+TEST_F(AdsTest, SpentAdWithFailedReloadIsReplacedOnTheNextAsk) {
+  Settings::Set("ads.sim.ad_length_s", "0.2");
+  AdsManager* m = ReadyManager();
+  Counts c;
+  ShowRewarded(m, c);
+  Seconds(0.5);
+  EXPECT_EQ(c.reward, 1);
+  Settings::Set("ads.sim.fill_rate", "0");
+  TapClose();
+  Seconds(0.5);  // the reload answers "No fill"
+  ASSERT_TRUE(m->rewardedAd && m->rewardedAd->IsSpent());
+  Settings::Set("ads.sim.fill_rate", "1");
+  ShowRewarded(m, c);
+  EXPECT_EQ(c.noReward, 1);
+  EXPECT_EQ(SimulatedAdNetwork::PendingRequests(), 1);
+  Seconds(0.5);
+  ASSERT_TRUE(m->rewardedAd && !m->rewardedAd->IsSpent());
+  ShowRewarded(m, c);
+  Seconds(0.5);
+  EXPECT_EQ(c.reward, 2);
+}
+
+}  // namespace
