@@ -62,9 +62,11 @@ TEST_F(WalletTest, OperationsReadAndWriteTheStore) {
 TEST_F(WalletTest, LevelEventsCarryTheLevelAsSixtyFourBits) {
   Analytics::ClearSent();
   auto* first = GameObject::Create("ev")->AddComponent<FirebaseEventsManager>();
-  auto* second = GameObject::Create("ev2")->AddComponent<FirebaseEventsManager>();
+  // A weak handle: the end-of-frame pass frees the second copy.
+  Ref<FirebaseEventsManager> second = GameObject::Create("ev2")->AddComponent<FirebaseEventsManager>();
+  ASSERT_TRUE(second);
   engine->Tick(0.02);
-  EXPECT_TRUE(second->destroyed());
+  EXPECT_TRUE(second.stale());
   LogCapture log;
   FirebaseEventsManager::Instance->LevelStarted(3);
   FirebaseEventsManager::Instance->LevelLost(-2);

@@ -59,11 +59,13 @@ TEST_F(StateTest, FirstStartWritesDefaultsOnceAndPlaysMusicQuietly) {
   // A stored 0 counts as present: the defaults are not written again, and a second copy goes.
   PlayerPrefs::SetInt(PrefKeys::Sound, 0);
   PlayerPrefs::SetInt(PrefKeys::Music, 0);
-  Sound_Manager* second = MakeSoundManager();
+  // A weak handle: the end-of-frame pass frees the second copy.
+  Ref<Sound_Manager> second = MakeSoundManager();
+  ASSERT_TRUE(second);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::Sound, -1), 0);
   engine->Tick(0.02);
   EXPECT_EQ(Sound_Manager::instance.get(), sm);
-  EXPECT_TRUE(second->destroyed());
+  EXPECT_TRUE(second.stale());
 }
 
 TEST_F(StateTest, SwitchesFlipTheirKeysWithTheRightClicksAndVibration) {
