@@ -1,4 +1,5 @@
 // The game.
+#include "content/category_manager.h"
 #include "platform/app.h"
 #include "scenes/screens.h"
 #include "state/pref_keys.h"
@@ -7,5 +8,7 @@ int main(int argc, char** argv) {
   App app;
   app.SetPrefTypes(PrefKeys::TypeOf);
   app.SetScreensHook(RegisterScreens);
+  // --category: the run's category, as if chosen on the category screen (not stored).
+  App::SetCategoryHook([](const std::string& category) { CategoryManager::currentCategory = category; });
   return app.Run(argc, argv);
 }

@@ -55,6 +55,10 @@ void ZoomFunctionality::Start() {
       if (!spot->GetComponent<GraphicRaycaster>()) spot->AddComponent<GraphicRaycaster>();
     }
   }
+  for (auto [hints, layers] : {std::pair{&Original_Hints, &originalLayers_}, std::pair{&Copy_Hints, &copyLayers_}}) {
+    layers->clear();
+    for (GameObject* spot : *hints) layers->push_back(SpotLayer(spot));
+  }
   if (original) originalImageRect = &original->transform();
   if (copy) copyImageRect = &copy->transform();
   if (originalImageRect) originalSize = originalImageRect->rect().size();
@@ -63,6 +67,14 @@ void ZoomFunctionality::Start() {
 }
 
 Canvas* ZoomFunctionality::SpotLayer(GameObject* spot) { return spot ? spot->GetComponent<Canvas>() : nullptr; }
+
+Canvas* ZoomFunctionality::CachedLayer(size_t i, bool original) const {
+  const auto& hints = original ? Original_Hints : Copy_Hints;
+  const auto& layers = original ? originalLayers_ : copyLayers_;
+  if (i < layers.size())
+    if (Canvas* c = layers[i].get()) return c;
+  return SpotLayer(hints[i]);
+}
 
 Vector3 ZoomFunctionality::PointerWorld() {
   Vector3 m = Input::mousePosition();
@@ -120,9 +132,9 @@ void ZoomFunctionality::zoom(float increment) {
   for (size_t i = 0; i < Original_Hints.size(); ++i) {
     Image* img = Original_Hints[i] ? Original_Hints[i]->GetComponent<Image>() : nullptr;
     if (!img || img->color.a != 1.f) continue;
-    if (Canvas* c = SpotLayer(Original_Hints[i])) c->overrideSorting = false;
+    if (Canvas* c = CachedLayer(i, true)) c->overrideSorting = false;
     if (i < Copy_Hints.size())
-      if (Canvas* c = SpotLayer(Copy_Hints[i])) c->overrideSorting = false;
+      if (Canvas* c = CachedLayer(i, false)) c->overrideSorting = false;
   }
   if (!original || !copy) return;
   Vector3 s = original->transform().localScale();

@@ -68,5 +68,9 @@ class ZoomFunctionality : public Behaviour {
 
  private:
   static Vector3 PointerWorld();
+  // Spot i's drawing layers on either picture, found once at the start: zoom() runs every frame
+  // and a component lookup per spot is a run of casts.
+  Canvas* CachedLayer(size_t i, bool original) const;
+  std::vector<Ref<Canvas>> originalLayers_, copyLayers_;
   bool pressOnPicture_ = false;
 };

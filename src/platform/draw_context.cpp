@@ -209,7 +209,15 @@ void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int
 
 void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c) {
   if (dst.width <= 0 || dst.height <= 0) return;
-  SDL_FRect d{dst.x, float(screenH_) - dst.yMax(), dst.width, dst.height};
+  // Each edge on a whole output pixel, rounded on its own. The software renderer truncates the
+  // position and the width separately, so a slice at 186.00002 wide 707.99994 lost its last
+  // column and a panel showed a dark seam where its middle met its right border; rounded edges
+  // are shared exactly by the pieces that meet.
+  auto snap = [this](float v) { return std::round(v * scale_) / scale_; };
+  float left = snap(dst.x), right = snap(dst.xMax());
+  float top = snap(float(screenH_) - dst.yMax()), bottom = snap(float(screenH_) - dst.y);
+  if (right <= left || bottom <= top) return;
+  SDL_FRect d{left, top, right - left, bottom - top};
   if (!tex) {
     SDL_SetRenderDrawColor(r_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
     SDL_RenderFillRectF(r_, &d);

@@ -496,21 +496,21 @@ void SceneManager::DontDestroyOnLoad(GameObject* obj) {
 // ---------------------------------------------------------------- frame phases
 
 namespace {
-void CollectBehaviours(GameObject* go, bool activeOnly, std::vector<Behaviour*>& out) {
+void CollectBehaviours(GameObject* go, bool activeOnly, bool frameHooksOnly, std::vector<Behaviour*>& out) {
   if (go->destroyPending()) return;
   if (activeOnly && !go->activeSelf()) return;
   for (auto& c : go->components())
     if (Behaviour* b = EngineCore::AsBehaviour(c.get()))
-      if (!b->destroyPending()) out.push_back(b);
-  for (auto& ch : go->children()) CollectBehaviours(ch.get(), activeOnly, out);
+      if (!b->destroyPending() && (!frameHooksOnly || EngineCore::FrameHooks(b) != 0)) out.push_back(b);
+  for (auto& ch : go->children()) CollectBehaviours(ch.get(), activeOnly, frameHooksOnly, out);
 }
 }  // namespace
 
-std::vector<Behaviour*> EngineCore::AllBehaviours(bool activeOnly) const {
+std::vector<Behaviour*> EngineCore::AllBehaviours(bool activeOnly, bool frameHooksOnly) const {
   std::vector<Behaviour*> out;
   out.reserve(lastBehaviourCount);
   for (auto& s : scenes)
-    for (auto& r : s->roots_) CollectBehaviours(r.get(), activeOnly, out);
+    for (auto& r : s->roots_) CollectBehaviours(r.get(), activeOnly, frameHooksOnly, out);
   return out;
 }
 
@@ -539,12 +539,14 @@ void EngineCore::Resume(const std::shared_ptr<RoutineEntry>& e) {
 }
 
 void EngineCore::ResumeRoutines(WaitKind kind) {
+  // Called several times a frame over every waiting routine (hundreds while pictures download):
+  // no reference counting for the routines that stay asleep. Owners live on this thread, so a
+  // weak reference that has not expired leaves ownerRaw valid for the check.
   size_t n = routines.size();
   for (size_t i = 0; i < n; ++i) {
-    auto e = routines[i];
+    RoutineEntry* e = routines[i].get();
     if (e->dead) continue;
-    auto owner = e->owner.lock();
-    if (!owner || owner->destroyed()) {
+    if (e->owner.expired() || e->ownerRaw->destroyed()) {
       e->h.destroy();
       e->dead = true;
       continue;
@@ -561,7 +563,11 @@ void EngineCore::ResumeRoutines(WaitKind kind) {
       case WaitKind::FixedStep: ready = true; break;
       case WaitKind::None: ready = true; break;
     }
-    if (ready) Resume(e);
+    if (!ready) continue;
+    // A routine that runs holds its entry and its owner, as before.
+    auto keep = routines[i];
+    auto owner = e->owner.lock();
+    Resume(keep);
   }
 }
 
@@ -739,11 +745,14 @@ void Engine::Tick(double realDt) {
   e.RunStarts();
 
   // One walk of the tree per frame; objects made during the frame start next frame anyway.
-  std::vector<Behaviour*> live = e.AllBehaviours(true);
+  // Only behaviours with a frame hook of their own: most (images, texts, buttons) have none, and
+  // checking that each is active costs a walk up its parents.
+  std::vector<Behaviour*> live = e.AllBehaviours(true, true);
   e.lastBehaviourCount = live.size();
-  auto runAll = [&live](const char* what, void (Behaviour::*hook)()) {
+  auto runAll = [&live](const char* what, void (Behaviour::*hook)(), uint8_t bit) {
     for (Behaviour* b : live)
-      if (b->started_ && b->isActiveAndEnabled()) EngineCore::Safe(what, b, [b, hook] { (b->*hook)(); });
+      if ((b->frameHooks_ & bit) && b->started_ && b->isActiveAndEnabled())
+        EngineCore::Safe(what, b, [b, hook] { (b->*hook)(); });
   };
   e.fixedAccum += gameDt;
   int steps = 0;
@@ -751,19 +760,19 @@ void Engine::Tick(double realDt) {
     e.fixedAccum -= e.config.fixedDeltaTime;
     ++steps;
     e.inFixed = true;
-    runAll("FixedUpdate", &Behaviour::FixedUpdate);
+    runAll("FixedUpdate", &Behaviour::FixedUpdate, object_detail::kFixedUpdate);
     e.inFixed = false;
     e.ResumeRoutines(WaitKind::FixedStep);
   }
   if (steps == e.config.maxFixedStepsPerFrame) e.fixedAccum = std::min(e.fixedAccum, e.config.fixedDeltaTime);
 
-  runAll("Update", &Behaviour::Update);
+  runAll("Update", &Behaviour::Update, object_detail::kUpdate);
   e.ResumeRoutines(WaitKind::NextFrame);
   e.ResumeRoutines(WaitKind::GameTime);
   e.ResumeRoutines(WaitKind::RealTime);
   e.ResumeRoutines(WaitKind::Until);
   e.RunInvokes();
-  runAll("LateUpdate", &Behaviour::LateUpdate);
+  runAll("LateUpdate", &Behaviour::LateUpdate, object_detail::kLateUpdate);
 
   for (auto* s : std::vector<EngineSystem*>(e.systems)) s->OnRender();
   e.ResumeRoutines(WaitKind::EndOfFrame);

@@ -95,6 +95,7 @@ class EngineCore {
   }
   static void LogFailure(const char* what, Behaviour* b, const char* message);
   static Behaviour* AsBehaviour(Component* c) { return c->asBehaviour_; }
+  static uint8_t FrameHooks(const Behaviour* b) { return b->frameHooks_; }
 
   // Frame phases.
   void RunStarts();
@@ -103,6 +104,7 @@ class EngineCore {
   void ProcessDestroys();
   void ProcessLoads();
   void ActivateScene(const std::string& name);
-  std::vector<Behaviour*> AllBehaviours(bool activeOnly) const;
+  // frameHooksOnly: just those with a FixedUpdate, Update or LateUpdate of their own.
+  std::vector<Behaviour*> AllBehaviours(bool activeOnly, bool frameHooksOnly = false) const;
   void Resume(const std::shared_ptr<RoutineEntry>& e);
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -236,9 +237,26 @@ class Behaviour : public Component {
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  // The per-frame hooks the class may implement (FrameHook bits); the frame loop calls no others.
+  uint8_t frameHooks_ = 0xff;
   std::string typeName_;
   std::unordered_map<std::string, std::function<void()>> handlers_;
 };
+
+namespace object_detail {
+enum FrameHook : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+// The frame hooks T declares itself or takes from a class between it and Behaviour. The others
+// are Behaviour's empty ones. A hook that cannot be named from here counts as declared.
+template <class T>
+constexpr uint8_t FrameHooksOf() {
+  using Empty = void (Behaviour::*)();
+  uint8_t m = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), Empty>; }) m |= kFixedUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), Empty>; }) m |= kUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), Empty>; }) m |= kLateUpdate;
+  return m;
+}
+}  // namespace object_detail
 
 class GameObject : public Object {
  public:
@@ -266,6 +284,7 @@ class GameObject : public Object {
   T* AddComponent(Args&&... args) {
     auto c = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    if constexpr (std::is_base_of_v<Behaviour, T>) raw->frameHooks_ = object_detail::FrameHooksOf<T>();
     Attach(c, typeid(T).name());
     return raw;
   }

@@ -13,6 +13,7 @@
 #include "platform/prefs.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
+#include "scenes/paired_backdrop.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 #include "state/pref_keys.h"
@@ -141,12 +142,13 @@ void BuildTopBar(Built& b, int level) {
   MakeImage(&gems->transform(), "Icon", "diamond", Anchor::Left, {62, 62}, {8, 0});
   g->CurrencyTxt = MakeText(&gems->transform(), "CurrencyTxt", "0", Anchor::Right, {130, 64}, {-12, 0}, Light(42));
 
-  GameObject* box = Place(GameObject::Create("TimerBox", t), Anchor::Center, {250, 96}, {-10, 10});
+  // Wide enough that both forms of the time ("02:56", "00 : 09") keep one size clear of the clock.
+  GameObject* box = Place(GameObject::Create("TimerBox", t), Anchor::Center, {280, 96}, {-10, 10});
   AddImage(box, "timer_box", Palette::White, Palette::Ink);
   MakeImage(&box->transform(), "Clock", "clock", Anchor::Left, {62, 62}, {12, 0});
   g->TimeText = MakeText(&box->transform(), "TimeText", Gameplay::FormatTime(g->TimeInSeconds), Anchor::Right,
-                         {170, 76}, {-10, 0}, TextStyle{50, Palette::Ink, true, TextAnchor::MiddleCenter, true});
-  MakeText(t, "LevelLabel", "LEVEL " + std::to_string(level + 1), Anchor::Bottom, {250, 34}, {-10, 2}, Light(26));
+                         {184, 76}, {-10, 0}, TextStyle{46, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  MakeText(t, "LevelLabel", "LEVEL " + std::to_string(level + 1), Anchor::Bottom, {280, 34}, {-10, 2}, Light(26));
 
   GameObject* lives = Place(GameObject::Create("Lives", t), Anchor::Right, {204, 70}, {-140, 0});
   for (int i = 0; i < 3; ++i) {
@@ -173,8 +175,10 @@ void BuildBottomBar(Built& b, int spots) {
   GameObject* row = Place(GameObject::Create("Counter", t), Anchor::Left, {rowWidth, 90}, {(880 - rowWidth) / 2, 0});
   AddImage(row, "button_pill", kPill, kPill);
   for (int i = 0; i < GameplayScreen::kCounterSlots; ++i) {
+    // Pivot at the slot's centre: the flying marker lands on the slot's position.
     GameObject* slot = MakeImage(&row->transform(), "Slot" + std::to_string(i), "slot_circle", Anchor::Left,
-                                 {62, 62}, {14 + i * 72.f, 0}, Palette::White, Color(1, 1, 1, 0.5f));
+                                 {62, 62}, {14 + 31 + i * 72.f, 0}, Palette::White, Color(1, 1, 1, 0.5f));
+    slot->transform().SetPivot(Anchor::Center);
     slot->SetActive(false);
     g->points_to_solve.push_back(slot);
   }
@@ -226,11 +230,15 @@ void BuildPanels(Built& b) {
   Gameplay* g = b.g;
   Transform* ui = b.ui;
 
-  // Welcome banner: names the panel, carries the text and its writer.
-  GameObject* pre = Place(GameObject::Create("Prelevel", ui), Anchor::Top, {980, 150}, {0, -kTopBar - 40});
-  AddImage(pre, "panel", Color(1, 1, 1, 0.94f), Palette::Paper);
+  // Welcome banner: "Prelevel" carries the text and its writer; its card is the sibling drawn just
+  // before it, larger than the text's box, so the wrapped lines keep clear of the card's edges.
+  GameObject* card = Place(GameObject::Create("PrelevelCard", ui), Anchor::Top, {980, 160}, {0, -kTopBar - 35});
+  AddImage(card, "panel", Color(1, 1, 1, 0.94f), Palette::Paper);
+  card->SetActive(false);
+  GameObject* pre = Place(GameObject::Create("Prelevel", ui), Anchor::Top, {860, 130}, {0, -kTopBar - 50});
   AddText(pre, Text_Witer::kWelcome, Body(42));
   pre->AddComponent<Text_Witer>();
+  pre->AddComponent<PairedBackdrop>()->backdrop = card;
   pre->SetActive(false);
   g->Prelevel = pre;
 
@@ -293,7 +301,9 @@ void BuildPanels(Built& b) {
   Panel win = MakePanel(ui, "GameWinText", {900, 1020}, "Well done!");
   Transform* wc = &win.card->transform();
   for (int i = 0; i < 3; ++i) WinStar(wc, i, g->GameWinstars);
-  GameObject* lvl = Place(GameObject::Create("Level", wc), Anchor::Top, {400, 70}, {0, -380});
+  // "LEVEL" is wider than the number: the gap between them sits right of the centre, so the pair
+  // reads as centred for one to three digits.
+  GameObject* lvl = Place(GameObject::Create("Level", wc), Anchor::Top, {400, 70}, {25, -380});
   MakeText(&lvl->transform(), "Label", "LEVEL", Anchor::Left, {200, 70}, {},
            TextStyle{44, Palette::Ink, false, TextAnchor::MiddleRight, true});
   g->levelText = MakeText(&lvl->transform(), "levelText", "", Anchor::Right, {180, 70}, {},

@@ -227,6 +227,7 @@ TEST_F(LevelTest, NoticesPauseUntilClosed) {
   EXPECT_TRUE(G()->IsSetting);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::ADS_DISCLAIMER), 1);
   EXPECT_TRUE(Shown("allCanvas/Prelevel"));
+  EXPECT_TRUE(Shown("allCanvas/PrelevelCard")) << "the banner's card comes and goes with its text";
   EXPECT_EQ(Find("allCanvas/Prelevel")->GetComponent<Text>()->text, Text_Witer::kWelcome);
   Press("allCanvas/adsDisclaimer/Card/CloseAdDisclaimer");
   Run(0.3);
@@ -234,6 +235,7 @@ TEST_F(LevelTest, NoticesPauseUntilClosed) {
   EXPECT_FALSE(G()->IsSetting);
   Run(3.0);
   EXPECT_FALSE(Shown("allCanvas/Prelevel"));
+  EXPECT_FALSE(Shown("allCanvas/PrelevelCard"));
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::PreLevelShow), 1);
 
   // Every fifth level shows its notice, unless it was unlocked with an ad; level 0 never.

@@ -74,6 +74,47 @@ TEST_F(EngineTest, LifecycleAcrossScreenChangeAndSurvivors) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"keep.Quit", "b.Quit"}));
 }
 
+// The frame loop calls only the hooks a class has, however it came by them; a hook switched off
+// during a frame's Update is not called later in that frame.
+class PrivateHooks : public Behaviour {
+ public:
+  int fixed = 0, updates = 0, late = 0;
+  GameObject* hideInUpdate = nullptr;
+
+ private:
+  void FixedUpdate() override { ++fixed; }
+  void Update() override {
+    ++updates;
+    if (hideInUpdate) hideInUpdate->SetActive(false);
+  }
+  void LateUpdate() override { ++late; }
+};
+class InheritsHooks : public PrivateHooks {};
+class NoHooks : public Behaviour {
+ public:
+  void Start() override { g_calls.push_back("NoHooks.Start"); }
+};
+
+TEST_F(EngineTest, FrameHooksRunWhereverTheClassDeclaresThem) {
+  auto* own = GameObject::Create("own")->AddComponent<PrivateHooks>();
+  auto* inherited = GameObject::Create("inherited")->AddComponent<InheritsHooks>();
+  GameObject::Create("none")->AddComponent<NoHooks>();
+  GameObject* hidden = GameObject::Create("hidden");
+  auto* late = hidden->AddComponent<PrivateHooks>();
+  own->hideInUpdate = hidden;
+  Tick(2, 0.02);  // made outside a screen build: started in the first frame; one fixed step a frame
+  for (PrivateHooks* h : {static_cast<PrivateHooks*>(own), static_cast<PrivateHooks*>(inherited)}) {
+    EXPECT_EQ(h->fixed, 2);
+    EXPECT_EQ(h->updates, 2);
+    EXPECT_EQ(h->late, 2);
+  }
+  EXPECT_EQ(g_calls, std::vector<std::string>{"NoHooks.Start"});
+  // Hidden by an earlier behaviour's Update in the first frame, after that frame's fixed step.
+  EXPECT_EQ(late->fixed, 1);
+  EXPECT_EQ(late->updates, 0);
+  EXPECT_EQ(late->late, 0);
+}
+
 TEST_F(EngineTest, UnknownScreenLogsAndStays) {
   SceneManager::Register("A", 0, [](Scene&) { MakeProbe("a"); });
   SceneManager::LoadScene("A");

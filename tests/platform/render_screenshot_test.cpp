@@ -202,6 +202,60 @@ TEST_F(RenderTest, SlicedKeepsCornersAndStretchesTheMiddle) {
   (void)simple;
 }
 
+// The game's panel cards: a 256 px picture with 76 px borders, sliced over cards centred on a
+// phone-sized screen. Every column and row of a card is drawn: no seam where slices meet lets
+// the background through.
+TEST(SlicedSeamTest, CardsOfEveryWidthCoverTheirWholeRect) {
+  Engine engine;
+  Screen::SetSize(1080, 1920);
+  ASSERT_TRUE(Renderer::Init(Renderer::Options{true, 1080, 1920}));
+  Ui::Install();
+  GameObject* canvas = Ui::CreateCanvas("Canvas", 0.f);
+  ImageData nine = Solid(256, 256, kWhite);
+  SpritePtr sprite = Sprite::FromImage(nine, "card");
+  for (float& b : sprite->border) b = 76;
+  GameObject* card = GameObject::Create("Card", &canvas->transform());
+  auto* img = card->AddComponent<Image>();
+  img->sprite = sprite;
+  img->type = Image::Type::Sliced;
+
+  for (Vector2 size : {Vector2{860, 940}, Vector2{880, 760}, Vector2{900, 1020}, Vector2{980, 150},
+                       Vector2{861, 701}, Vector2{1060, 800}}) {
+    for (Vector2 offset : {Vector2{0, 0}, Vector2{0, 404}, Vector2{0.5f, -398}}) {
+      card->transform().Place(Vector2(0.5f, 0.5f), size, offset);
+      EventSystem::UpdateCanvases();
+      ImageData shot;
+      ASSERT_TRUE(Renderer::RenderScreen(shot));
+      Rect r = card->transform().WorldRect();
+      Vector2 lo = EventSystem::WorldToScreen(Vector3(r.x, r.y, 0));
+      Vector2 hi = EventSystem::WorldToScreen(Vector3(r.xMax(), r.yMax(), 0));
+      // Inside by a pixel, so an edge on a half pixel may go either way.
+      int x0 = int(std::ceil(lo.x)) + 1, x1 = int(std::floor(hi.x)) - 1;
+      int y0 = int(std::ceil(lo.y)) + 1, y1 = int(std::floor(hi.y)) - 1;
+      int gaps = 0, first = -1;
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &shot.rgba[(size_t(shot.height - 1 - (y0 + y1) / 2) * shot.width + x) * 4];
+        if (p[0] < 250 || p[1] < 250 || p[2] < 250) {
+          ++gaps;
+          if (first < 0) first = x;
+        }
+      }
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* p = &shot.rgba[(size_t(shot.height - 1 - y) * shot.width + (x0 + x1) / 2) * 4];
+        if (p[0] < 250 || p[1] < 250 || p[2] < 250) {
+          ++gaps;
+          if (first < 0) first = 10000 + y;
+        }
+      }
+      EXPECT_EQ(gaps, 0) << size.x << "x" << size.y << " at " << offset.x << "," << offset.y
+                         << ": first background pixel at " << (first >= 10000 ? "row " : "column ")
+                         << (first >= 10000 ? first - 10000 : first);
+    }
+  }
+  Ui::Uninstall();
+  Renderer::Shutdown();
+}
+
 TEST_F(RenderTest, PressedButtonTintsItsTargetGraphic) {
   Image* img = AddImage("Button", 20, 20, 60, 60, nullptr, Color::White());
   auto* button = img->gameObject()->AddComponent<PressableButton>();
