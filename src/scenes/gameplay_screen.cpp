@@ -29,9 +29,6 @@ const Color kBar = Color(0.08f, 0.09f, 0.16f, 0.55f);
 const Color kPill = Color(0.05f, 0.06f, 0.12f, 0.45f);
 
 TextStyle Body(int size = 44) { return TextStyle{size, Palette::Ink, false, TextAnchor::MiddleCenter, true}; }
-TextStyle Light(int size, bool bold = true) {
-  return TextStyle{size, Palette::White, bold, TextAnchor::MiddleCenter, true};
-}
 
 ButtonStyle Labelled(const std::string& label, const std::string& icon = "", Color tint = Palette::Accent) {
   ButtonStyle s;

@@ -14,13 +14,10 @@ using namespace UiKit;
 
 namespace {
 
-constexpr float kTopBar = 170;
-const Color kBar = Color(0.08f, 0.09f, 0.16f, 0.55f);
-const Color kPill = Color(0.05f, 0.06f, 0.12f, 0.45f);
+constexpr float kTopBar = kTopBarHeight;
+constexpr Color kBar = Palette::Bar;
+constexpr Color kPill = Palette::Pill;
 
-TextStyle Light(int size, bool bold = true) {
-  return TextStyle{size, Palette::White, bold, TextAnchor::MiddleCenter, true};
-}
 TextStyle Body(int size = 44) { return TextStyle{size, Palette::Ink, false, TextAnchor::MiddleCenter, true}; }
 
 struct Built {

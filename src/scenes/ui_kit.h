@@ -24,7 +24,13 @@ inline constexpr Color Sky = Color::Hex(0x4d9de0);
 inline constexpr Color Dim = Color(0.05f, 0.06f, 0.12f, 0.72f);
 inline constexpr Color White = Color::White();
 inline constexpr Color Clear = Color::Clear();
+// The menus' top bar and the pills on it.
+inline constexpr Color Bar = Color(0.08f, 0.09f, 0.16f, 0.55f);
+inline constexpr Color Pill = Color(0.05f, 0.06f, 0.12f, 0.45f);
 }  // namespace Palette
+
+// Height of the menus' top bar, in reference pixels.
+inline constexpr float kTopBarHeight = 170;
 
 // Anchors (x, y from the bottom-left of the parent, 0..1).
 namespace Anchor {
@@ -69,6 +75,10 @@ struct TextStyle {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bestFit = true;
 };
+// White text for dark bars and buttons.
+inline TextStyle Light(int size, bool bold = true) {
+  return TextStyle{size, Palette::White, bold, TextAnchor::MiddleCenter, true};
+}
 Text* AddText(GameObject* go, const std::string& text, const TextStyle& style = {});
 // A child element with a text, placed.
 Text* MakeText(Transform* parent, const std::string& name, const std::string& text, Vector2 anchor, Vector2 size,
