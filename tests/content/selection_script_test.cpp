@@ -7,33 +7,23 @@
 #include <sstream>
 
 #include "fixtures/child_process.h"
+#include "fixtures/game_run.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
 
-const std::string kBinary = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix";
-const std::map<std::string, std::optional<std::string>> kNoDisplay{{"DISPLAY", std::nullopt},
-                                                                   {"WAYLAND_DISPLAY", std::nullopt}};
-
-const json* FindNode(const json& nodes, const std::string& name) {
-  for (const auto& n : nodes) {
-    if (n.value("name", "") == name) return &n;
-    if (const json* found = FindNode(n["children"], name)) return found;
-  }
-  return nullptr;
-}
+using game_run::FindNode;
+using game_run::kBinary;
+using game_run::kNoDisplay;
 
 class SelectionScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twinpix_selection_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(scratch_.ok());
     ASSERT_TRUE(fs::exists(kBinary)) << "build the twinpix program first";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs a script; the JSON lines it printed.
   std::vector<json> RunScript(const std::vector<std::string>& extra, const std::string& script) {
@@ -53,7 +43,8 @@ class SelectionScriptTest : public ::testing::Test {
     return title ? title->value("text", "") : "";
   }
 
-  fs::path dir_;
+  game_run::ScratchDir scratch_{"twinpix_selection"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(SelectionScriptTest, CategoryTileLevelAndBack) {

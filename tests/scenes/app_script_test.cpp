@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fixtures/child_process.h"
+#include "fixtures/game_run.h"
 #include "platform/image_codec.h"
 #include "platform/paths.h"
 #include "platform/script_runner.h"
@@ -20,11 +21,9 @@ using json = nlohmann::json;
 
 namespace {
 
-const std::string kBinary = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix";
-
-// No window system for the child, whatever the test runner has.
-const std::map<std::string, std::optional<std::string>> kNoDisplay{{"DISPLAY", std::nullopt},
-                                                                   {"WAYLAND_DISPLAY", std::nullopt}};
+using game_run::FindNode;
+using game_run::kBinary;
+using game_run::kNoDisplay;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -34,23 +33,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-const json* FindNode(const json& nodes, const std::string& name) {
-  for (const auto& n : nodes) {
-    if (n.value("name", "") == name) return &n;
-    if (const json* found = FindNode(n["children"], name)) return found;
-  }
-  return nullptr;
-}
-
 class AppScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twinpix_app_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(scratch_.ok());
     ASSERT_TRUE(fs::exists(kBinary)) << "build the twinpix program first";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::vector<std::string> Args(std::vector<std::string> extra) {
     std::vector<std::string> a{kBinary, "--data-dir", (dir_ / "data").string(), "--start-screen", "Demo"};
@@ -66,7 +54,8 @@ class AppScriptTest : public ::testing::Test {
     return json::parse(out, nullptr, false);
   }
 
-  fs::path dir_;
+  game_run::ScratchDir scratch_{"twinpix_app"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST(ScriptPathTest, Patterns) {

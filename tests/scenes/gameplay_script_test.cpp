@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "fixtures/child_process.h"
+#include "fixtures/game_run.h"
 #include "gameplay/level_templates.h"
 #include "platform/image_codec.h"
 #include "platform/paths.h"
@@ -19,17 +20,9 @@ using json = nlohmann::json;
 
 namespace {
 
-const std::string kBinary = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix";
-const std::map<std::string, std::optional<std::string>> kNoDisplay{{"DISPLAY", std::nullopt},
-                                                                   {"WAYLAND_DISPLAY", std::nullopt}};
-
-const json* FindNode(const json& nodes, const std::string& name) {
-  for (const auto& n : nodes) {
-    if (n.value("name", "") == name) return &n;
-    if (const json* found = FindNode(n["children"], name)) return found;
-  }
-  return nullptr;
-}
+using game_run::FindNode;
+using game_run::kBinary;
+using game_run::kNoDisplay;
 
 // How many differences the shipped template of a level has.
 int SpotsOf(const std::string& category, int level) {
@@ -58,12 +51,9 @@ std::string WinScript(int spots, double firstTap, double step, const std::string
 class GameplayScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twinpix_gameplay_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(scratch_.ok());
     ASSERT_TRUE(fs::exists(kBinary)) << "build the twinpix program first";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Data() const { return (dir_ / "data").string(); }
 
@@ -87,7 +77,8 @@ class GameplayScriptTest : public ::testing::Test {
     return json::parse(out, nullptr, false);
   }
 
-  fs::path dir_;
+  game_run::ScratchDir scratch_{"twinpix_gameplay"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 class LevelZeroWin : public GameplayScriptTest, public ::testing::WithParamInterface<const char*> {};
