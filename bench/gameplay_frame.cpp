@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ratio_reporter.h"
 #include "content/batch_image_downloader.h"
 #include "content/category_manager.h"
 #include "gameplay/gameplay.h"
@@ -256,48 +257,8 @@ BENCHMARK(BM_DrawnEmptyScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawnPlayFrameAnime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawnPlayFrameLifestyle)->Unit(benchmark::kMillisecond);
 
-// Prints each run as usual, then every run's time as a ratio to the empty screen's frame, and
-// the drawn frames also as a ratio to the drawn empty screen.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Scale(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto base = ns_.find("BM_FrameEmptyScreen");
-    if (base == ns_.end() || base->second <= 0) return;
-    for (auto& [name, t] : ns_) std::printf("ratio %-28s / empty frame: %10.1f\n", name.c_str(), t / base->second);
-    std::printf("ratio %-28s / empty frame: %10.1f\n", "16 ms frame budget", 16e6 / base->second);
-    auto drawn = ns_.find("BM_DrawnEmptyScreen");
-    if (drawn == ns_.end() || drawn->second <= 0) return;
-    for (auto& [name, t] : ns_)
-      if (name.rfind("BM_Drawn", 0) == 0)
-        std::printf("ratio %-28s / drawn empty frame: %6.2f\n", name.c_str(), t / drawn->second);
-  }
-
- private:
-  static double Scale(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
-    }
-  }
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunWithRatios(argc, argv, {.frameBudget = true, .drawnBase = "BM_DrawnEmptyScreen"});
 }

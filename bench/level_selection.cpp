@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ratio_reporter.h"
 #include "content/category_manager.h"
 #include "content/select_level.h"
 #include "platform/engine.h"
@@ -95,42 +96,6 @@ void BM_FrameLevelSelectionScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameLevelSelectionScrolling)->Unit(benchmark::kMicrosecond);
 
-// Prints each run as usual, then every run's time as a ratio to the empty screen's frame.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Scale(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto base = ns_.find("BM_FrameEmptyScreen");
-    if (base == ns_.end() || base->second <= 0) return;
-    for (auto& [name, t] : ns_) std::printf("ratio %-34s / empty frame: %9.1f\n", name.c_str(), t / base->second);
-    // The frame budget at 60 frames a second, on the same scale.
-    std::printf("ratio %-34s / empty frame: %9.1f\n", "16 ms frame budget", 16e6 / base->second);
-  }
-
- private:
-  static double Scale(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
-    }
-  }
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithRatios(argc, argv, {.frameBudget = true, .drawnBase = ""}); }

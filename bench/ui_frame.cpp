@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ratio_reporter.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -128,32 +129,6 @@ void BM_HitTest1500ElementGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest1500ElementGrid);
 
-// Prints each run as usual, then every run's time as a ratio to the empty screen's frame.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto base = ns_.find("BM_FrameEmptyScreen");
-    if (base == ns_.end() || base->second <= 0) return;
-    for (auto& [name, t] : ns_) std::printf("ratio %-30s / empty frame: %8.1f\n", name.c_str(), t / base->second);
-  }
-
- private:
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithRatios(argc, argv); }
