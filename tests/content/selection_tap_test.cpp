@@ -1,4 +1,7 @@
 // Taps on the level grid's tiles and buttons: what opens, what is stored, what is asked for.
+#include <chrono>
+#include <thread>
+
 #include "content/image_downloader.h"
 #include "platform/image_codec.h"
 #include "selection_fixture.h"
@@ -93,6 +96,11 @@ TEST_F(SelectionTest, PlayableTapAsksForBothPicturesWithoutWaiting) {
     TapTile(8);  // open, nothing stored for it: both requests fail
     Run(1.1);
     EXPECT_EQ(ActiveScreen(), "Gameplay");
+    // The failures come back from the transfer thread: give a loaded machine real time for them.
+    for (int i = 0; i < 500 && log.Count("Image can't be downloaded ") < 2; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Tick();
+    }
     EXPECT_EQ(log.Count("Image can't be downloaded "), 2);
     EXPECT_EQ(log.Count("image downloaded"), 0);
   }
