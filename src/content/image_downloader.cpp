@@ -72,7 +72,7 @@ std::string ImageDownloader::DefaultPrefixUrl() {
   return "file://" + PathAsUrl(Paths::Combine(Paths::DataFolder(), "content")) + "/";
 }
 
-void ImageDownloader::Start() {
+void ImageDownloader::Awake() {
   SceneManager::DontDestroyOnLoad(gameObject());
   if (instance) return;
   instance = this;

@@ -36,8 +36,9 @@ class ImageDownloader : public Behaviour {
   ImageDownloader();
   ~ImageDownloader() override;
 
-  // Claims `instance` when unset and survives screen changes.
-  void Start() override;
+  // Claims `instance` when unset, as soon as it is created (screens built in the same frame ask
+  // it at once), and survives screen changes.
+  void Awake() override;
   // Exactly one callback (when given) answers; disk and memory answers before this returns.
   void GetImage(const std::string& currentCategory, const std::string& currentLevel, const std::string& type,
                 OnSuccess onSuccess, OnFailure onFailure);

@@ -156,9 +156,6 @@ void Gameplay::Awake() {
     if (v->copy) v->copy->sprite = Resources::LoadSprite(currentCategory + "/Copy/" + level);
   } else if (v) {
     ImageDownloader* source = ImageDownloader::instance.get();
-    // On the run's first screen the image source is made in the same frame and claims `instance`
-    // only when it starts, after this Awake: ask it directly.
-    if (!source) source = FindObjectOfType<ImageDownloader>();
     for (const char* type : {"Original", "Copy"}) {
       Ref<Image> target = std::string(type) == "Original" ? v->original : v->copy;
       if (!source) {
