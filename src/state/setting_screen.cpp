@@ -78,7 +78,5 @@ void SettingScreen::DisablePopup() {
 void SettingScreen::ClickHomeButton() { SceneManager::LoadScene("LevelSelection"); }
 
 void SettingScreen::ReactiveMenu() {
-  // The main menu brings its own panel back; elsewhere there is nothing to do.
-  if (SceneManager::GetActiveScene().name() != "MainMenu") return;
-  SceneManager::LoadScene("MainMenu");
+  // Only the main menu has a panel to bring back, and it does not exist yet: nothing to do.
 }
