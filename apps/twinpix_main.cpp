@@ -1,6 +1,6 @@
 // The game.
 #include "content/category_manager.h"
-#include "platform/app.h"
+#include "platform/app/app.h"
 #include "scenes/screens.h"
 #include "state/pref_keys.h"
 

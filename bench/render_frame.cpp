@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
-#include "platform/draw_context.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/screen.h"
-#include "platform/software_frame.h"
-#include "platform/ui.h"
+#include "platform/render/draw_context.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/render/software_frame.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

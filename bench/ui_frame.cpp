@@ -8,11 +8,11 @@
 #include <string>
 
 #include "ratio_reporter.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ads/ads_manager.h"
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/storage/settings.h"
 
 Ref<AdsManager> AdsManager::Instance;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_sdk.h"
-#include "platform/engine.h"
-#include "platform/object.h"
+#include "platform/ads/ad_sdk.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 
 class AdsManager : public Behaviour {
  public:

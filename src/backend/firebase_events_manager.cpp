@@ -1,8 +1,8 @@
 #include "backend/firebase_events_manager.h"
 
-#include "platform/analytics.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/analytics/analytics.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 Ref<FirebaseEventsManager> FirebaseEventsManager::Instance;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Reports level starts, losses and wins to the analytics service.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class FirebaseEventsManager : public Behaviour {
  public:

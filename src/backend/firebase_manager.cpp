@@ -1,9 +1,9 @@
 #include "backend/firebase_manager.h"
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/device/device.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 
 Ref<FirebaseManager> FirebaseManager::instance_;

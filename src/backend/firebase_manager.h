@@ -2,8 +2,8 @@
 // The backend manager (connection, sign-in, the player's record). Members the game reads.
 #include <string>
 
-#include "platform/object.h"
-#include "platform/sprite.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
 #include "backend/firebase_user_data.h"
 #include "social/firebase_leader_board.h"
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "content/image_downloader.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 
 BatchImageDownloader::BatchImageDownloader() { RegisterHandler("Walk", [this] { Walk(); }); }
 

@@ -3,7 +3,7 @@
 // later levels open without waiting.
 #include <string>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class BatchImageDownloader : public Behaviour {
  public:

@@ -1,6 +1,6 @@
 #include "content/categories_new_selection.h"
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 CategoriesNewSelection::CategoriesNewSelection() {
   RegisterHandler("CartoonSelect", [this] { CartoonSelect(); });

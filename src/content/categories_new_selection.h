@@ -1,7 +1,7 @@
 #pragma once
 // The two-tab chooser of "CategorySelection": the first tab is "Anime", the second "Lifestyle".
-#include "platform/object.h"
-#include "platform/sprite.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
 
 class Image;
 class Button;

@@ -1,6 +1,6 @@
 #include "content/category_manager.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 std::string CategoryManager::currentCategory = "Anime";
 

@@ -2,7 +2,7 @@
 // The category chosen for this run; not stored, so every start begins with "Anime".
 #include <string>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class CategoryManager : public Behaviour {
  public:

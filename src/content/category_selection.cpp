@@ -2,9 +2,9 @@
 
 #include "content/category_manager.h"
 #include "content/tablet_layout.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/ui.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
 

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "content/picture_store_worker.h"
-#include "platform/engine.h"
-#include "platform/http_client.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/net/http_client.h"
+#include "platform/core/log.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/settings.h"
 
 Ref<ImageDownloader> ImageDownloader::instance;
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "content/sprite_cache.h"
-#include "platform/coroutine.h"
-#include "platform/object.h"
-#include "platform/sprite.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
 
 class HttpClient;
 class PictureStoreWorker;

@@ -1,6 +1,6 @@
 #pragma once
 // The loading panel of the level grid, shown between a tap on a tile and the level screen.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class LoadingManager : public Behaviour {
  public:

@@ -4,8 +4,8 @@
 #include <span>
 #include <utility>
 
-#include "platform/main_thread_queue.h"
-#include "platform/paths.h"
+#include "platform/core/main_thread_queue.h"
+#include "platform/storage/paths.h"
 
 PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job) {
   Result r;

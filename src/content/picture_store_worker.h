@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 
 class PictureStoreWorker {
  public:

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/sprite.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
 
 class Image;
 class Text;

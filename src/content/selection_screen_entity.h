@@ -2,8 +2,8 @@
 // One tile of the level grid: its look (solved, unlocked, locked), its number and its tap.
 #include <string>
 
-#include "platform/object.h"
-#include "platform/sprite.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
 
 class Image;
 class Text;

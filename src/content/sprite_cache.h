@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/sprite.h"
+#include "platform/media/sprite.h"
 
 class SpriteCache {
  public:

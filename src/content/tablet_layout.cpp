@@ -1,8 +1,8 @@
 #include "content/tablet_layout.h"
 
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/device/device.h"
+#include "platform/core/log.h"
+#include "platform/ui/ui.h"
 
 namespace TabletLayout {
 

@@ -1,7 +1,7 @@
 #include "gameplay/drag_generic.h"
 
-#include "platform/input.h"
-#include "platform/screen.h"
+#include "platform/ui/input.h"
+#include "platform/core/screen.h"
 
 // The system pointer is never hidden on this platform, so "make it visible" has nothing to do.
 

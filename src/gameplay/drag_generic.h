@@ -1,9 +1,9 @@
 #pragma once
 // A draggable item with a status: active items follow the pointer, used ones snap back.
-#include "platform/event.h"
-#include "platform/math_types.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/event.h"
+#include "platform/core/math_types.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 class DragGeneric : public Behaviour, public IPointerDownHandler, public IDragHandler, public IPointerUpHandler {
  public:

@@ -1,5 +1,5 @@
 #pragma once
 // A marker component the screen setup may place; it carries nothing and does nothing.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class Food : public Behaviour {};

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/coroutine.h"
-#include "platform/math_types.h"
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/math_types.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
+#include "platform/ui/ui.h"
 
 class ZoomFunctionality;
 

@@ -1,8 +1,8 @@
 #include "gameplay/hint_pointer.h"
 
 #include "gameplay/gameplay.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 #include "state/color_setup.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // A marker that flies to the next counter slot and tints it with the theme colour.
-#include "platform/math_types.h"
-#include "platform/object.h"
+#include "platform/core/math_types.h"
+#include "platform/core/object.h"
 
 class HintPointer : public Behaviour {
  public:

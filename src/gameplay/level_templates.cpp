@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "platform/core/log.h"
+#include "platform/resources/resources.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // One difference spot on one picture: an invisible tappable area that records the find.
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 class Point_Clicker : public Behaviour {
  public:

@@ -1,6 +1,6 @@
 #pragma once
 // Removes its object after Destroy_Time seconds.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class Self_Destory : public Behaviour {
  public:

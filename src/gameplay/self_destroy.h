@@ -1,6 +1,6 @@
 #pragma once
 // Removes its object after destroyTime seconds, unless the object has gained children by then.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class SelfDestroy : public Behaviour {
  public:

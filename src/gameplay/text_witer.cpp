@@ -1,6 +1,6 @@
 #include "gameplay/text_witer.h"
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // A text that shows the level screen's welcome message at once, or types a story letter by letter.
 #include <string>
 
-#include "platform/coroutine.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 class Text_Witer : public Behaviour {
  public:

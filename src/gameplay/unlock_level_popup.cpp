@@ -5,9 +5,9 @@
 #include "ads/ads_manager.h"
 #include "content/category_manager.h"
 #include "content/select_level.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/ui.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
 

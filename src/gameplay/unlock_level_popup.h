@@ -3,7 +3,7 @@
 // straight into it, or, short of coins, watch an ad for 200 coins.
 #include <cstdint>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class Text;
 

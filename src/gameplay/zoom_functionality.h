@@ -3,10 +3,10 @@
 // found-spot animation and hints.
 #include <vector>
 
-#include "platform/coroutine.h"
-#include "platform/math_types.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/math_types.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 class ZoomFunctionality : public Behaviour {
  public:

@@ -2,9 +2,9 @@
 
 #include "content/categories_new_selection.h"
 #include "content/category_selection.h"
-#include "platform/log.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/ui/ui.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The screen "CategorySelection": two tabs, one per category, each with its card and play button;
 // the diamond balance, the avatar, the profile button and home.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace CategorySelectionScreen {
 inline constexpr const char* kName = "CategorySelection";

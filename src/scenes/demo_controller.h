@@ -1,7 +1,7 @@
 #pragma once
 // Drives the demo screen: counts taps on CountButton, quits on QuitButton, pulses the title.
-#include "platform/coroutine.h"
-#include "platform/object.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/object.h"
 
 class Text;
 

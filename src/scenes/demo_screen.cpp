@@ -1,7 +1,7 @@
 #include "scenes/demo_screen.h"
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 #include "scenes/demo_controller.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // The screen "Gameplay": the level screen's objects, built around the Gameplay controller.
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/object.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 
 struct LevelTemplate;
 

@@ -5,8 +5,8 @@
 #include "content/select_level.h"
 #include "content/selection_screen_entity.h"
 #include "gameplay/unlock_level_popup.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/core/screen.h"
+#include "platform/ui/ui.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 

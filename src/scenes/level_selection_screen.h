@@ -1,8 +1,8 @@
 #pragma once
 // The screen "LevelSelection": the grid of the current category's levels in a scroll view, the
 // progress popup of solved levels, the unlock popup, the loading panel, diamonds and avatar.
-#include "platform/engine.h"
-#include "platform/object.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 
 namespace LevelSelectionScreen {
 inline constexpr const char* kName = "LevelSelection";

@@ -1,7 +1,7 @@
 #pragma once
 // Shows a backdrop object exactly while this object is shown. For a text that needs a background
 // larger than its own box: the backdrop is an earlier sibling, so it draws first, under the text.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class PairedBackdrop : public Behaviour {
  public:

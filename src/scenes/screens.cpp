@@ -1,6 +1,6 @@
 #include "scenes/screens.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "scenes/category_selection_screen.h"
 #include "scenes/demo_screen.h"
 #include "scenes/gameplay_screen.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 
 namespace UiKit {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/math_types.h"
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
+#include "platform/core/math_types.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
+#include "platform/ui/ui.h"
 
 namespace UiKit {
 

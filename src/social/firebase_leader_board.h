@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "backend/firebase_user_data.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class FirebaseLeaderBoard : public Behaviour {
  public:

@@ -1,9 +1,9 @@
 #include "social/player_data_manager.h"
 
 #include "backend/firebase_manager.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
 

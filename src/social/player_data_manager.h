@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/object.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
 
 class PlayerDataManager : public Behaviour {
  public:

@@ -1,8 +1,8 @@
 #include "state/coins_manager.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 
 Ref<CoinsManager> CoinsManager::Instance;

@@ -1,6 +1,6 @@
 #pragma once
 // The wallet: coins and the weekly score, kept only in the preference store.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 class CoinsManager : public Behaviour {
  public:

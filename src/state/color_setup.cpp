@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/resources.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
+#include "platform/resources/resources.h"
 #include "state/pref_keys.h"
 
 Ref<Color_Setup> Color_Setup::instance;

@@ -2,10 +2,10 @@
 // Applies the stored colour theme to a screen's backgrounds and buttons.
 #include <vector>
 
-#include "platform/math_types.h"
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
+#include "platform/core/math_types.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
+#include "platform/ui/ui.h"
 
 class Color_Setup : public Behaviour {
  public:

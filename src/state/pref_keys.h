@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-enum class PrefType { Int, String };
+#include "platform/storage/prefs.h"
 
 struct PrefKeyInfo {
   const char* key;

@@ -1,9 +1,9 @@
 #include "state/setting_screen.h"
 
 #include "gameplay/gameplay.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/device/device.h"
+#include "platform/core/engine.h"
+#include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The settings panel: sound, music and vibration switches.
-#include "platform/object.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
+#include "platform/ui/ui.h"
 
 class SettingScreen : public Behaviour {
  public:

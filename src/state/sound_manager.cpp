@@ -1,7 +1,7 @@
 #include "state/sound_manager.h"
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 
 Ref<Sound_Manager> Sound_Manager::instance;

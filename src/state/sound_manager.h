@@ -2,9 +2,9 @@
 // Music, effects and the avatar every screen shows. Long-lived.
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/sprite.h"
+#include "platform/audio/audio.h"
+#include "platform/core/object.h"
+#include "platform/media/sprite.h"
 
 class Sound_Manager : public Behaviour {
  public:

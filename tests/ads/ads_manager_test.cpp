@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "ads/ads_manager.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/screen.h"
-#include "platform/settings.h"
-#include "platform/simulated_ad_network.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input.h"
+#include "platform/core/log.h"
+#include "platform/resources/resources.h"
+#include "platform/core/screen.h"
+#include "platform/storage/settings.h"
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "content/batch_image_downloader.h"
 #include "content/image_downloader.h"
 #include "fixtures/http_test_server.h"
-#include "platform/engine.h"
-#include "platform/http_client.h"
-#include "platform/image_codec.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/net/http_client.h"
+#include "platform/media/image_codec.h"
+#include "platform/core/log.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/prefs.h"
+#include "platform/storage/settings.h"
 
 namespace content_test {
 

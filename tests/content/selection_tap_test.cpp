@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "content/image_downloader.h"
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 #include "selection_fixture.h"
 
 namespace selection_test {

@@ -4,7 +4,7 @@
 #include "content/selection_screen_entity.h"
 #include "gameplay/unlock_level_popup.h"
 #include "level_fixture.h"
-#include "platform/simulated_ad_network.h"
+#include "platform/ads/simulated_ad_network.h"
 #include "scenes/category_selection_screen.h"
 #include "scenes/level_selection_screen.h"
 

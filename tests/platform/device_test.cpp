@@ -1,8 +1,8 @@
-#include "platform/device.h"
+#include "platform/device/device.h"
 
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

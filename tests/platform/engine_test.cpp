@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/coroutine.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "fixtures/http_test_server.h"
-#include "platform/main_thread_queue.h"
+#include "platform/core/main_thread_queue.h"
 
 namespace {
 

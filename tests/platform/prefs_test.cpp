@@ -1,4 +1,4 @@
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

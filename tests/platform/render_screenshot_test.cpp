@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/engine.h"
-#include "platform/font_cache.h"
-#include "platform/image_codec.h"
-#include "platform/renderer.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/render/font_cache.h"
+#include "platform/media/image_codec.h"
+#include "platform/render/renderer.h"
+#include "platform/core/screen.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

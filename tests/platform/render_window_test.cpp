@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
-#include "platform/draw_context.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/renderer.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/render/draw_context.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input.h"
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/core/screen.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/resources.h"
+#include "platform/resources/resources.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace {
 

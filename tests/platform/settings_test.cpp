@@ -1,6 +1,6 @@
-#include "platform/settings.h"
+#include "platform/storage/settings.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input.h"
+#include "platform/core/screen.h"
+#include "platform/ui/ui.h"
 
 class UiTest : public ::testing::Test {
  protected:

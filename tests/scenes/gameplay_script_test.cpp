@@ -11,9 +11,9 @@
 #include "fixtures/child_process.h"
 #include "fixtures/game_run.h"
 #include "gameplay/level_templates.h"
-#include "platform/image_codec.h"
-#include "platform/paths.h"
-#include "platform/resources.h"
+#include "platform/media/image_codec.h"
+#include "platform/storage/paths.h"
+#include "platform/resources/resources.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/device/device.h"
+#include "platform/core/engine.h"
+#include "platform/storage/prefs.h"
+#include "platform/resources/resources.h"
+#include "platform/ui/ui.h"
 #include "state/color_setup.h"
 #include "state/pref_keys.h"
 #include "state/setting_screen.h"

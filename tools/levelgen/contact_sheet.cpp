@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "content_builder.h"
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 #include "template_file.h"
 
 namespace fs = std::filesystem;

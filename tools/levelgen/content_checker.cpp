@@ -8,7 +8,7 @@
 #include "content_builder.h"
 #include "level_rules.h"
 #include "photo_levels.h"
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 #include "template_file.h"
 
 namespace fs = std::filesystem;

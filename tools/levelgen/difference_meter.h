@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry.h"
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 
 namespace levelgen {
 

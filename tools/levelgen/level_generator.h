@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "level_plan.h"
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 
 namespace levelgen {
 

@@ -8,7 +8,7 @@
 
 #include "difference_meter.h"
 #include "level_generator.h"
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 #include "template_file.h"
 
 namespace levelgen {

@@ -1,6 +1,6 @@
 #pragma once
 // Turns a scene into RGBA pixels with cairo.
-#include "platform/image_codec.h"
+#include "platform/media/image_codec.h"
 #include "scene.h"
 
 namespace levelgen {

@@ -1,0 +1,346 @@
+#include "platform/media/image_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+// Both libraries report fatal errors by calling back and never returning, so we leave with
+// longjmp. A longjmp must not jump over C++ objects with destructors: every function that calls
+// setjmp below holds only plain data, and all owning objects (vectors, guards) live in the caller.
+
+namespace {
+
+constexpr size_t kMaxPixels = size_t{1} << 28;  // 16k x 16k; refuses absurd headers
+
+void CheckImage(const ImageData& img) {
+  if (img.width <= 0 || img.height <= 0)
+    throw std::runtime_error("cannot encode an empty image");
+  if (img.rgba.size() != size_t(img.width) * size_t(img.height) * 4)
+    throw std::runtime_error("image buffer does not match its size");
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PngContext {
+  jmp_buf jump;
+  char message[200];
+  // reading
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  png_uint_32 width;
+  png_uint_32 height;
+  // writing
+  std::vector<uint8_t>* out;
+};
+
+void PngError(png_structp png, png_const_charp msg) {
+  auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+  std::snprintf(ctx->message, sizeof ctx->message, "%s", msg ? msg : "unknown error");
+  longjmp(ctx->jump, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep dst, png_size_t n) {
+  auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
+  if (n > ctx->size - ctx->pos) png_error(png, "truncated PNG data");
+  std::memcpy(dst, ctx->data + ctx->pos, n);
+  ctx->pos += n;
+}
+
+void PngWrite(png_structp png, png_bytep src, png_size_t n) {
+  auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
+  bool ok = true;
+  try {
+    ctx->out->insert(ctx->out->end(), src, src + n);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) png_error(png, "out of memory");
+}
+
+void PngFlush(png_structp) {}
+
+// Owns the libpng structs; lives outside every setjmp frame.
+struct PngReadGuard {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReadGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+struct PngWriteGuard {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriteGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// Reads the header and sets every transform that ends in 8-bit RGBA.
+bool PngReadHeader(PngContext* ctx, png_structp png, png_infop info) {
+  if (setjmp(ctx->jump)) return false;
+  png_set_read_fn(png, ctx, PngRead);
+  png_read_info(png, info);
+  int bitDepth = 0, colourType = 0;
+  png_get_IHDR(png, info, &ctx->width, &ctx->height, &bitDepth, &colourType, nullptr, nullptr,
+               nullptr);
+  if (bitDepth == 16) png_set_strip_16(png);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(ctx->width) * 4)
+    png_error(png, "unexpected PNG row layout");
+  return true;
+}
+
+bool PngReadRows(PngContext* ctx, png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(ctx->jump)) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);  // catches a file cut off after the pixel data
+  return true;
+}
+
+ImageData DecodePng(const uint8_t* data, size_t size) {
+  PngContext ctx{};
+  ctx.data = data;
+  ctx.size = size;
+  PngReadGuard g;
+  g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
+  if (!g.png) throw std::runtime_error("PNG decoder could not start");
+  g.info = png_create_info_struct(g.png);
+  if (!g.info) throw std::runtime_error("PNG decoder could not start");
+  png_set_user_limits(g.png, 1u << 16, 1u << 16);
+  if (!PngReadHeader(&ctx, g.png, g.info))
+    throw std::runtime_error(std::string("PNG decode failed: ") + ctx.message);
+  if (size_t(ctx.width) * ctx.height > kMaxPixels)
+    throw std::runtime_error("PNG decode failed: image too large");
+  ImageData img;
+  img.width = int(ctx.width);
+  img.height = int(ctx.height);
+  img.rgba.resize(size_t(img.width) * img.height * 4);
+  std::vector<png_bytep> rows(img.height);
+  for (int y = 0; y < img.height; ++y) rows[y] = img.rgba.data() + size_t(y) * img.width * 4;
+  if (!PngReadRows(&ctx, g.png, g.info, rows.data()))
+    throw std::runtime_error(std::string("PNG decode failed: ") + ctx.message);
+  return img;
+}
+
+bool PngWriteAll(PngContext* ctx, png_structp png, png_infop info, const ImageData* img,
+                 int level, bool opaque, png_bytepp rows) {
+  if (setjmp(ctx->jump)) return false;
+  png_set_write_fn(png, ctx, PngWrite, PngFlush);
+  png_set_compression_level(png, level);
+  png_set_IHDR(png, info, png_uint_32(img->width), png_uint_32(img->height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the 4th byte of each pixel
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegError {
+  jpeg_error_mgr mgr;  // first member: libjpeg hands us a pointer to it
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  cinfo->err->format_message(cinfo, err->message);
+  longjmp(err->jump, 1);
+}
+
+// libjpeg only warns when the data stops early and fills the rest with grey; a cut-off level
+// picture must fail instead. Other warnings (stray bytes before a marker) are harmless.
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+  if (level < 0) cinfo->err->num_warnings++;
+}
+
+struct JpegDecompressGuard {
+  jpeg_decompress_struct cinfo{};
+  bool live = false;
+  ~JpegDecompressGuard() {
+    if (live) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+bool JpegReadHeader(JpegError* err, jpeg_decompress_struct* cinfo, const uint8_t* data,
+                    size_t size) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(cinfo, TRUE);
+  // CMYK (Adobe) cannot go straight to RGBA; it is converted by hand below.
+  if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
+    cinfo->out_color_space = JCS_CMYK;
+  else
+    cinfo->out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(cinfo);
+  return true;
+}
+
+bool JpegReadRows(JpegError* err, jpeg_decompress_struct* cinfo, uint8_t* pixels,
+                  size_t stride) {
+  if (setjmp(err->jump)) return false;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = pixels + size_t(cinfo->output_scanline) * stride;
+    jpeg_read_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+
+ImageData DecodeJpeg(const uint8_t* data, size_t size) {
+  JpegError err{};
+  JpegDecompressGuard g;
+  g.cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegEmitMessage;
+  jpeg_create_decompress(&g.cinfo);
+  g.live = true;
+  if (!JpegReadHeader(&err, &g.cinfo, data, size))
+    throw std::runtime_error(std::string("JPEG decode failed: ") + err.message);
+  const int w = int(g.cinfo.output_width), h = int(g.cinfo.output_height);
+  if (w <= 0 || h <= 0 || size_t(w) * h > kMaxPixels)
+    throw std::runtime_error("JPEG decode failed: bad image size");
+  ImageData img;
+  img.width = w;
+  img.height = h;
+  img.rgba.resize(size_t(w) * h * 4);
+  if (!JpegReadRows(&err, &g.cinfo, img.rgba.data(), size_t(w) * 4))
+    throw std::runtime_error(std::string("JPEG decode failed: ") + err.message);
+  if (g.cinfo.out_color_space == JCS_CMYK) {
+    // Adobe writes inverted CMYK; treat each channel as ink coverage against K.
+    for (size_t i = 0; i < img.rgba.size(); i += 4) {
+      const int c = img.rgba[i], m = img.rgba[i + 1], y = img.rgba[i + 2], k = img.rgba[i + 3];
+      img.rgba[i] = uint8_t(c * k / 255);
+      img.rgba[i + 1] = uint8_t(m * k / 255);
+      img.rgba[i + 2] = uint8_t(y * k / 255);
+      img.rgba[i + 3] = 255;
+    }
+  }
+  return img;
+}
+
+struct JpegCompressGuard {
+  jpeg_compress_struct cinfo{};
+  bool live = false;
+  unsigned char* buffer = nullptr;  // malloc'd by jpeg_mem_dest
+  unsigned long size = 0;
+  ~JpegCompressGuard() {
+    if (live) jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
+};
+
+bool JpegWriteAll(JpegError* err, JpegCompressGuard* g, const ImageData* img, int quality,
+                  bool fullChroma) {
+  if (setjmp(err->jump)) return false;
+  jpeg_compress_struct* cinfo = &g->cinfo;
+  jpeg_mem_dest(cinfo, &g->buffer, &g->size);
+  cinfo->image_width = JDIMENSION(img->width);
+  cinfo->image_height = JDIMENSION(img->height);
+  cinfo->input_components = 4;
+  cinfo->in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, quality, TRUE);
+  if (fullChroma) {
+    for (int c = 0; c < cinfo->num_components; ++c) {
+      cinfo->comp_info[c].h_samp_factor = 1;
+      cinfo->comp_info[c].v_samp_factor = 1;
+    }
+  }
+  cinfo->dct_method = JDCT_ISLOW;  // the same bytes on every machine
+  jpeg_start_compress(cinfo, TRUE);
+  const size_t stride = size_t(img->width) * 4;
+  while (cinfo->next_scanline < cinfo->image_height) {
+    // libjpeg does not write through the row pointer; the cast only satisfies its signature.
+    JSAMPROW row = const_cast<uint8_t*>(img->rgba.data()) + size_t(cinfo->next_scanline) * stride;
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+}  // namespace
+
+ImageFormat DetectImageFormat(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (data && size >= 8 && std::memcmp(data, kPng, 8) == 0) return ImageFormat::Png;
+  if (data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    return ImageFormat::Jpeg;
+  return ImageFormat::Unknown;
+}
+
+ImageData DecodeImage(const uint8_t* data, size_t size) {
+  if (!data || size == 0) throw std::runtime_error("cannot decode an empty image");
+  switch (DetectImageFormat(data, size)) {
+    case ImageFormat::Png:
+      return DecodePng(data, size);
+    case ImageFormat::Jpeg:
+      return DecodeJpeg(data, size);
+    case ImageFormat::Unknown:
+      break;
+  }
+  throw std::runtime_error("unknown image format (neither PNG nor JPEG)");
+}
+
+std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel) {
+  CheckImage(img);
+  if (zlibLevel < 0 || zlibLevel > 9) throw std::runtime_error("PNG level must be 0 to 9");
+  bool opaque = true;
+  for (size_t i = 3; i < img.rgba.size(); i += 4) {
+    if (img.rgba[i] != 255) {
+      opaque = false;
+      break;
+    }
+  }
+  std::vector<uint8_t> out;
+  out.reserve(img.rgba.size() / 4);
+  PngContext ctx{};
+  ctx.out = &out;
+  PngWriteGuard g;
+  g.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
+  if (!g.png) throw std::runtime_error("PNG encoder could not start");
+  g.info = png_create_info_struct(g.png);
+  if (!g.info) throw std::runtime_error("PNG encoder could not start");
+  std::vector<png_bytep> rows(img.height);
+  for (int y = 0; y < img.height; ++y)
+    rows[y] = const_cast<uint8_t*>(img.rgba.data()) + size_t(y) * img.width * 4;
+  if (!PngWriteAll(&ctx, g.png, g.info, &img, zlibLevel, opaque, rows.data()))
+    throw std::runtime_error(std::string("PNG encode failed: ") + ctx.message);
+  return out;
+}
+
+std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality) {
+  return EncodeJpeg(img, quality, false);
+}
+
+std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality, bool fullChroma) {
+  CheckImage(img);
+  if (quality < 1 || quality > 100) throw std::runtime_error("JPEG quality must be 1 to 100");
+  JpegError err{};
+  JpegCompressGuard g;
+  g.cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  jpeg_create_compress(&g.cinfo);
+  g.live = true;
+  if (!JpegWriteAll(&err, &g, &img, quality, fullChroma))
+    throw std::runtime_error(std::string("JPEG encode failed: ") + err.message);
+  return std::vector<uint8_t>(g.buffer, g.buffer + g.size);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Draws the interface's draw list with one SDL renderer (the window's, or a software one over a
+// surface) and keeps that renderer's textures: pictures and rasterised texts. Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math_types.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct DrawItem;
+class Graphic;
+class Image;
+class Text;
+class Texture;
+class Transform;
+
+class DrawContext {
+ public:
+  enum class Kind {
+    Window,    // picture textures hang on Texture::gpuHandle and live as long as the picture
+    Software,  // picture textures are this context's own and die with it
+  };
+  DrawContext(SDL_Renderer* renderer, Kind kind);
+  ~DrawContext();
+  DrawContext(const DrawContext&) = delete;
+  DrawContext& operator=(const DrawContext&) = delete;
+
+  // Clears to the background and draws the items, for a screen of screenW x screenH pixels (the
+  // renderer's logical size). pixelScale = output pixels per screen pixel: texts are rasterised
+  // at that scale so they stay crisp in a scaled window.
+  void Draw(const std::vector<DrawItem>& items, Color background, int screenW, int screenH, float pixelScale);
+
+  size_t textTextureCount() const { return textLru_.size(); }
+  size_t textTextureBytes() const { return textBytes_; }
+  static constexpr size_t kMaxTextTextures = 256;
+  static constexpr size_t kMaxTextBytes = size_t(64) << 20;
+
+  // Frees the window textures of every picture (the window's renderer is going away).
+  static void ReleaseWindowTextures();
+  static size_t windowTextureCount();
+
+ private:
+  struct TextTexture {
+    std::string key;
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+  };
+  SDL_Texture* PictureTexture(Texture& t);
+  const TextTexture* TextTextureFor(const std::string& text, int pixelSize, bool bold, int wrap, int align);
+  int BestFitSize(const Text& t, Rect screen, float pxPerUnit);
+  void DrawImage(const Image& img, Rect screen, Color c, float unitScale);
+  void DrawText(const Text& t, Rect screen, Color c, float unitScale);
+  void Copy(SDL_Texture* tex, Rect src, Rect dst, Color c);
+  void DrawRadial(SDL_Texture* tex, int texW, int texH, Rect src, Rect dst, float amount, bool clockwise, Color c);
+  Rect ScreenRect(Vector2 worldMin, Vector2 worldMax) const;
+
+  SDL_Renderer* r_;
+  Kind kind_;
+  int screenW_ = 0, screenH_ = 0;
+  float scale_ = 1;
+  std::unordered_map<uint64_t, SDL_Texture*> ownPictures_;  // Software kind
+  std::list<TextTexture> textLru_;                          // most recent first
+  std::unordered_map<std::string, std::list<TextTexture>::iterator> textIndex_;
+  size_t textBytes_ = 0;
+  std::unordered_map<std::string, int> bestFit_;
+};

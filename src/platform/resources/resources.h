@@ -1,0 +1,18 @@
+#pragma once
+// Built-in resources (pictures, clips) by path below the asset folder, without extension:
+// Resources::LoadSprite("Anime/Original/0"), Resources::LoadSprite("ui/panel").
+#include <string>
+
+#include "platform/audio/audio.h"
+#include "platform/media/sprite.h"
+
+class Resources {
+ public:
+  static void SetRoot(const std::string& dir);
+  static const std::string& root();
+  // Cached; nullptr (and an error line) when the resource does not exist.
+  static SpritePtr LoadSprite(const std::string& path);
+  static AudioClipPtr LoadClip(const std::string& path);
+  static std::string ReadText(const std::string& pathWithExtension);
+  static void ClearCache();
+};

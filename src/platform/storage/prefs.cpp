@@ -1,0 +1,187 @@
+#include "platform/storage/prefs.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/storage/paths.h"
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <variant>
+
+namespace {
+
+using Value = std::variant<int, std::string>;
+
+struct Store {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  std::string path;
+  std::map<std::string, Value> cache;  // the whole store; every set updates it with the file
+};
+
+Store& S() {
+  static Store store;
+  return store;
+}
+
+std::string DbError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+void Exec(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : DbError(db);
+    sqlite3_free(message);
+    throw std::runtime_error(text);
+  }
+}
+
+void CloseDb(Store& s) {
+  if (s.upsert) sqlite3_finalize(s.upsert);
+  s.upsert = nullptr;
+  if (s.db) sqlite3_close_v2(s.db);
+  s.db = nullptr;
+}
+
+void Load(Store& s) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(s.db, "SELECT key, value FROM prefs", -1, &stmt, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(DbError(s.db));
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                    static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
+      s.cache[key] = sqlite3_column_int(stmt, 1);
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+      s.cache[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+    }
+  }
+  sqlite3_finalize(stmt);
+}
+
+void Write(const std::string& key, const Value& value) {
+  Store& s = S();
+  s.cache[key] = value;
+  if (!s.db) return;
+  sqlite3_stmt* stmt = s.upsert;
+  sqlite3_reset(stmt);
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  if (const int* i = std::get_if<int>(&value)) {
+    sqlite3_bind_int(stmt, 2, *i);
+  } else {
+    const auto& text = std::get<std::string>(value);
+    sqlite3_bind_text(stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  if (sqlite3_step(stmt) != SQLITE_DONE) {
+    Log::Error("prefs: cannot store " + key + ": " + DbError(s.db));
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+}
+
+}  // namespace
+
+void PlayerPrefs::Open(const std::string& filePath) {
+  // The end of a run checkpoints the log, as Save() does.
+  static const bool saveOnShutdown = (Engine::AddShutdownHook([] { PlayerPrefs::Save(); }), true);
+  (void)saveOnShutdown;
+  Close();
+  Store& s = S();
+  auto parent = std::filesystem::path(filePath).parent_path();
+  if (!parent.empty()) Paths::CreateDirectory(parent.string());
+  try {
+    if (sqlite3_open_v2(filePath.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      throw std::runtime_error(DbError(s.db));
+    }
+    sqlite3_busy_timeout(s.db, 2000);
+    // WAL with NORMAL sync: a committed set is in the log before the call returns, which a killed
+    // process cannot lose; only a power cut may drop the last sets.
+    Exec(s.db, "PRAGMA journal_mode=WAL");
+    Exec(s.db, "PRAGMA synchronous=NORMAL");
+    // No declared type on value: SQLite keeps each value's own type, int or text.
+    Exec(s.db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+    if (sqlite3_prepare_v3(s.db,
+                           "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                           -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(DbError(s.db));
+    }
+    Load(s);
+  } catch (const std::runtime_error& e) {
+    CloseDb(s);
+    s.cache.clear();
+    throw std::runtime_error("cannot open the preference store " + filePath + ": " + e.what());
+  }
+  s.path = filePath;
+}
+
+void PlayerPrefs::Close() {
+  Store& s = S();
+  if (s.db) Save();
+  CloseDb(s);
+  s.cache.clear();
+  s.path.clear();
+}
+
+bool PlayerPrefs::IsOpen() { return S().db != nullptr; }
+
+int PlayerPrefs::GetInt(const std::string& key, int def) {
+  auto& cache = S().cache;
+  auto it = cache.find(key);
+  if (it == cache.end()) return def;
+  const int* i = std::get_if<int>(&it->second);
+  return i ? *i : def;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) { Write(key, Value(value)); }
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
+  auto& cache = S().cache;
+  auto it = cache.find(key);
+  if (it == cache.end()) return def;
+  const std::string* text = std::get_if<std::string>(&it->second);
+  return text ? *text : def;
+}
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Write(key, Value(value)); }
+
+bool PlayerPrefs::HasKey(const std::string& key) { return S().cache.count(key) > 0; }
+
+void PlayerPrefs::Save() {
+  Store& s = S();
+  if (!s.db) return;
+  int logFrames = 0, checkpointed = 0;
+  int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY) Log::Warning("prefs: checkpoint failed: " + DbError(s.db));
+}
+
+std::vector<PrefEntry> PlayerPrefs::All() {
+  std::vector<PrefEntry> entries;
+  for (const auto& [key, value] : S().cache) {
+    if (const int* i = std::get_if<int>(&value)) {
+      entries.push_back(PrefEntry{key, true, *i, ""});
+    } else {
+      entries.push_back(PrefEntry{key, false, 0, std::get<std::string>(value)});
+    }
+  }
+  return entries;
+}
+
+std::string PlayerPrefs::DumpJson() {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [key, value] : S().cache) {
+    if (const int* i = std::get_if<int>(&value)) {
+      out[key] = *i;
+    } else {
+      out[key] = std::get<std::string>(value);
+    }
+  }
+  // Stored text is not checked for UTF-8; a bad byte is shown as U+FFFD rather than failing.
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
