@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/http_client.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/net/http_client.h"
 
 namespace {
 

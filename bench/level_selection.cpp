@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "ratio_reporter.h"
 #include "content/category_manager.h"
 #include "content/select_level.h"
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
-#include "platform/storage/prefs.h"
-#include "platform/resources/resources.h"
 #include "platform/core/screen.h"
+#include "platform/resources/resources.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
+#include "ratio_reporter.h"
 #include "scenes/level_selection_screen.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"

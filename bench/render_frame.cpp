@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "platform/render/draw_context.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/render/draw_context.h"
 #include "platform/render/software_frame.h"
 #include "platform/ui/ui.h"
 

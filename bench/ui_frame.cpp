@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "ratio_reporter.h"
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
+#include "ratio_reporter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "backend/firebase_manager.h"
 
-#include "platform/device/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/device/device.h"
 #include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 

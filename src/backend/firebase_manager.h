@@ -2,9 +2,9 @@
 // The backend manager (connection, sign-in, the player's record). Members the game reads.
 #include <string>
 
+#include "backend/firebase_user_data.h"
 #include "platform/core/object.h"
 #include "platform/media/sprite.h"
-#include "backend/firebase_user_data.h"
 #include "social/firebase_leader_board.h"
 
 class FirebaseManager : public Behaviour {

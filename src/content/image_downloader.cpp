@@ -5,8 +5,8 @@
 
 #include "content/picture_store_worker.h"
 #include "platform/core/engine.h"
-#include "platform/net/http_client.h"
 #include "platform/core/log.h"
+#include "platform/net/http_client.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/settings.h"
 

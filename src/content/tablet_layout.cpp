@@ -1,7 +1,7 @@
 #include "content/tablet_layout.h"
 
-#include "platform/device/device.h"
 #include "platform/core/log.h"
+#include "platform/device/device.h"
 #include "platform/ui/ui.h"
 
 namespace TabletLayout {

@@ -1,7 +1,7 @@
 #include "gameplay/drag_generic.h"
 
-#include "platform/ui/input.h"
 #include "platform/core/screen.h"
+#include "platform/ui/input.h"
 
 // The system pointer is never hidden on this platform, so "make it visible" has nothing to do.
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "gameplay/gameplay.h"
-#include "platform/device/device.h"
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
-#include "platform/storage/prefs.h"
 #include "platform/core/screen.h"
+#include "platform/device/device.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/input.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/storage/prefs.h"
 #include "platform/resources/resources.h"
+#include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 
 Ref<Color_Setup> Color_Setup::instance;

@@ -1,8 +1,8 @@
 #include "state/setting_screen.h"
 
 #include "gameplay/gameplay.h"
-#include "platform/device/device.h"
 #include "platform/core/engine.h"
+#include "platform/device/device.h"
 #include "platform/storage/prefs.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ads/ads_manager.h"
-#include "platform/core/engine.h"
-#include "platform/ui/input.h"
-#include "platform/core/log.h"
-#include "platform/resources/resources.h"
-#include "platform/core/screen.h"
-#include "platform/storage/settings.h"
 #include "platform/ads/simulated_ad_network.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/resources/resources.h"
+#include "platform/storage/settings.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "contact_sheet.h"
-#include "content_checker.h"
 #include "content_builder.h"
+#include "content_checker.h"
 #include "level_planner.h"
 #include "level_rules.h"
 #include "scene_renderer.h"

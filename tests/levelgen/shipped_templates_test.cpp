@@ -5,8 +5,8 @@
 
 #include "contact_sheet.h"
 #include "content_builder.h"
-#include "template_file.h"
 #include "temp_dir.h"
+#include "template_file.h"
 
 using namespace levelgen;
 namespace fs = std::filesystem;

@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "platform/core/engine.h"
-#include "platform/render/font_cache.h"
-#include "platform/media/image_codec.h"
-#include "platform/render/renderer.h"
 #include "platform/core/screen.h"
+#include "platform/media/image_codec.h"
+#include "platform/render/font_cache.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/ui.h"
 
 namespace {

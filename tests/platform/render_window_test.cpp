@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "platform/render/draw_context.h"
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
-#include "platform/render/renderer.h"
 #include "platform/core/screen.h"
+#include "platform/render/draw_context.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 namespace {

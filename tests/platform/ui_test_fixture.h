@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/screen.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 class UiTest : public ::testing::Test {

@@ -12,9 +12,9 @@
 
 #include "fixtures/child_process.h"
 #include "fixtures/game_run.h"
+#include "platform/app/script_runner.h"
 #include "platform/media/image_codec.h"
 #include "platform/storage/paths.h"
-#include "platform/app/script_runner.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -12,8 +12,8 @@
 #include "fixtures/game_run.h"
 #include "gameplay/level_templates.h"
 #include "platform/media/image_codec.h"
-#include "platform/storage/paths.h"
 #include "platform/resources/resources.h"
+#include "platform/storage/paths.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

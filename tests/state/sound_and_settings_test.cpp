@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/audio/audio.h"
-#include "platform/device/device.h"
 #include "platform/core/engine.h"
-#include "platform/storage/prefs.h"
+#include "platform/device/device.h"
 #include "platform/resources/resources.h"
+#include "platform/storage/prefs.h"
 #include "platform/ui/ui.h"
 #include "state/color_setup.h"
 #include "state/pref_keys.h"

@@ -8,9 +8,9 @@
 #include "contact_sheet.h"
 #include "content_builder.h"
 #include "content_checker.h"
-#include "photo_levels.h"
 #include "level_planner.h"
 #include "level_range.h"
+#include "photo_levels.h"
 #include "progress_bar.h"
 
 using namespace levelgen;

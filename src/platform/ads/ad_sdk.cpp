@@ -1,7 +1,7 @@
 #include "platform/ads/ad_sdk.h"
 
-#include "platform/core/main_thread_queue.h"
 #include "platform/ads/simulated_ad_network.h"
+#include "platform/core/main_thread_queue.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <thread>
 
+#include "platform/app/script_runner.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/storage/paths.h"
-#include "platform/storage/prefs.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
-#include "platform/app/script_runner.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/prefs.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/ui.h"
 

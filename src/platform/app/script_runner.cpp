@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/object.h"
-#include "platform/storage/prefs.h"
 #include "platform/core/screen.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 using json = nlohmann::json;

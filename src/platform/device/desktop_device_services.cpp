@@ -1,7 +1,7 @@
 #include "platform/device/desktop_device_services.h"
 
-#include "platform/device/device.h"
 #include "platform/core/log.h"
+#include "platform/device/device.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/settings.h"
 

@@ -1,7 +1,7 @@
 #include "platform/device/device.h"
 
-#include "platform/device/desktop_device_services.h"
 #include "platform/core/log.h"
+#include "platform/device/desktop_device_services.h"
 
 #include <cctype>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/media/image_codec.h"
 #include "platform/core/math_types.h"
+#include "platform/media/image_codec.h"
 
 class Texture {
  public:

@@ -7,11 +7,11 @@
 #include <map>
 #include <memory>
 
-#include "platform/render/draw_context.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/render/draw_context.h"
 #include "platform/render/software_frame.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 struct Renderer::Impl {

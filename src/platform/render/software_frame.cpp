@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "platform/render/draw_context.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/render/draw_context.h"
 #include "platform/ui/ui.h"
 
 SoftwareFrame::SoftwareFrame(int width, int height) : width_(width), height_(height) {

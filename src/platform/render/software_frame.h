@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/media/image_codec.h"
 #include "platform/core/math_types.h"
+#include "platform/media/image_codec.h"
 
 struct SDL_Surface;
 struct SDL_Renderer;

@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 namespace {
