@@ -216,10 +216,9 @@ void Gameplay::Start() {
     if (Transform* parent = PlayerHintsCounter->transform().parent())
       if (Transform* badge = parent->GetChild(1)) badge->gameObject()->SetActive(true);
   }
-  // A preview, or a record that already lists every spot, cannot be finished: its clock must not
-  // run out and overwrite the stored record with a loss.
-  bool preview = PlayerPrefs::GetInt(PrefKeys::PreviewOnly, 0) == 1;
-  if (preview || (TotalSpots > 0 && PointsFound >= TotalSpots)) return;
+  // A preview cannot be finished: its clock must not run out and overwrite the stored record with
+  // a loss.
+  if (PlayerPrefs::GetInt(PrefKeys::PreviewOnly, 0) == 1) return;
   StartTimerRoutine();
 }
 
@@ -228,22 +227,37 @@ void Gameplay::GetProgress() {
   ZoomFunctionality* v = view();
   if (!v) return;
   p = SplitRecord(PlayerPrefs::GetString(PrefKeys::LvlProgress(currentCategory, Currentlevel), ""));
-  if (p.size() < 3) {
-    for (GameObject* spot : v->Original_Hints) v->TotalHints.push_back(spot);
-    return;
-  }
   bool preview = PlayerPrefs::GetInt(PrefKeys::PreviewOnly, 0) == 1;
+  // A preview has nothing to play with, whatever its record holds.
+  if (preview) {
+    if (TimeText && TimeText->transform().parent()) TimeText->transform().parent()->gameObject()->SetActive(false);
+    SetShown(HintButton, false);
+  }
+
+  // The spots the record lists; a damaged or repeated field names no new spot and is skipped.
+  std::vector<std::pair<std::string, int>> found;
   for (size_t f = 2; f < p.size(); ++f) {
     int n = 0;
-    // A damaged or repeated field names no new spot: it is skipped rather than counted.
+    bool repeated = std::any_of(found.begin(), found.end(), [&](const auto& e) { return e.first == p[f]; });
     if (!ParseIndex(p[f], n) || n < 0 || n >= static_cast<int>(v->Original_Hints.size()) ||
-        n >= static_cast<int>(v->Copy_Hints.size()) ||
-        std::find(HintsFoundSoFar.begin(), HintsFoundSoFar.end(), p[f]) != HintsFoundSoFar.end()) {
+        n >= static_cast<int>(v->Copy_Hints.size()) || repeated) {
       Log::Warning("Ignoring progress field " + p[f]);
       continue;
     }
+    found.emplace_back(p[f], n);
+  }
+  // Every spot listed: a solved level opened to play again (replay, or next into it). That play
+  // starts fresh, or it could never end.
+  if (!preview && found.size() == v->Original_Hints.size()) found.clear();
+
+  if (found.empty()) {
+    // In preview a record with fields leaves nothing to hint at.
+    if (!preview || p.size() < 3) v->TotalHints = v->Original_Hints;
+    return;
+  }
+  for (const auto& [name, n] : found) {
     PointsFound += 1;
-    HintsFoundSoFar.push_back(p[f]);
+    HintsFoundSoFar.push_back(name);
     for (GameObject* spot : {v->Original_Hints[n], v->Copy_Hints[n]}) {
       if (Button* b = spot->GetComponent<Button>()) b->SetEnabled(false);
       if (Image* img = spot->GetComponent<Image>()) {
@@ -255,20 +269,12 @@ void Gameplay::GetProgress() {
     if (index_solved < static_cast<int>(points_to_solve.size()))
       if (Image* img = points_to_solve[index_solved]->GetComponent<Image>()) img->sprite = FoundHint_sp;
     index_solved += 1;
-    GameObject* found = v->Original_Hints[n];
-    if (!v->TotalHints.empty()) {
-      std::erase(v->TotalHints, found);
-    } else if (!preview) {
-      v->TotalHints = v->Original_Hints;
-      std::erase(v->TotalHints, found);
-    }
     Found_pointNumber += 1;
   }
-  // A record whose every found field was damaged leaves all spots to find.
-  if (PointsFound == 0 && !preview) v->TotalHints = v->Original_Hints;
-  if (preview) {
-    if (TimeText && TimeText->transform().parent()) TimeText->transform().parent()->gameObject()->SetActive(false);
-    SetShown(HintButton, false);
+  // Hints point at the spots still to find.
+  if (!preview) {
+    v->TotalHints = v->Original_Hints;
+    for (const auto& entry : found) std::erase(v->TotalHints, v->Original_Hints[entry.second]);
   }
 }
 
@@ -385,6 +391,9 @@ void Gameplay::ShowGameWin() {
   StopAllCoroutines();
   timer_ = {};
   HideFlyingMarkers();
+  // Markers stopped in flight never reach their slots: the win fills them all.
+  for (int i = 0; i < TotalSpots && i < static_cast<int>(points_to_solve.size()); ++i)
+    if (Image* img = points_to_solve[i]->GetComponent<Image>()) img->sprite = FoundHint_sp;
   Save_Progress();
   if (FirebaseEventsManager* events = FirebaseEventsManager::Instance.get()) events->LevelFinished(Currentlevel);
   PlayEffect(&Sound_Manager::LevelWin);
@@ -396,7 +405,11 @@ void Gameplay::ShowGameWin() {
   if (won == 3) LoadMainSceneForProfile();
 }
 
-void Gameplay::LoadMainSceneForProfile() { SceneManager::LoadScene(1); }
+void Gameplay::LoadMainSceneForProfile() {
+  // Leaving the level ends its ad-unlock bonus, as next and home do.
+  PlayerPrefs::SetInt(PrefKeys::UNLOCKED_WITH_AD, 0);
+  SceneManager::LoadScene(1);
+}
 
 void Gameplay::SetSpotsShown(bool shown) {
   ZoomFunctionality* v = view();
@@ -436,11 +449,11 @@ int Gameplay::DiamondsAfterWin(int balance, int lastGain, int stars) {
 void Gameplay::ShowWin() {
   const std::string solvedKey = PrefKeys::LvlSolved(currentCategory, Currentlevel);
   CoinsManager* wallet = CoinsManager::Instance.get();
+  SetText(levelText, std::to_string(Currentlevel + 1));
   if (PlayerPrefs::GetInt(solvedKey, 0) == 2) {
     SetText(coinsText, "0");
   } else {
     int coins = WinCoins(Currentlevel, PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD, 0) == 1);
-    SetText(levelText, std::to_string(Currentlevel + 1));
     SetText(coinsText, "+" + std::to_string(coins));
     if (wallet) {
       wallet->AddCoins(coins);
@@ -449,6 +462,7 @@ void Gameplay::ShowWin() {
   }
   SetShown(GameWinText, true);
   GiveStars();
+  UpdatePoints();  // the top bar shows the diamonds just paid
   PlayerDataManager* players = PlayerDataManager::instance.get();
   if (players && wallet) players->SendScores(wallet->GetScore());
   PlayerPrefs::SetInt(solvedKey, 2);
@@ -567,7 +581,11 @@ void Gameplay::Give15secTimeHelp() {
 
 void Gameplay::GiveChance() {
   SetShown(GameOVerText, false);
-  TimeInSeconds = 30;
+  // The help popup asked for this ad: it goes, or it would cover the level it gave back.
+  SetShown(HelpPopup, false);
+  IsSetting = false;
+  // At least 30 s, never less than was left (a loss by taps can leave plenty).
+  TimeInSeconds = std::max(TimeInSeconds, 30);
   UpdateLives(1);
   if (ZoomFunctionality* v = view()) v->wrongClicks = 2;
   ShowAllSpots();

@@ -178,22 +178,50 @@ TEST_F(SecondChance, TimeRunningOutAndMoreTimeForAnAd) {
   EXPECT_EQ(G()->TimeInSeconds, 28);  // the clock runs again, once
 }
 
-TEST_F(SecondChance, HelpPopupGivesThirtySecondsAndALife) {
-  CreateAds();
-  Open("Anime", 0);
-  const Vector2 empty = EmptyPointOnPicture();
-  for (int i = 0; i < 3; ++i) {
-    TapAt(empty);
-    Run(0.1);
+// Both offers of the help popup give a life and at least 30 s, never less than was left, and
+// leave the level playable: it can be won, and the loss stays the only one reported.
+TEST_F(SecondChance, HelpForAnAdLeavesTheLevelPlayable) {
+  // A loss by time leaves every life: the extra one has no icon of its own.
+  struct Row { const char* offer; int timeAtLoss; bool byTime; bool keepsTimeLeft; int livesShown; };
+  const Row rows[] = {{"OnClick_TimeHelp", 2, true, false, 3},
+                      {"OnClick_LifeHelp", 12, false, false, 1},
+                      {"OnClick_TimeHelp", 100, false, true, 1}};
+  for (const Row& r : rows) {
+    {
+      CreateAds();
+      LogCapture log;
+      Open("Anime", 0);
+      G()->TimeInSeconds = r.timeAtLoss;
+      if (r.byTime) {
+        Run(3.2);
+      } else {
+        for (int i = 0; i < 3; ++i) {
+          TapAt(EmptyPointOnPicture());
+          Run(0.1);
+        }
+        Run(0.4);
+      }
+      ASSERT_TRUE(Shown("allCanvas/HelpPopup")) << r.offer;
+      const int left = G()->TimeInSeconds;
+      Press(std::string("allCanvas/HelpPopup/Card/") + r.offer);
+      EXPECT_TRUE(G()->allCanvas->activeSelf());  // this offer keeps the interface
+      WatchAd(true);
+      EXPECT_FALSE(Shown("allCanvas/HelpPopup")) << r.offer;
+      EXPECT_FALSE(Shown("allCanvas/GameOVerText")) << r.offer;
+      EXPECT_EQ(G()->TimeInSeconds, r.keepsTimeLeft ? left : 30) << r.timeAtLoss;
+      if (r.keepsTimeLeft) {
+        EXPECT_GT(left, 30);
+      }
+      EXPECT_EQ(LivesShown(), r.livesShown) << r.offer;
+      EXPECT_EQ(View()->wrongClicks, 2) << r.offer;
+      Run(1.1);
+      for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
+      EXPECT_TRUE(Shown("allCanvas/GameWinText")) << r.timeAtLoss;
+      EXPECT_EQ(log.Count("level_lost 0"), 1) << r.timeAtLoss;
+    }
+    TearDown();
+    SetUp();
   }
-  Run(0.4);
-  Press("allCanvas/HelpPopup/Card/OnClick_TimeHelp");
-  EXPECT_TRUE(G()->allCanvas->activeSelf());  // this offer keeps the interface
-  WatchAd(true);
-  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
-  EXPECT_EQ(G()->TimeInSeconds, 30);
-  EXPECT_EQ(LivesShown(), 1);
-  EXPECT_EQ(View()->wrongClicks, 2);
 }
 
 TEST_F(LevelTest, APauseKeepsTheTime) {
@@ -270,6 +298,7 @@ TEST_F(LevelTest, FifthLevelWinPaysTwoHundredAndASolvedLevelPaysNothing) {
   G()->TimeInSeconds = 60;  // two stars this time
   for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
   EXPECT_EQ(G()->coinsText->text, "0");
+  EXPECT_EQ(G()->levelText->text, "6");
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 200);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 1);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 20);
@@ -280,12 +309,16 @@ TEST_F(LevelTest, FifthLevelWinPaysTwoHundredAndASolvedLevelPaysNothing) {
 TEST_F(LevelTest, TheThirdWinEverOpensTheMainMenu) {
   SceneManager::Register("MainMenu", 1, [](Scene&) {});
   PlayerPrefs::SetInt(PrefKeys::TOTAL_GAMES_WON, 2);
+  PlayerPrefs::SetInt(PrefKeys::UNLOCKED_WITH_AD, 1);
   Open("Lifestyle", 0);
   const int spots = G()->TotalSpots;
   for (int i = 0; i < spots; ++i) Tap(Spot(true, i));
   EXPECT_EQ(SceneManager::lastRequested(), "MainMenu");
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 3);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Lifestyle", 0)), 2);
+  // The ad-unlock bonus is paid, then cleared on the way out as the buttons clear it.
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 300);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD), 0);
 }
 
 TEST_F(LevelTest, NextReplayAndHomeButtons) {
@@ -304,28 +337,66 @@ TEST_F(LevelTest, NextReplayAndHomeButtons) {
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::selectedLevel), 2);
 }
 
-TEST_F(LevelTest, APreviewOrACompleteRecordNeverEndsInALoss) {
-  for (int preview : {1, 0}) {
-    PlayerPrefs::SetInt(PrefKeys::PreviewOnly, preview);
-    const int spots = static_cast<int>(LevelTemplates::Find("Anime", 1)->differences.size());
-    std::string record = "1^" + std::to_string(spots);
-    for (int i = 0; i < spots; ++i) record += "^" + std::to_string(i);
+// A preview shows the stored finds and nothing to play with: no timer, no hint button, whatever
+// the record holds, and its hidden clock never ends it in a loss.
+TEST_F(LevelTest, APreviewHidesTheTimerAndHintsAndNeverEndsInALoss) {
+  const int spots = static_cast<int>(LevelTemplates::Find("Anime", 1)->differences.size());
+  std::string full = "1^" + std::to_string(spots);
+  for (int i = 0; i < spots; ++i) full += "^" + std::to_string(i);
+  const std::string cutShort[] = {"1", "", "1^" + std::to_string(spots), "1^" + std::to_string(spots) + "^2"};
+  PlayerPrefs::SetInt(PrefKeys::LvlSolved("Anime", 1), 2);
+  PlayerPrefs::SetInt(PrefKeys::PreviewOnly, 1);
+  PlayerPrefs::SetInt(PrefKeys::HintsCount, 3);
+  for (const std::string& record : {full, cutShort[0], cutShort[1], cutShort[2], cutShort[3]}) {
     PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 1), record);
     LogCapture log;
     Open("Anime", 1);
-    EXPECT_EQ(Shown("allCanvas/TopBar/TimerBox"), preview == 0);
-    EXPECT_EQ(Shown("allCanvas/BottomBar/HintButton"), preview == 0);
+    EXPECT_FALSE(Shown("allCanvas/TopBar/TimerBox")) << record;
+    EXPECT_FALSE(Shown("allCanvas/BottomBar/HintButton")) << record;
     G()->TimeInSeconds = 1;
     Run(3);
-    EXPECT_FALSE(Shown("allCanvas/GameOVerText")) << preview;
-    EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 1)), record) << preview;
-    if (preview) {
+    EXPECT_FALSE(Shown("allCanvas/GameOVerText")) << record;
+    EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 1)), record);
+    TapAt(EmptyPointOnPicture());
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "-------------------GAMEPLAY INACTVIE")) << record;
+    EXPECT_EQ(LivesShown(), 3) << record;
+    if (record == full) {
       EXPECT_TRUE(View()->TotalHints.empty());
-      TapAt(EmptyPointOnPicture());
-      EXPECT_TRUE(log.Has(LogLevel::Warning, "-------------------GAMEPLAY INACTVIE"));
-      EXPECT_EQ(LivesShown(), 3);
     }
   }
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::HintsCount), 3);
+}
+
+// Replay from the win panel: the stored record lists every spot, yet the level plays fresh, can
+// be won again for no coins, and stays solved.
+TEST_F(LevelTest, AReplayOfASolvedLevelPlaysFresh) {
+  Open("Anime", 1);
+  const int spots = G()->TotalSpots;
+  for (int i = 0; i < spots; ++i) FindSpot(i);
+  ASSERT_TRUE(Shown("allCanvas/GameWinText"));
+  const int coins = PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT);
+  Press("allCanvas/GameWinText/Card/OnClickReplayButton");
+  Tick();
+  Run(1.1);
+  EXPECT_EQ(G()->PointsFound, 0);
+  EXPECT_TRUE(G()->HintsFoundSoFar.empty());
+  EXPECT_EQ(View()->TotalHints.size(), static_cast<size_t>(spots));
+  EXPECT_NE(G()->points_to_solve[0]->GetComponent<Image>()->sprite.get(), G()->FoundHint_sp.get());
+  EXPECT_TRUE(Spot(true, 0)->GetComponent<Button>()->enabled());
+  EXPECT_TRUE(Shown("allCanvas/TopBar/TimerBox"));
+  const int before = G()->TimeInSeconds;
+  Run(2.05);
+  EXPECT_EQ(G()->TimeInSeconds, before - 2);  // the clock runs
+  for (int i = spots - 1; i >= 0; --i) FindSpot(i);
+  EXPECT_TRUE(Shown("allCanvas/GameWinText"));
+  EXPECT_EQ(G()->coinsText->text, "0");
+  EXPECT_EQ(G()->levelText->text, "2");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), coins);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Anime", 1)), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 2);
+  std::string reversed = "1^" + std::to_string(spots);
+  for (int i = spots - 1; i >= 0; --i) reversed += "^" + std::to_string(i);
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 1)), reversed);
 }
 
 TEST_F(LevelTest, ASelectionWithoutTemplateIsNotStarted) {

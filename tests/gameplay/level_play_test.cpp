@@ -37,6 +37,11 @@ TEST_P(CategoryWin, TappingEverySpotOfLevelZeroWins) {
   EXPECT_EQ(G()->coinsText->text, "+50");
   EXPECT_EQ(G()->levelText->text, "1");
   EXPECT_EQ(G()->DiamondsGainText->text, std::to_string(stars * 10));
+  // The top bar follows the diamonds just paid.
+  EXPECT_EQ(G()->CurrencyTxt->text, std::to_string(stars * 10));
+  // The last markers were still flying at the win: every slot is filled all the same.
+  for (int i = 0; i < spots; ++i)
+    EXPECT_EQ(G()->points_to_solve[i]->GetComponent<Image>()->sprite.get(), G()->FoundHint_sp.get()) << i;
   EXPECT_EQ(stars, 3);  // a quick win
   for (int i = 0; i < 3; ++i) EXPECT_EQ(G()->GameWinstars[i]->color.a == 1.f, i < stars) << i;
   // The spots are put away with the win.
