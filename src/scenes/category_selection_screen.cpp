@@ -4,7 +4,9 @@
 #include "content/category_selection.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/ui/back_press.h"
 #include "platform/ui/ui.h"
+#include "scenes/quit_prompt.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 
@@ -16,6 +18,15 @@ constexpr float kTopBar = kTopBarHeight;
 constexpr Color kBar = Palette::Bar;
 constexpr Color kPill = Palette::Pill;
 
+// "MainMenu" is the stand-in that opens this screen.
+bool g_menuStandIn = false;
+
+// Until the game has a main menu this screen is the menu when the run opens on it or when
+// "MainMenu" led here: there the back press asks before quitting instead of going back.
+bool IsTheMenu() {
+  const std::string& from = BackPress::previousScreen();
+  return from.empty() || (g_menuStandIn && from == "MainMenu");
+}
 
 struct Built {
   CategorySelection* screen = nullptr;
@@ -144,6 +155,16 @@ void CategorySelectionScreen::Build(Scene&) {
   GameObject* profile = Node(b.root, "profileScreen");
   profile->SetActive(false);
   b.screen->profileScreen = profile;
+
+  Ref<GameObject> quit(MakeQuitPrompt(b.root));
+  CategorySelection* screen = b.screen;
+  BackOnScreen(
+      rootGo,
+      [screen, quit] {
+        if (!IsTheMenu()) screen->CallHandler("OnClickHomebtn");
+        else if (GameObject* prompt = quit.get()) prompt->SetActive(true);
+      },
+      screen);
 }
 
 void RegisterCategorySelectionScreen() {
@@ -152,6 +173,7 @@ void RegisterCategorySelectionScreen() {
 }
 
 void RegisterMainMenuStandIn() {
-  if (SceneManager::IsRegistered("MainMenu")) return;
+  g_menuStandIn = !SceneManager::IsRegistered("MainMenu");
+  if (!g_menuStandIn) return;
   SceneManager::Register("MainMenu", 1, [](Scene&) { SceneManager::LoadScene(CategorySelectionScreen::kName); });
 }

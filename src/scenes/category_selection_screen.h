@@ -1,6 +1,7 @@
 #pragma once
 // The screen "CategorySelection": two tabs, one per category, each with its card and play button;
-// the diamond balance, the avatar, the profile button and home.
+// the diamond balance, the avatar, the profile button and home; the prompt that asks before
+// quitting, opened by the back key while this screen stands for the main menu.
 #include "platform/core/engine.h"
 
 namespace CategorySelectionScreen {

@@ -246,6 +246,7 @@ void BuildPanels(Built& b) {
   Button* play = MakeButton(&extra.card->transform(), "CloseExtraLevel", Anchor::Bottom, {420, 130}, {0, 60},
                             Labelled("Play", "play", Palette::Good));
   BindHandler(play, g, "CloseExtraLevel");
+  CloseOnBack(extra.root, g, "CloseExtraLevel");
   g->extraLevelPopup = extra.root;
 
   Panel ads = MakePanel(ui, "adsDisclaimer", {880, 760}, "Heads up");
@@ -257,6 +258,7 @@ void BuildPanels(Built& b) {
   Button* ok = MakeButton(&ads.card->transform(), "CloseAdDisclaimer", Anchor::Bottom, {420, 130}, {0, 60},
                           Labelled("Got it", "check", Palette::Good));
   BindHandler(ok, g, "CloseAdDisclaimer");
+  CloseOnBack(ads.root, g, "CloseAdDisclaimer");
   g->adsDisclaimer = ads.root;
 
   // Settings: the panel object carries its SettingScreen, which hides the panel on close.
@@ -287,6 +289,7 @@ void BuildPanels(Built& b) {
   Button* close = MakeButton(&set.card->transform(), "OnClickClose", Anchor::TopRight, {100, 100}, {30, 30},
                              IconOnly("close", Palette::Bad));
   BindHandler(close, screen, "OnClickClose");
+  CloseOnBack(set.root, screen, "OnClickClose");
   // On the level screen, home goes through the level so that the finds so far are kept.
   Button* home = MakeButton(&set.card->transform(), "OnClickHomeButton", Anchor::Bottom, {420, 130}, {0, 60},
                             Labelled("Levels", "home"));
@@ -319,6 +322,8 @@ void BuildPanels(Built& b) {
                             Labelled("Next", "next", Palette::Good));
   BindHandler(next, g, "OnClickNextButton");
   Tint(b, next);
+  // The won level is left as its home button leaves it.
+  CloseOnBack(win.root, g, "OnClickHomeButton");
   g->GameWinText = win.root;
 
   // Loss panel with its two variants.
@@ -348,6 +353,7 @@ void BuildPanels(Built& b) {
   Button* retry = MakeButton(lc, "OnClickReplayButton", Anchor::Bottom, {150, 150}, {110, 70},
                              IconOnly("replay", Palette::Sky));
   BindHandler(retry, g, "OnClickReplayButton");
+  CloseOnBack(lose.root, g, "OnClickHomeButton");
   g->GameOVerText = lose.root;
 
   // Help, offered above the loss panel the first time a level is lost.
@@ -366,6 +372,7 @@ void BuildPanels(Built& b) {
   Button* closeHelp = MakeButton(hc, "OnClickCloseHelp", Anchor::TopRight, {100, 100}, {30, 30},
                                  IconOnly("close", Palette::Bad));
   BindHandler(closeHelp, g, "OnClickCloseHelp");
+  CloseOnBack(help.root, g, "OnClickCloseHelp");
   g->HelpPopup = help.root;
 
   Panel rate = MakePanel(ui, "RateUsPanel", {860, 760}, "Enjoying Twinpix?");
@@ -379,6 +386,7 @@ void BuildPanels(Built& b) {
   BindHandler(rateBtn, g, "OnClick_rateUs_btn");
   Button* later = MakeButton(rc, "CloseRateUs", Anchor::Bottom, {300, 130}, {210, 60}, Labelled("Later", "", Palette::Sky));
   BindHandler(later, g, "CloseRateUs");
+  CloseOnBack(rate.root, g, "CloseRateUs");
   g->RateUsPanel = rate.root;
 
   Panel missing = MakePanel(ui, "MissingLevel", {860, 640}, "Level not available");
@@ -451,6 +459,8 @@ void GameplayScreen::Build(Scene&) {
   }
 
   BuildPanels(b);
+  // Home keeps the finds so far, as the settings panel's home button does.
+  BackOnScreen(root, g, "OnClickHomeButton");
 }
 
 void RegisterGameplayScreen() { SceneManager::Register(GameplayScreen::kName, GameplayScreen::kBuildIndex, GameplayScreen::Build); }

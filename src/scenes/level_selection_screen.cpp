@@ -96,16 +96,19 @@ void BuildProgressPopup(Built& b) {
   Button* close = MakeButton(c, "OnClickCloseProgressPopup", Anchor::TopRight, {100, 100}, {30, 30},
                              IconStyle("close", Palette::Bad));
   BindHandler(close, grid, "OnClickCloseProgressPopup");
+  CloseOnBack(p.root, grid, "OnClickCloseProgressPopup");
   grid->ProgressPopup = p.root;
 }
 
-// A close button that only hides its panel.
+// A close button that only hides its panel; the back press does the same.
 void CloseButton(Transform* card, GameObject* panel) {
   Button* close = MakeButton(card, "Close", Anchor::TopRight, {100, 100}, {30, 30}, IconStyle("close", Palette::Bad));
   Ref<GameObject> target(panel);
-  BindClick(close, [target] {
+  auto hide = [target] {
     if (GameObject* go = target.get()) go->SetActive(false);
-  });
+  };
+  BindClick(close, hide);
+  CloseOnBack(panel, hide);
 }
 
 void BuildUnlockPopup(Built& b, GameObject* allCanvas) {
@@ -170,6 +173,8 @@ void BuildLoadingPanel(Built& b) {
            TextStyle{60, Palette::Ink, true, TextAnchor::MiddleCenter, true});
   card->AddComponent<Animator>()->AddState(Animator::Pulse(), true);
   panel->SetActive(false);
+  // The level opens a second later; the back press waits for it like a tap does.
+  KeepOnBack(panel);
   loading->loadingPanelUI = panel;
 }
 
@@ -236,6 +241,7 @@ void LevelSelectionScreen::Build(Scene&) {
   BuildProgressPopup(b);
   BuildUnlockPopup(b, all);
   BuildLoadingPanel(b);
+  BackOnScreen(rootGo, b.grid, "OnClick_BACKbtn");
 }
 
 void RegisterLevelSelectionScreen() {

@@ -1,11 +1,11 @@
 #include "scenes/ui_kit.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
 #include "platform/resources/resources.h"
+#include "platform/ui/back_press.h"
 
 namespace UiKit {
 
@@ -137,6 +137,26 @@ Panel MakePanel(Transform* parent, const std::string& name, Vector2 cardSize, co
   }
   p.root->SetActive(false);
   return p;
+}
+
+void CloseOnBack(GameObject* panel, Behaviour* target, const std::string& handler) {
+  panel->AddComponent<BackClosesPanel>()->onBack.AddListener([target, handler] { target->CallHandler(handler); },
+                                                             target);
+}
+
+void CloseOnBack(GameObject* panel, std::function<void()> fn, Object* owner) {
+  panel->AddComponent<BackClosesPanel>()->onBack.AddListener(std::move(fn), owner);
+}
+
+void KeepOnBack(GameObject* panel) { panel->AddComponent<BackClosesPanel>(); }
+
+void BackOnScreen(GameObject* screen, Behaviour* target, const std::string& handler) {
+  screen->AddComponent<ScreenBackAction>()->onBack.AddListener([target, handler] { target->CallHandler(handler); },
+                                                               target);
+}
+
+void BackOnScreen(GameObject* screen, std::function<void()> fn, Object* owner) {
+  screen->AddComponent<ScreenBackAction>()->onBack.AddListener(std::move(fn), owner);
 }
 
 ButtonStyle IconStyle(const std::string& icon, Color tint, const std::string& sprite) {

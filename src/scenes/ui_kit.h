@@ -112,6 +112,16 @@ struct Panel {
 Panel MakePanel(Transform* parent, const std::string& name, Vector2 cardSize, const std::string& title = "",
                 Vector2 cardOffset = {});
 
+// The back press (Esc, Android's back key) while the panel is open: the handler its close button
+// runs, so both do the same.
+void CloseOnBack(GameObject* panel, Behaviour* target, const std::string& handler);
+void CloseOnBack(GameObject* panel, std::function<void()> fn, Object* owner = nullptr);
+// A panel that cannot be left: it takes the back press and nothing happens.
+void KeepOnBack(GameObject* panel);
+// The back press on the screen while no panel is open.
+void BackOnScreen(GameObject* screen, Behaviour* target, const std::string& handler);
+void BackOnScreen(GameObject* screen, std::function<void()> fn, Object* owner = nullptr);
+
 // Button styles used across screens: an icon on a round button, a label with an optional icon.
 ButtonStyle IconStyle(const std::string& icon, Color tint = Palette::Accent, const std::string& sprite = "circle");
 ButtonStyle LabelStyle(const std::string& label, const std::string& icon = "", Color tint = Palette::Accent);

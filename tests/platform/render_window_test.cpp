@@ -9,6 +9,7 @@
 #include "platform/core/screen.h"
 #include "platform/render/draw_context.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/back_press.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
@@ -147,6 +148,24 @@ TEST_F(WindowTest, MinimiseAndRestoreChangeForegroundButFocusDoesNot) {
   Frame();
   EXPECT_EQ(states.size(), 2u);
   Application::appStateChanged().RemoveListener(listener);
+}
+
+// Esc and Android's back key reach the back press from the window; a held key's repeats do not.
+TEST_F(WindowTest, BackKeysReachTheBackPressButNotTheirRepeats) {
+  int presses = 0;
+  canvas->AddComponent<ScreenBackAction>()->onBack.AddListener([&presses] { ++presses; });
+  for (SDL_Keycode sym : {SDLK_ESCAPE, SDLK_AC_BACK})
+    for (bool repeat : {false, true}) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = WindowId();
+      e.key.state = SDL_PRESSED;
+      e.key.repeat = repeat;
+      e.key.keysym.sym = sym;
+      SDL_PushEvent(&e);
+      Frame();
+    }
+  EXPECT_EQ(presses, 2);
 }
 
 TEST_F(WindowTest, ClosingTheWindowAsksToQuit) {

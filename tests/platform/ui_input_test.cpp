@@ -1,4 +1,5 @@
 // Input: the queue spreads edges over frames, touches carry their movement, wheel and keys.
+#include "platform/ui/back_press.h"
 #include "ui_test_fixture.h"
 
 namespace {
@@ -95,6 +96,47 @@ TEST_F(UiInputTest, TouchTapIsSpreadAndKeysKeepTheirOrderAgainstText) {
   Frames();
   EXPECT_EQ(Input::inputString(), "c");
   EXPECT_FALSE(Input::GetKeyDown("Backspace"));
+}
+
+// The back press goes to the panel drawn on top, which need not be the last in the tree (a nested
+// canvas sorted above), then to the next; with none open, to the screen. Esc and the Android back
+// key in one frame are one press; a panel with no way out takes the press.
+TEST_F(UiInputTest, BackPressClosesTheTopmostPanelThenGoesToTheScreen) {
+  std::string log;
+  auto panel = [&](const std::string& name, GameObject* parent) {
+    Image* img = AddImage(name, parent, {0, 0, 1080, 1920});
+    GameObject* go = img->gameObject();
+    go->AddComponent<BackClosesPanel>()->onBack.AddListener([&log, go, name] {
+      log += name + " ";
+      go->SetActive(false);
+    });
+    return go;
+  };
+  canvas_->AddComponent<ScreenBackAction>()->onBack.AddListener([&log] { log += "screen "; });
+  GameObject* sorted = Element("Sorted", nullptr, {0, 0, 1080, 1920});
+  auto* nested = sorted->AddComponent<Canvas>();
+  nested->overrideSorting = true;
+  nested->sortingOrder = 5;
+  panel("Above", sorted);
+  panel("Middle", nullptr);
+  GameObject* below = panel("Below", nullptr);
+  below->transform().SetSiblingIndex(0);  // drawn first
+  Frames();
+
+  for (const char* key : {"Escape", "AC Back", "Escape", "Escape"}) {
+    InputQueue::Key(key);
+    Frames();
+  }
+  InputQueue::Key("Escape");
+  InputQueue::Key("AC Back");
+  Frames(2);
+  EXPECT_EQ(log, "Above Middle Below screen screen ");
+
+  log.clear();
+  AddImage("Loading", nullptr, {0, 0, 1080, 1920})->gameObject()->AddComponent<BackClosesPanel>();
+  InputQueue::Key("Escape");
+  Frames();
+  EXPECT_EQ(log, "");
 }
 
 }  // namespace

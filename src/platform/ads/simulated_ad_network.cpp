@@ -9,6 +9,7 @@
 #include "platform/core/main_thread_queue.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/settings.h"
+#include "platform/ui/back_press.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -172,6 +173,8 @@ bool SimulatedAdNetwork::Show(ShowHooks hooks, std::string& error) {
     overlay->startedAt = Time::unscaledTime();
     overlay->hooks_ = std::move(hooks);
     closeButton->onClick.AddListener([overlay] { overlay->Close(); }, overlay);
+    // The back key closes the ad as its close button does: no reward before the end.
+    root->AddComponent<BackClosesPanel>()->onBack.AddListener([overlay] { overlay->Close(); }, overlay);
     pictureButton->onClick.AddListener(
         [overlay] {
           if (!overlay->finished_ && overlay->hooks_.onClicked) overlay->hooks_.onClicked();

@@ -129,6 +129,8 @@ void HandleEvent(const SDL_Event& e) {
       break;
     }
     case SDL_KEYDOWN:
+      // A held back key steps back once, not through every panel and screen.
+      if (e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) break;
       InputQueue::Key(SDL_GetKeyName(e.key.keysym.sym));
       break;
     case SDL_TEXTINPUT:

@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/ui/back_press.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
@@ -356,7 +357,9 @@ class UiSystem : public EngineSystem {
     InputQueue::BeginFrame();
     EventSystem::UpdateCanvases();
     EventSystem::Process();
+    if (Input::GetBackDown()) BackPress::Dispatch();
   }
+  void OnScreenLoaded(Scene& scene) override { BackPress::ScreenLoaded(scene.name()); }
 };
 
 UiSystem g_system;
@@ -604,6 +607,7 @@ void Install() {
   // A new engine: nothing of the last one's pointer or queued input carries over.
   InputQueue::Reset();
   EventSystem::Reset();
+  BackPress::Reset();
   Engine::Current().AddSystem(&g_system);
 }
 

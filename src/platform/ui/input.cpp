@@ -173,6 +173,7 @@ bool Input::GetKeyDown(const std::string& key) {
     if (strcasecmp(k.c_str(), key.c_str()) == 0) return true;
   return false;
 }
+bool Input::GetBackDown() { return GetKeyDown("Escape") || GetKeyDown("AC Back"); }
 const std::string& Input::inputString() { return S().text; }
 
 // ---------------------------------------------------------------- InputQueue

@@ -25,6 +25,9 @@ class Input {
   static int touchCount();
   static Touch GetTouch(int index);
   static bool GetKeyDown(const std::string& key);  // SDL key names: "Escape", "Return", "Backspace"
+  // The back press: Esc on the desktop or the back key on Android ("AC Back"); both in one frame
+  // are one press.
+  static bool GetBackDown();
   static const std::string& inputString();         // text typed this frame
 };
 
