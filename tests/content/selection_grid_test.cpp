@@ -1,6 +1,7 @@
 // The level grid: how it is built and laid out, and each tile's look from the stored states.
 #include <map>
 
+#include "fixtures/param_names.h"
 #include "platform/render/text_raster.h"
 #include "selection_fixture.h"
 
@@ -98,13 +99,7 @@ const GridCase kGridCases[] = {
     {"a chain of wins", {{4, 2}, {5, 2}, {6, 2}}, {{4, Look::Solved}, {5, Look::Solved}, {6, Look::Solved}, {7, Look::Unlocked}}, {}},
     {"the last level", {{248, 2}}, {{248, Look::Solved}, {249, Look::Unlocked}}, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Stored, GridStates, ::testing::ValuesIn(kGridCases),
-                         [](const ::testing::TestParamInfo<GridCase>& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Stored, GridStates, ::testing::ValuesIn(kGridCases), param_names::ByName());
 
 // The corner badge and the number are laid out apart: the number is drawn inside its own rectangle
 // (shrunk to fit when it must), so rectangles that never meet mean a badge that never covers it.
@@ -230,7 +225,10 @@ TEST_P(TabletRule, BothScreensMatchWidthAndHeightOnTablets) {
 INSTANTIATE_TEST_SUITE_P(Models, TabletRule,
                          ::testing::Values(TabletCase{"iPad13,1", true}, TabletCase{"SM-F916B", true},
                                            TabletCase{"Galaxy Fold2", true}, TabletCase{"Pixel 7", false},
-                                           TabletCase{"MyiPad", false}));
+                                           TabletCase{"MyiPad", false}),
+                         [](const ::testing::TestParamInfo<TabletCase>& info) {
+                           return param_names::Clean(info.param.model);
+                         });
 
 }  // namespace
 }  // namespace selection_test
