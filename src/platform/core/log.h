@@ -9,7 +9,7 @@
 
 enum class LogLevel { Info, Warning, Error };
 
-// The least a destination shows, from everything to nothing.
+// How much a destination shows: the lowest level it lets through, from everything to nothing.
 enum class LogThreshold { Trace, Debug, Info, Warning, Error, Off };
 
 namespace Log {
@@ -25,7 +25,7 @@ void SetConsoleThreshold(LogThreshold threshold);
 std::optional<LogThreshold> ParseThreshold(std::string_view name);
 
 // Also writes the lines at `threshold` and above to the file at `path`, appending. Once it holds
-// maxBytes it is renamed aside (twinpix.log to twinpix.1.log, that one to twinpix.2.log...), keeping
+// maxBytes it is renamed aside (game.log to game.1.log, that one to game.2.log...), keeping
 // maxFiles files in all. Replaces a file opened before. False, with the reason in `error`, when
 // the file cannot be opened; the log goes on without it.
 bool OpenFile(const std::string& path, std::size_t maxBytes, std::size_t maxFiles, LogThreshold threshold,
