@@ -195,8 +195,11 @@ TEST_F(AppScriptTest, WithoutDisplaySaysSoInOneLine) {
 // every line; headless runs show info on standard error and write no file; --log-level sets the
 // console of either. The window runs on SDL's dummy video driver, so no display is needed.
 TEST_F(AppScriptTest, LogGoesToTheConsoleByModeAndToTheFileInTheWindow) {
+  // The made-up display would have D-Bus try to start a session bus for it (and leave a buffer
+  // behind that LeakSanitizer reports), so there is none.
   const std::map<std::string, std::optional<std::string>> window{{"DISPLAY", ":99"},
                                                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
                                                                  {"SDL_VIDEODRIVER", "dummy"},
                                                                  {"SDL_RENDER_DRIVER", "software"},
                                                                  {"SDL_AUDIODRIVER", "dummy"}};
