@@ -31,6 +31,10 @@ void SelectionScreenEntity::Show(int i, const SpritePtr& picture, Look look) {
   currentLevel = i;
   if (lvlText) lvlText->text = std::to_string(i + 1);
   if (thisimage) thisimage->sprite = picture;
+  if (badge) {
+    badge->sprite = look == Look::Solved ? solvedBadge : look == Look::Locked ? lockedBadge : nullptr;
+    badge->gameObject()->SetActive(look == Look::Solved || look == Look::Locked);
+  }
   look_ = look;
 }
 

@@ -13,6 +13,9 @@ class SelectionScreenEntity : public Behaviour {
   Image* thisimage = nullptr;
   SpritePtr solvedImage, unlockedImage, lockedImage;
   Text* lvlText = nullptr;
+  // The corner badge: a tick on solved tiles, a padlock on locked ones, hidden on unlocked ones.
+  Image* badge = nullptr;
+  SpritePtr solvedBadge, lockedBadge;
   bool isFree = false;
   int currentLevel = 0;
 

@@ -189,7 +189,9 @@ Prefab LevelSelectionScreen::MakeTileTemplate() {
   SpritePtr solved = SpriteOrSolid("tile_solved", Color::Hex(0x9be3b5));
   SpritePtr unlocked = SpriteOrSolid("tile_unlocked", Color::Hex(0xfdf6ec));
   SpritePtr locked = SpriteOrSolid("tile_locked", Color::Hex(0x8d8f9e));
-  return [solved, unlocked, locked](Transform* parent) -> GameObject* {
+  SpritePtr solvedBadge = SpriteOrSolid("tile_badge_solved", Color::Hex(0x7d7483));
+  SpritePtr lockedBadge = SpriteOrSolid("tile_badge_locked", Color::Hex(0x8f8795));
+  return [solved, unlocked, locked, solvedBadge, lockedBadge](Transform* parent) -> GameObject* {
     GameObject* go = Place(GameObject::Create("Tile", parent), Anchor::Center, {kTileSize, kTileSize});
     auto* img = go->AddComponent<Image>();
     img->sprite = unlocked;
@@ -201,8 +203,16 @@ Prefab LevelSelectionScreen::MakeTileTemplate() {
     tile->solvedImage = solved;
     tile->unlockedImage = unlocked;
     tile->lockedImage = locked;
-    GameObject* number = Stretch(GameObject::Create("lvlText", go), 20, 30, 20, 30);
+    GameObject* number =
+        Stretch(GameObject::Create("lvlText", go), kNumberSide, kNumberBottom, kNumberSide, kNumberTop);
     tile->lvlText = AddText(number, "", TextStyle{84, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+    // Drawn after the number and never a tap target: a tap on it reaches the tile.
+    GameObject* badge = Place(GameObject::Create("Badge", go), Anchor::TopRight, {kBadgeSize, kBadgeSize},
+                              {kBadgeReach, kBadgeReach});
+    tile->badge = AddImage(badge, lockedBadge, Palette::White, Palette::White);
+    tile->badge->preserveAspect = false;
+    tile->solvedBadge = solvedBadge;
+    tile->lockedBadge = lockedBadge;
     BindHandler(button, tile, "OnClickLevel");
     return go;
   };

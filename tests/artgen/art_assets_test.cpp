@@ -122,9 +122,9 @@ TEST_F(ArtAssets, SpritesJsonListsEverySpriteAtItsSize) {
       "infinity", "sound_on", "sound_off", "music_on", "music_off", "vib_on", "vib_off",
       "toggle_on", "toggle_off", "cross_marker", "hint_ring", "marker", "slot_circle",
       "slot_square", "slot_diamond", "slot_heart", "slot_found", "spot_ellipse", "spot_rect",
-      "timer_box", "tile_solved", "tile_unlocked", "tile_locked", "tab_anime_selected",
-      "tab_anime_unselected", "tab_lifestyle_selected", "tab_lifestyle_unselected", "card_anime",
-      "card_lifestyle", "title_logo", "ad_background"};
+      "timer_box", "tile_solved", "tile_unlocked", "tile_locked", "tile_badge_solved",
+      "tile_badge_locked", "tab_anime_selected", "tab_anime_unselected", "tab_lifestyle_selected",
+      "tab_lifestyle_unselected", "card_anime", "card_lifestyle", "title_logo", "ad_background"};
   for (const char* name : required) EXPECT_TRUE(sprites.contains(name)) << name;
 
   std::set<std::string> listed;

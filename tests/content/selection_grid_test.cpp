@@ -1,6 +1,8 @@
 // The level grid: how it is built and laid out, and each tile's look from the stored states.
 #include <map>
 
+#include "fixtures/param_names.h"
+#include "platform/render/text_raster.h"
 #include "selection_fixture.h"
 
 namespace selection_test {
@@ -97,13 +99,58 @@ const GridCase kGridCases[] = {
     {"a chain of wins", {{4, 2}, {5, 2}, {6, 2}}, {{4, Look::Solved}, {5, Look::Solved}, {6, Look::Solved}, {7, Look::Unlocked}}, {}},
     {"the last level", {{248, 2}}, {{248, Look::Solved}, {249, Look::Unlocked}}, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Stored, GridStates, ::testing::ValuesIn(kGridCases),
-                         [](const ::testing::TestParamInfo<GridCase>& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Stored, GridStates, ::testing::ValuesIn(kGridCases), param_names::ByName());
+
+// The corner badge and the number are laid out apart: the number is drawn inside its own rectangle
+// (shrunk to fit when it must), so rectangles that never meet mean a badge that never covers it.
+TEST_F(SelectionTest, TileBadgeNeverCoversTheNumber) {
+  for (int i = 0; i < 250; ++i) SetState("Anime", i, i < 150 || i == 248 ? 2 : 0);
+  Open("LevelSelection");
+  EventSystem::UpdateCanvases();
+  struct Case {
+    int index;
+    Look look;
+  };
+  // One, two and three digits, solved and locked, the widest numbers of each.
+  const Case cases[] = {{0, Look::Solved},   {8, Look::Solved},    {98, Look::Solved}, {99, Look::Solved},
+                        {149, Look::Solved}, {150, Look::Unlocked}, {151, Look::Locked}, {247, Look::Locked},
+                        {248, Look::Solved}, {249, Look::Unlocked}};
+  for (const Case& c : cases) {
+    SelectionScreenEntity* tile = TileAt(c.index);
+    ASSERT_EQ(tile->look(), c.look) << c.index;
+    ASSERT_NE(tile->badge, nullptr);
+    const std::string number = std::to_string(c.index + 1);
+    EXPECT_EQ(tile->lvlText->text, number);
+    const bool badged = c.look != Look::Unlocked;
+    EXPECT_EQ(tile->badge->gameObject()->activeInHierarchy(), badged) << number;
+    if (badged) {
+      EXPECT_EQ(tile->badge->sprite, c.look == Look::Solved ? tile->solvedBadge : tile->lockedBadge) << number;
+    }
+
+    Rect tileRect = tile->transform().WorldRect();
+    Rect text = tile->lvlText->transform().WorldRect();
+    Rect badge = tile->badge->transform().WorldRect();
+    Rect both = Rect::Intersect(text, badge);
+    EXPECT_EQ(both.width * both.height, 0.f) << number << " under its badge";
+    EXPECT_EQ(Rect::Intersect(text, tileRect), text) << number << " inside its tile";
+    // The badge sits on the tile's top-right corner.
+    const Vector2 corner{tileRect.xMax() - tileRect.width / 100, tileRect.yMax() - tileRect.height / 100};
+    EXPECT_TRUE(badge.Contains(corner)) << number;
+
+    // Three digits keep the full size: the number is not shrunk to dodge the badge.
+    const Rect local = tile->lvlText->transform().rect();
+    TextRaster::Size size = TextRaster::Measure(number, tile->lvlText->fontSize, true, int(local.width));
+    ASSERT_GT(size.width, 0) << "no fonts";
+    EXPECT_LE(size.width, local.width) << number;
+    EXPECT_LE(size.height, local.height) << number;
+    EXPECT_EQ(size.lines, 1) << number;
+  }
+  // The badge takes no taps: a tap on it reaches the tile under it.
+  ScrollTo(151);
+  Tap(TileAt(151)->badge->gameObject());
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::selectedLevel, -1), 151);
+  EXPECT_TRUE(Shown("allCanvas/UnlockLevelPopup/popup"));
+}
 
 TEST_F(SelectionTest, ScreenStartShowsDiamondsAvatarAndClearsPreview) {
   PlayerPrefs::SetInt(PrefKeys::diamonds, 70);
@@ -178,7 +225,10 @@ TEST_P(TabletRule, BothScreensMatchWidthAndHeightOnTablets) {
 INSTANTIATE_TEST_SUITE_P(Models, TabletRule,
                          ::testing::Values(TabletCase{"iPad13,1", true}, TabletCase{"SM-F916B", true},
                                            TabletCase{"Galaxy Fold2", true}, TabletCase{"Pixel 7", false},
-                                           TabletCase{"MyiPad", false}));
+                                           TabletCase{"MyiPad", false}),
+                         [](const ::testing::TestParamInfo<TabletCase>& info) {
+                           return param_names::Clean(info.param.model);
+                         });
 
 }  // namespace
 }  // namespace selection_test

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "content/image_downloader.h"
+#include "fixtures/param_names.h"
 #include "platform/media/image_codec.h"
 #include "selection_fixture.h"
 
@@ -63,13 +64,7 @@ const TapCase kTapCases[] = {
     {"locked", {}, 4, Outcome::UnlockPopup},
     {"locked at the end", {{100, 2}}, 249, Outcome::UnlockPopup},
 };
-INSTANTIATE_TEST_SUITE_P(Tiles, TileTap, ::testing::ValuesIn(kTapCases),
-                         [](const ::testing::TestParamInfo<TapCase>& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tiles, TileTap, ::testing::ValuesIn(kTapCases), param_names::ByName());
 
 // The picture requests of a tap are not awaited: both are asked for at once, their answers are
 // only logged, and the level screen opens after a second either way.

@@ -1,4 +1,5 @@
 // Playing a level through real taps: wins, losses, progress records, drags and pinches.
+#include "fixtures/param_names.h"
 #include "level_fixture.h"
 
 namespace gameplay_test {
@@ -54,7 +55,7 @@ TEST_P(CategoryWin, TappingEverySpotOfLevelZeroWins) {
   EXPECT_EQ(Played("win"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Categories, CategoryWin, ::testing::Values("Anime", "Lifestyle"));
+INSTANTIATE_TEST_SUITE_P(Categories, CategoryWin, ::testing::Values("Anime", "Lifestyle"), param_names::ByValue());
 
 TEST_F(LevelTest, ThreeWrongTapsLoseWithTheBareIndexStored) {
   LogCapture log;

@@ -191,6 +191,56 @@ TEST_F(AppScriptTest, WithoutDisplaySaysSoInOneLine) {
   EXPECT_TRUE(out.empty());
 }
 
+// In the window the console keeps to warnings and errors and the data folder's twinpix.log takes
+// every line; headless runs show info on standard error and write no file; --log-level sets the
+// console of either. The window runs on SDL's dummy video driver, so no display is needed.
+TEST_F(AppScriptTest, LogGoesToTheConsoleByModeAndToTheFileInTheWindow) {
+  // The made-up display would have D-Bus try to start a session bus for it (and leave a buffer
+  // behind that LeakSanitizer reports), so there is none.
+  const std::map<std::string, std::optional<std::string>> window{{"DISPLAY", ":99"},
+                                                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                                                 {"SDL_VIDEODRIVER", "dummy"},
+                                                                 {"SDL_RENDER_DRIVER", "software"},
+                                                                 {"SDL_AUDIODRIVER", "dummy"}};
+  struct Case {
+    const char* name;
+    bool headless;
+    const char* level;  // nullptr: not given
+    bool consoleInfo, consoleWarning, file;
+  };
+  const Case cases[] = {
+      {"window", false, nullptr, false, true, true},  {"window at info", false, "info", true, true, true},
+      {"window, off", false, "off", false, false, true}, {"headless", true, nullptr, true, true, false},
+      {"headless at error", true, "error", false, false, false},
+  };
+  const std::string info = "starting on Demo", warning = "Stopping after --max-seconds";
+  for (const Case& c : cases) {
+    const fs::path data = dir_ / "data";
+    fs::remove_all(data);
+    std::vector<std::string> args = Args({"--fast", "--max-seconds", "0.2"});
+    if (c.headless) args.push_back("--headless");
+    if (c.level) args.insert(args.end(), {"--log-level", c.level});
+    std::string out, err;
+    ASSERT_EQ(ChildProcess::Run(args, &out, &err, "", 60, c.headless ? kNoDisplay : window), 0) << c.name << err;
+    EXPECT_EQ(err.find(info) != std::string::npos, c.consoleInfo) << c.name << ": " << err;
+    EXPECT_EQ(err.find(warning) != std::string::npos, c.consoleWarning) << c.name << ": " << err;
+    const fs::path file = data / "twinpix.log";
+    ASSERT_EQ(fs::exists(file), c.file) << c.name;
+    if (c.file) {
+      std::ifstream in(file);
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_NE(text.str().find("[info] Twinpix"), std::string::npos) << c.name << ": " << text.str();
+      EXPECT_NE(text.str().find(warning), std::string::npos) << c.name << ": " << text.str();
+    }
+  }
+  std::string out, err;
+  EXPECT_EQ(Run({"--headless", "--log-level", "loud"}, &out, &err), 2);
+  EXPECT_NE(err.find("--log-level"), std::string::npos) << err;
+  EXPECT_NE(err.find("loud"), std::string::npos) << err;
+}
+
 TEST_F(AppScriptTest, UnknownStartScreenIsRefused) {
   std::string out, err;
   EXPECT_EQ(Run({"--headless", "--start-screen", "Nowhere"}, &out, &err), 2);

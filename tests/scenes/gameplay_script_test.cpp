@@ -10,6 +10,7 @@
 
 #include "fixtures/child_process.h"
 #include "fixtures/game_run.h"
+#include "fixtures/param_names.h"
 #include "gameplay/level_templates.h"
 #include "platform/media/image_codec.h"
 #include "platform/resources/resources.h"
@@ -125,7 +126,7 @@ TEST_P(LevelZeroWin, TappingEverySpotWinsAndStoresThePayout) {
   for (const auto& [key, value] : expected.items()) EXPECT_EQ(stored.value(key, json()), value) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Categories, LevelZeroWin, ::testing::Values("Anime", "Lifestyle"));
+INSTANTIATE_TEST_SUITE_P(Categories, LevelZeroWin, ::testing::Values("Anime", "Lifestyle"), param_names::ByValue());
 
 // A level past the built-in ones: its pictures come from the content folder, are stored in the
 // data folder, and the level plays to a win. Real-time pace, so the download has time to land.

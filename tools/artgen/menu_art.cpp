@@ -13,8 +13,8 @@ const Rgba kWhite = Hex(0xFFFFFF);
 
 enum class TileLook { kSolved, kUnlocked, kLocked };
 
-// Tiles stay grey-scale so the theme colour tints them; the number is drawn by the game in the
-// middle, so the badge sits in the top-right corner.
+// Tiles stay grey-scale so the theme colour tints them. The game draws the number and lays the
+// corner badge out itself, so neither is part of the tile.
 bool Tile(SpriteSheet& sheet, const char* name, TileLook look) {
   Canvas c(220, 220);
   bool locked = look == TileLook::kLocked;
@@ -31,27 +31,33 @@ bool Tile(SpriteSheet& sheet, const char* name, TileLook look) {
         cairo_fill(cr);
       },
       14, 0, 6, palette::Shadow(0.22));
-  if (look == TileLook::kUnlocked) return sheet.Add(name, c);
-  const double bx = 166, by = 52;
+  return sheet.Add(name, c);
+}
+
+// The round badge on a tile's corner: a padlock on locked tiles, a tick on solved ones.
+bool TileBadge(SpriteSheet& sheet, const char* name, TileLook look) {
+  Canvas c(68, 68);
+  const bool locked = look == TileLook::kLocked;
+  const double bx = 34, by = 33;
   c.WithShadow(
       [&](cairo_t* g) {
-        Circle(g, bx, by, 30);
+        Circle(g, bx, by, 26);
         SetColor(g, locked ? Hex(0x8F8795) : Hex(0x7D7483));
         cairo_fill(g);
         cairo_set_line_cap(g, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(g, CAIRO_LINE_JOIN_ROUND);
         SetColor(g, kWhite);
         if (locked) {
-          cairo_arc(g, bx, by - 4, 9, M_PI, 2 * M_PI);
-          cairo_set_line_width(g, 5);
+          cairo_arc(g, bx, by - 3, 8, M_PI, 2 * M_PI);
+          cairo_set_line_width(g, 4.5);
           cairo_stroke(g);
-          RoundedRect(g, bx - 14, by - 5, 28, 22, 5);
+          RoundedRect(g, bx - 12, by - 4, 24, 19, 4.5);
           cairo_fill(g);
         } else {
-          cairo_move_to(g, bx - 13, by + 1);
-          cairo_line_to(g, bx - 4, by + 10);
-          cairo_line_to(g, bx + 13, by - 9);
-          cairo_set_line_width(g, 7);
+          cairo_move_to(g, bx - 11, by + 1);
+          cairo_line_to(g, bx - 3.5, by + 8.5);
+          cairo_line_to(g, bx + 11, by - 8);
+          cairo_set_line_width(g, 6);
           cairo_stroke(g);
         }
       },
@@ -214,6 +220,8 @@ bool DrawMenuArt(SpriteSheet& sheet) {
   bool ok = Tile(sheet, "tile_solved", TileLook::kSolved);
   ok &= Tile(sheet, "tile_unlocked", TileLook::kUnlocked);
   ok &= Tile(sheet, "tile_locked", TileLook::kLocked);
+  ok &= TileBadge(sheet, "tile_badge_solved", TileLook::kSolved);
+  ok &= TileBadge(sheet, "tile_badge_locked", TileLook::kLocked);
   for (const char* cat : {"anime", "lifestyle"}) {
     ok &= Tab(sheet, cat, true);
     ok &= Tab(sheet, cat, false);

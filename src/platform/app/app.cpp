@@ -1,6 +1,7 @@
 #include "platform/app/app.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -22,6 +23,11 @@
 #include "platform/ui/ui.h"
 
 namespace {
+
+// The window's log file in the data folder: at most kLogFiles files of kLogFileBytes each.
+constexpr const char* kLogFileName = "twinpix.log";
+constexpr std::size_t kLogFileBytes = 5 * 1024 * 1024;
+constexpr std::size_t kLogFiles = 3;
 
 std::atomic<bool> g_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be lock-free");
@@ -142,6 +148,10 @@ std::optional<int> App::ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--category", o.category, "Level category to start with");
   cli.add_option("--max-seconds", o.maxSeconds, "Stop after this many seconds of (simulated) real time")
       ->check(CLI::NonNegativeNumber);
+  std::string logLevel;
+  auto* logLevelOpt = cli.add_option("--log-level", logLevel,
+                                     "What the console shows: trace, debug, info, warn, error or off "
+                                     "(default: warn in the window, info headless)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -149,6 +159,13 @@ std::optional<int> App::ParseOptions(int argc, char** argv, AppOptions& o) {
     return rc == 0 ? kOk : kUsage;
   }
   if (*seedOpt) o.seed = seed;
+  if (*logLevelOpt) {
+    o.logLevel = Log::ParseThreshold(logLevel);
+    if (!o.logLevel) {
+      PrintError("--log-level wants trace, debug, info, warn, error or off, got \"" + logLevel + "\"");
+      return kUsage;
+    }
+  }
   if (!screen.empty()) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
@@ -186,6 +203,11 @@ int App::Run(const AppOptions& o) {
     return kUsage;
   }
 
+  // Closes the log file (opened below, in the window) after everything else has had its say.
+  struct LogFileCloser {
+    ~LogFileCloser() { Log::CloseFile(); }
+  } logFileCloser;
+
   // Data folder and the preference store.
   if (!o.dataDir.empty()) Paths::SetDataFolder(o.dataDir);
   try {
@@ -211,6 +233,17 @@ int App::Run(const AppOptions& o) {
   if (!o.headless && !HasDisplay()) {
     PrintNoDisplay();
     return kNoDisplay;
+  }
+
+  // The log. Headless runs show info on standard error; in the window the console keeps to
+  // warnings and errors and the data folder's log file takes every line, in bounded room.
+  const LogThreshold console = o.logLevel.value_or(o.headless ? LogThreshold::Info : LogThreshold::Warning);
+  Log::SetConsoleThreshold(console);
+  if (!o.headless) {
+    std::string why;
+    if (!Log::OpenFile(Paths::Combine(Paths::DataFolder(), kLogFileName), kLogFileBytes, kLogFiles,
+                       std::min(console, LogThreshold::Info), &why))
+      Log::Warning("No log file: " + why);
   }
 
   // Seed and clock; the engine owns real time, which the clock advances with.

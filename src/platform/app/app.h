@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
+
 // The preference store's key registry types the --pref values; the game hands it in.
 enum class PrefType;  // platform/storage/prefs.h
 using PrefTypeLookup = std::function<std::optional<PrefType>(const std::string& key)>;
@@ -31,6 +33,8 @@ struct AppOptions {
   std::string startScreen;     // empty: the first registered of the default list
   std::string category;
   double maxSeconds = 0;       // 0: no limit
+  // What the console shows; unset: warnings and errors in the window, info too headless.
+  std::optional<LogThreshold> logLevel;
 };
 
 class App {

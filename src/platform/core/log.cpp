@@ -2,6 +2,8 @@
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <algorithm>
@@ -62,9 +64,27 @@ class CaptureSink final : public spdlog::sinks::base_sink<spdlog::details::null_
   void flush_() override {}
 };
 
+spdlog::level::level_enum ToSpdlog(LogThreshold t) {
+  switch (t) {
+    case LogThreshold::Trace: return spdlog::level::trace;
+    case LogThreshold::Debug: return spdlog::level::debug;
+    case LogThreshold::Info: return spdlog::level::info;
+    case LogThreshold::Warning: return spdlog::level::warn;
+    case LogThreshold::Error: return spdlog::level::err;
+    case LogThreshold::Off: break;
+  }
+  return spdlog::level::off;
+}
+
 struct LogState {
   std::shared_ptr<spdlog::sinks::stderr_color_sink_mt> console;
+  // Holds the log file once one is open; its own lock lets the file come and go while other
+  // threads log.
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> file;
   std::shared_ptr<spdlog::logger> logger;
+  std::mutex consoleMutex;
+  bool consoleEnabled = true;
+  LogThreshold consoleThreshold = LogThreshold::Trace;
 };
 
 LogState& State() {
@@ -74,13 +94,18 @@ LogState& State() {
     s->console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     s->console->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
     auto capture = std::make_shared<CaptureSink>();
+    s->file = std::make_shared<spdlog::sinks::dist_sink_mt>();
     s->logger = std::make_shared<spdlog::logger>(
-        "twinpix", spdlog::sinks_init_list{s->console, capture});
+        "twinpix", spdlog::sinks_init_list{s->console, capture, s->file});
     s->logger->set_level(spdlog::level::info);
     s->logger->flush_on(spdlog::level::warn);
     return s;
   }();
   return *state;
+}
+
+void ApplyConsoleLevel(LogState& s) {
+  s.console->set_level(s.consoleEnabled ? ToSpdlog(s.consoleThreshold) : spdlog::level::off);
 }
 
 void Write(spdlog::level::level_enum level, std::string_view text) {
@@ -95,7 +120,49 @@ void Info(std::string_view text) { Write(spdlog::level::info, text); }
 void Warning(std::string_view text) { Write(spdlog::level::warn, text); }
 void Error(std::string_view text) { Write(spdlog::level::err, text); }
 void SetConsoleEnabled(bool enabled) {
-  State().console->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.consoleMutex);
+  s.consoleEnabled = enabled;
+  ApplyConsoleLevel(s);
+}
+
+void SetConsoleThreshold(LogThreshold threshold) {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.consoleMutex);
+  s.consoleThreshold = threshold;
+  ApplyConsoleLevel(s);
+}
+
+std::optional<LogThreshold> ParseThreshold(std::string_view name) {
+  static constexpr std::pair<std::string_view, LogThreshold> kNames[] = {
+      {"trace", LogThreshold::Trace}, {"debug", LogThreshold::Debug}, {"info", LogThreshold::Info},
+      {"warn", LogThreshold::Warning}, {"error", LogThreshold::Error}, {"off", LogThreshold::Off},
+  };
+  for (const auto& [n, t] : kNames)
+    if (n == name) return t;
+  return std::nullopt;
+}
+
+bool OpenFile(const std::string& path, std::size_t maxBytes, std::size_t maxFiles, LogThreshold threshold,
+              std::string* error) {
+  std::shared_ptr<spdlog::sinks::sink> sink;
+  try {
+    // spdlog counts the files renamed aside, not the one being written.
+    sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, maxBytes, maxFiles > 1 ? maxFiles - 1 : 0);
+  } catch (const spdlog::spdlog_ex& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  sink->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+  sink->set_level(ToSpdlog(threshold));
+  State().file->set_sinks({sink});
+  return true;
+}
+
+void CloseFile() {
+  LogState& s = State();
+  s.file->flush();
+  s.file->set_sinks({});
 }
 }  // namespace Log
 
