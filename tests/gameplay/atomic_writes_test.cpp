@@ -215,6 +215,7 @@ TEST_F(AtomicWritesTest, WinUnderAHeldLockIsStoredOnceItIsFree) {
   CategoryManager::currentCategory = "Anime";
   PlayerPrefs::SetInt(PrefKeys::selectedLevel, 0);
   SceneManager::LoadScene("Gameplay");
+  Tick();  // the screen is built: a load, not play
   for (int i = 0; i < 40; ++i) timedTick();
   const int spots = G()->TotalSpots;
   for (int i = 0; i < spots; ++i) {
@@ -225,7 +226,7 @@ TEST_F(AtomicWritesTest, WinUnderAHeldLockIsStoredOnceItIsFree) {
     timedTick();
     for (int f = 0; f < 9; ++f) timedTick();
   }
-  std::printf("under a held lock: %d frames, longest %.2f ms (%.3f of a %.1f ms frame), %d over 50 ms\n", frames,
+  std::printf("under a held lock: %d frames of play, longest %.2f ms (%.3f of a %.1f ms frame), %d over 50 ms\n", frames,
               longest, longest / (kFrame * 1000), kFrame * 1000, over50);
 
   ASSERT_TRUE(G()->IsGameOVer);
