@@ -3,7 +3,6 @@
 // counters give the mean and the longest frame, the longest as a ratio to the 16.7 ms budget of a
 // 60 Hz frame, and how many frames took longer than 50 ms.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "content/category_manager.h"
 #include "gameplay/gameplay.h"
 #include "gameplay/zoom_functionality.h"
 #include "platform/core/engine.h"
@@ -29,7 +29,6 @@
 #include "platform/storage/settings.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "content/category_manager.h"
 #include "scenes/gameplay_screen.h"
 #include "scenes/long_lived_objects.h"
 #include "state/pref_keys.h"
