@@ -394,14 +394,20 @@ void Gameplay::ShowGameWin() {
   // Markers stopped in flight never reach their slots: the win fills them all.
   for (int i = 0; i < TotalSpots && i < static_cast<int>(points_to_solve.size()); ++i)
     if (Image* img = points_to_solve[i]->GetComponent<Image>()) img->sprite = FoundHint_sp;
-  Save_Progress();
-  if (FirebaseEventsManager* events = FirebaseEventsManager::Instance.get()) events->LevelFinished(Currentlevel);
-  PlayEffect(&Sound_Manager::LevelWin);
-  int won = PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON, 0) + 1;
-  PlayerPrefs::SetInt(PrefKeys::TOTAL_GAMES_WON, won);
-  PlayerPrefs::Save();
-  IsGameOVer = true;
-  ShowWin();
+  int won = 0;
+  {
+    // The record, the win count, the payout and the solved state land together: a kill in
+    // between must not leave a level that shows every spot found but was never won.
+    PlayerPrefs::Transaction win;
+    Save_Progress();
+    if (FirebaseEventsManager* events = FirebaseEventsManager::Instance.get()) events->LevelFinished(Currentlevel);
+    PlayEffect(&Sound_Manager::LevelWin);
+    won = PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON, 0) + 1;
+    PlayerPrefs::SetInt(PrefKeys::TOTAL_GAMES_WON, won);
+    PlayerPrefs::Save();  // done once the transaction has landed
+    IsGameOVer = true;
+    ShowWin();
+  }
   if (won == 3) LoadMainSceneForProfile();
 }
 

@@ -39,6 +39,8 @@ void UnlockLevelPopup::UnlockLevel() {
     ShowGetCoins();
     return;
   }
+  // The price and the unlocked level land together.
+  PlayerPrefs::Transaction unlock;
   wallet->RemoveCoins(kUnlockPrice);
   OpenUnlockedLevel();
 }
@@ -78,7 +80,8 @@ void UnlockLevelPopup::ShowGetCoins() {
 }
 
 void UnlockLevelPopup::UnlockLevelWithAd() {
-  // The level screen pays its first win at the ad rate while this is set.
+  // The level screen pays its first win at the ad rate while this is set; it lands with the unlock.
+  PlayerPrefs::Transaction unlock;
   PlayerPrefs::SetInt(PrefKeys::UNLOCKED_WITH_AD, 1);
   OpenUnlockedLevel();
 }

@@ -10,6 +10,7 @@
 #include "content/image_downloader.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/prefs.h"
+#include "scenes/store_notice.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
 #include "state/coins_manager.h"
@@ -41,6 +42,7 @@ void CreateSoundManager() {
 }  // namespace
 
 void CreateLongLivedObjects() {
+  CreateStoreNotice();  // first: the first-start defaults below are writes too
   CreateSoundManager();
   GameObject::Create("CoinsManager")->AddComponent<CoinsManager>();
   GameObject::Create("CategoryManager")->AddComponent<CategoryManager>();

@@ -47,8 +47,12 @@ void PlayerDataManager::CheckWinner() {
     return;
   }
   if (PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0) == 1) return;
-  PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 1);
-  if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
+  {
+    // The reset and its mark land together: a kill between them would skip the week's reset.
+    PlayerPrefs::Transaction reset;
+    PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 1);
+    if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
+  }
   FirebaseManager* fm = FirebaseManager::Instance();
   if (fm) {
     fm->_UserData.Score = CoinsManager::Instance ? CoinsManager::Instance->GetScore() : 0;

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fixtures/store_file.h"
+#include "platform/core/log.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,6 +27,7 @@ class PrefsTest : public ::testing::Test {
   }
   void TearDown() override {
     PlayerPrefs::Close();
+    PlayerPrefs::SetWriteErrorHandler(nullptr);
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -131,6 +135,155 @@ TEST_F(PrefsTest, OpenFailureThrowsAndLeavesMemoryStore) {
   EXPECT_FALSE(PlayerPrefs::IsOpen());
   PlayerPrefs::SetInt("still", 1);
   EXPECT_EQ(PlayerPrefs::GetInt("still"), 1);
+}
+
+// A kill at each point of a nested transaction: its sets are stored all together or not at all.
+TEST_F(PrefsTest, TransactionLandsWholeOrNotAtAll) {
+  enum KillPoint { InsideInner, AfterInnerEnded, AfterOuterEnded };
+  for (KillPoint point : {InsideInner, AfterInnerEnded, AfterOuterEnded}) {
+    SCOPED_TRACE(point);
+    fs::remove(file_);
+    fs::remove(file_ + "-wal");
+    fs::remove(file_ + "-shm");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PlayerPrefs::Open(file_);
+      PlayerPrefs::SetInt("before", 1);
+      {
+        PlayerPrefs::Transaction outer;
+        PlayerPrefs::SetString("LvlProgressAnime4", "4^5^0^1^2^3^4");
+        {
+          PlayerPrefs::Transaction inner;
+          PlayerPrefs::SetInt("COINS_AMOUNT", 50);
+          PlayerPrefs::Save();  // waits for the outermost end
+          // Reads see a set at once, before it is stored.
+          if (PlayerPrefs::GetInt("COINS_AMOUNT") != 50) _exit(3);
+          if (point == InsideInner) kill(getpid(), SIGKILL);
+        }
+        PlayerPrefs::SetInt("LvlSolvedAnime4", 2);
+        if (point == AfterInnerEnded) kill(getpid(), SIGKILL);
+      }
+      kill(getpid(), SIGKILL);
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+
+    nlohmann::json expected = {{"before", 1}};
+    if (point == AfterOuterEnded)
+      expected.update({{"LvlProgressAnime4", "4^5^0^1^2^3^4"}, {"COINS_AMOUNT", 50}, {"LvlSolvedAnime4", 2}});
+    EXPECT_EQ(store_file::Rows(file_), expected);
+  }
+}
+
+// Another process holds the write lock: every set is kept, read at once, and lands in order once
+// the lock is free; nothing waits for the lock meanwhile.
+TEST_F(PrefsTest, BusyStoreKeepsEverySetUntilItLands) {
+  store_file::LockHolder lock(file_);
+  ASSERT_TRUE(lock.ok());
+  PlayerPrefs::Open(file_);  // reading is not blocked by another writer
+  PlayerPrefs::SetInt("COINS_AMOUNT", 50);
+  PlayerPrefs::SetString("LvlProgressAnime0", "0^5^0^1^2^3^4");
+  {
+    PlayerPrefs::Transaction win;
+    PlayerPrefs::SetInt("TOTAL_GAMES_WON", 1);
+    PlayerPrefs::SetInt("LvlSolvedAnime0", 2);
+  }
+  PlayerPrefs::SetInt("COINS_AMOUNT", 250);  // the later value must win in the file too
+  PlayerPrefs::Save();
+  const nlohmann::json expected = {{"COINS_AMOUNT", 250},
+                                   {"LvlProgressAnime0", "0^5^0^1^2^3^4"},
+                                   {"TOTAL_GAMES_WON", 1},
+                                   {"LvlSolvedAnime0", 2}};
+  for (const auto& [key, value] : expected.items()) {
+    if (value.is_number()) EXPECT_EQ(PlayerPrefs::GetInt(key), value.get<int>()) << key;
+    else EXPECT_EQ(PlayerPrefs::GetString(key), value.get<std::string>()) << key;
+  }
+  EXPECT_EQ(store_file::Rows(file_), nlohmann::json::object()) << "the lock holder has not let go yet";
+  EXPECT_FALSE(PlayerPrefs::Flush(0.2));
+
+  lock.Release();
+  ASSERT_TRUE(lock.Wait());
+  EXPECT_TRUE(PlayerPrefs::Flush(10));
+  EXPECT_EQ(store_file::Rows(file_), expected);
+  EXPECT_EQ(PlayerPrefs::WriteError(), "");
+
+  PlayerPrefs::SetInt("HintsCount", 3);  // the store is free again: no set is left behind
+  EXPECT_TRUE(PlayerPrefs::Flush(10));
+  EXPECT_EQ(store_file::Rows(file_).value("HintsCount", 0), 3);
+}
+
+// Close waits for sets still waiting on the lock, but only so long.
+TEST_F(PrefsTest, CloseWaitsBoundedForTheLock) {
+  for (bool releasedInTime : {true, false}) {
+    SCOPED_TRACE(releasedInTime);
+    fs::remove(file_);
+    store_file::LockHolder lock(file_);
+    ASSERT_TRUE(lock.ok());
+    PlayerPrefs::Open(file_);
+    PlayerPrefs::SetInt("TOTAL_GAMES_WON", 9);
+    LogCapture log;
+    if (releasedInTime) lock.Release("", 300);
+    PlayerPrefs::Close();
+    lock.Release();
+    ASSERT_TRUE(lock.Wait());
+    EXPECT_EQ(store_file::Rows(file_).contains("TOTAL_GAMES_WON"), releasedInTime);
+    EXPECT_EQ(log.Has(LogLevel::Error, "prefs: 1 changes not stored: the store stayed locked by another process"),
+              !releasedInTime);
+  }
+}
+
+// A store that refuses writes for good: each refused key is logged, the player is told once, and
+// the values stay readable for the run. The same when the refusal meets a write kept while busy.
+TEST_F(PrefsTest, RefusedWritesAreToldOnce) {
+  int told = 0;
+  std::string reason;
+  auto handler = [&](const std::string& r) {
+    ++told;
+    reason = r;
+  };
+
+  ASSERT_TRUE(store_file::Prepare(file_, store_file::kRefuseWrites));
+  PlayerPrefs::Open(file_);
+  LogCapture log;
+  PlayerPrefs::SetInt("Sound", 1);  // before anyone listens: told when the handler comes
+  PlayerPrefs::SetWriteErrorHandler(handler);
+  EXPECT_EQ(told, 1);
+  PlayerPrefs::SetString("LvlProgressAnime2", "2^5^1");
+  {
+    PlayerPrefs::Transaction win;
+    PlayerPrefs::SetInt("COINS_AMOUNT", 50);
+    PlayerPrefs::SetInt("LvlSolvedAnime2", 2);
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_NE(reason.find("writes refused"), std::string::npos) << reason;
+  EXPECT_EQ(PlayerPrefs::WriteError(), reason);
+  for (const char* key : {"Sound", "LvlProgressAnime2", "COINS_AMOUNT", "LvlSolvedAnime2"})
+    EXPECT_TRUE(log.Has(LogLevel::Error, std::string("prefs: cannot store ") + key + ": writes refused")) << key;
+  EXPECT_EQ(PlayerPrefs::GetInt("COINS_AMOUNT"), 50);
+  EXPECT_EQ(PlayerPrefs::GetString("LvlProgressAnime2"), "2^5^1");
+  PlayerPrefs::Close();
+  EXPECT_EQ(store_file::Rows(file_), nlohmann::json::object());
+
+  // Busy first, refused when the lock is let go: found by the store's own thread.
+  fs::remove(file_);
+  told = 0;
+  store_file::LockHolder lock(file_);
+  ASSERT_TRUE(lock.ok());
+  PlayerPrefs::Open(file_);
+  EXPECT_EQ(PlayerPrefs::WriteError(), "") << "a new store starts without the old one's error";
+  PlayerPrefs::SetInt("TOTAL_GAMES_WON", 1);
+  PlayerPrefs::SetInt("COINS_AMOUNT", 50);
+  EXPECT_EQ(told, 0);
+  lock.Release("CREATE TRIGGER refuse BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'writes refused'); END;");
+  ASSERT_TRUE(lock.Wait());
+  EXPECT_TRUE(PlayerPrefs::Flush(10));
+  EXPECT_EQ(told, 1);
+  EXPECT_NE(PlayerPrefs::WriteError().find("writes refused"), std::string::npos);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "prefs: cannot store COINS_AMOUNT: writes refused"));
+  EXPECT_EQ(PlayerPrefs::GetInt("TOTAL_GAMES_WON"), 1);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 
 #include "fixtures/child_process.h"
 #include "fixtures/game_run.h"
+#include "fixtures/store_file.h"
 #include "platform/app/script_runner.h"
 #include "platform/media/image_codec.h"
 #include "platform/storage/paths.h"
+#include "scenes/store_notice.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -169,6 +171,63 @@ TEST_F(AppScriptTest, PrefsFromCommandLineAreTypedAndKept) {
     EXPECT_NE(err.find(b.mentioned), std::string::npos) << err;
   }
   EXPECT_EQ(DumpPrefs(), expected) << "a refused run stores nothing";
+}
+
+// A --pref that the store does not keep fails the run instead of being printed as stored: refused
+// by the store, or still waiting when another process holds the lock past the wait; a lock let go
+// within it is no failure.
+TEST_F(AppScriptTest, PrefTheStoreDoesNotKeepFailsTheRun) {
+  const std::string file = (dir_ / "data" / "prefs.sqlite").string();
+  fs::create_directories(dir_ / "data");
+  std::string out, err;
+  {
+    store_file::LockHolder lock(file);
+    ASSERT_TRUE(lock.ok());
+    lock.Release("", 300);
+    EXPECT_EQ(Run({"--pref", "COINS_AMOUNT=250", "--dump-prefs"}, &out, &err), 0) << err;
+    EXPECT_EQ(json::parse(out, nullptr, false).value("COINS_AMOUNT", 0), 250) << out;
+  }
+  {
+    store_file::LockHolder lock(file);
+    ASSERT_TRUE(lock.ok());
+    EXPECT_EQ(Run({"--pref", "COINS_AMOUNT=300", "--dump-prefs"}, &out, &err), 1) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_NE(err.find("cannot store --pref: the preference store stays locked"), std::string::npos) << err;
+  }
+  EXPECT_EQ(store_file::Rows(file).value("COINS_AMOUNT", 0), 250);
+
+  ASSERT_TRUE(store_file::Prepare(file, store_file::kRefuseWrites));
+  EXPECT_EQ(Run({"--pref", "COINS_AMOUNT=400", "--dump-prefs"}, &out, &err), 1) << err;
+  EXPECT_TRUE(out.empty()) << out;
+  EXPECT_NE(err.find("cannot store --pref: writes refused"), std::string::npos) << err;
+  EXPECT_EQ(store_file::Rows(file).value("COINS_AMOUNT", 0), 250);
+}
+
+// A store that refuses every write: the first-start defaults are refused at once, the player sees
+// the notice on top of the screen, and it goes away by itself.
+TEST_F(AppScriptTest, RefusingStoreShowsTheNoticeOnce) {
+  fs::create_directories(dir_ / "data");
+  ASSERT_TRUE(store_file::Prepare((dir_ / "data" / "prefs.sqlite").string(), store_file::kRefuseWrites));
+  std::string out, err;
+  ASSERT_EQ(Run({"--headless", "--fast", "--max-seconds", "30", "--script", "-"}, &out, &err,
+                "{\"at\": 0.5, \"do\": \"tree\"}\n{\"at\": 8, \"do\": \"tree\"}\n{\"do\": \"quit\"}\n"),
+            0)
+      << err;
+  auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  std::vector<bool> shown;
+  for (const auto& line : lines) {
+    json tree = json::parse(line);
+    const json* notice = FindNode(tree["tree"], "StoreNotice");
+    ASSERT_TRUE(notice) << line;
+    const json* card = FindNode((*notice)["children"], "Card");
+    const json* text = FindNode((*notice)["children"], "Text");
+    ASSERT_TRUE(card && text) << line;
+    EXPECT_EQ((*text)["text"], StoreNotice::kText);
+    shown.push_back((*card)["active"].get<bool>());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  EXPECT_NE(err.find("prefs: cannot store Sound: writes refused"), std::string::npos) << err;
 }
 
 TEST_F(AppScriptTest, SigtermRunsQuitHandlersAndKeepsPrefs) {

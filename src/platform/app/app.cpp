@@ -225,6 +225,15 @@ int App::Run(const AppOptions& o) {
       return kUsage;
     }
   }
+  // A --pref the store did not keep is a failed run, not a value that only lives in memory.
+  if (!o.prefs.empty()) {
+    bool landed = PlayerPrefs::Flush(PlayerPrefs::kQuitWaitSeconds);
+    std::string refused = PlayerPrefs::WriteError();
+    if (!refused.empty() || !landed) {
+      PrintError("cannot store --pref: " + (refused.empty() ? "the preference store stays locked" : refused));
+      return kNoDisplay;
+    }
+  }
   if (o.dumpPrefs) {
     PrintLine(PlayerPrefs::DumpJson());
     return kOk;

@@ -2,25 +2,40 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/pref_writer.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <variant>
 
 namespace {
 
-using Value = std::variant<int, std::string>;
+using Value = pref_file::Value;
+using pref_file::Batch;
+using pref_file::Outcome;
 
 struct Store {
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   std::string path;
   std::map<std::string, Value> cache;  // the whole store; every set updates it with the file
+
+  int transactionDepth = 0;
+  Batch transaction;       // sets of the open transaction, written when it ends
+  bool saveAfter = false;  // Save was called inside it
+  // Takes the sets that met a busy file, and every later one until it has caught up.
+  std::unique_ptr<pref_file::Writer> writer;
+
+  std::string writeError;  // the first refusal since Open
+  bool writeErrorTold = false;
+  std::function<void(const std::string&)> onWriteError;  // kept across Open and Close
 };
 
 Store& S() {
@@ -64,24 +79,71 @@ void Load(Store& s) {
   sqlite3_finalize(stmt);
 }
 
+void TellPlayer() {
+  Store& s = S();
+  if (s.writeError.empty() || s.writeErrorTold || !s.onWriteError) return;
+  s.writeErrorTold = true;
+  s.onWriteError(s.writeError);
+}
+
+void Refused(const Batch& batch, const std::string& reason) {
+  for (const auto& entry : batch) Log::Error("prefs: cannot store " + entry.first + ": " + reason);
+  Store& s = S();
+  if (s.writeError.empty()) s.writeError = reason.empty() ? "the store refused the write" : reason;
+  TellPlayer();
+}
+
+// Refusals met by the writer thread, reported on the main thread.
+void CollectRefusals() {
+  Store& s = S();
+  if (!s.writer) return;
+  for (const auto& r : s.writer->TakeRefusals()) Refused(r.batch, r.reason);
+}
+
+void WriteToFile(Batch batch) {
+  Store& s = S();
+  if (!s.db || batch.empty()) return;
+  // Once a set waits for the lock, later ones queue behind it: the file never goes back in time.
+  if (s.writer && s.writer->Pending() > 0) {
+    s.writer->Push(std::move(batch));
+    return;
+  }
+  std::string reason;
+  switch (pref_file::WriteBatch(s.db, s.upsert, batch, &reason)) {
+    case Outcome::Stored:
+      return;
+    case Outcome::Busy:
+      if (!s.writer)
+        s.writer = std::make_unique<pref_file::Writer>(s.path, [] { MainThreadQueue::Post(CollectRefusals); });
+      s.writer->Push(std::move(batch));
+      return;
+    case Outcome::Refused:
+      Refused(batch, reason);
+      return;
+  }
+}
+
 void Write(const std::string& key, const Value& value) {
   Store& s = S();
   s.cache[key] = value;
   if (!s.db) return;
-  sqlite3_stmt* stmt = s.upsert;
-  sqlite3_reset(stmt);
-  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  if (const int* i = std::get_if<int>(&value)) {
-    sqlite3_bind_int(stmt, 2, *i);
-  } else {
-    const auto& text = std::get<std::string>(value);
-    sqlite3_bind_text(stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (s.transactionDepth > 0) {
+    s.transaction.emplace_back(key, value);
+    return;
   }
-  if (sqlite3_step(stmt) != SQLITE_DONE) {
-    Log::Error("prefs: cannot store " + key + ": " + DbError(s.db));
-  }
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
+  WriteToFile(Batch{{key, value}});
+}
+
+// Hands the writer's backlog its last chance, then stops the thread.
+void StopWriter() {
+  Store& s = S();
+  if (!s.writer) return;
+  bool landed = s.writer->Drain(PlayerPrefs::kQuitWaitSeconds);
+  size_t left = s.writer->Pending();
+  CollectRefusals();
+  s.writer.reset();
+  if (!landed)
+    Log::Error("prefs: " + std::to_string(left) + " changes not stored: the store stayed locked by another process");
 }
 
 }  // namespace
@@ -99,6 +161,7 @@ void PlayerPrefs::Open(const std::string& filePath) {
                         nullptr) != SQLITE_OK) {
       throw std::runtime_error(DbError(s.db));
     }
+    // A store locked by another process may keep the start waiting; later sets never wait.
     sqlite3_busy_timeout(s.db, 2000);
     // WAL with NORMAL sync: a committed set is in the log before the call returns, which a killed
     // process cannot lose; only a power cut may drop the last sets.
@@ -106,23 +169,24 @@ void PlayerPrefs::Open(const std::string& filePath) {
     Exec(s.db, "PRAGMA synchronous=NORMAL");
     // No declared type on value: SQLite keeps each value's own type, int or text.
     Exec(s.db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
-    if (sqlite3_prepare_v3(s.db,
-                           "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                           -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(DbError(s.db));
-    }
+    s.upsert = pref_file::PrepareUpsert(s.db);
     Load(s);
+    sqlite3_busy_timeout(s.db, 0);
   } catch (const std::runtime_error& e) {
     CloseDb(s);
     s.cache.clear();
     throw std::runtime_error("cannot open the preference store " + filePath + ": " + e.what());
   }
   s.path = filePath;
+  s.writeError.clear();
+  s.writeErrorTold = false;
 }
 
 void PlayerPrefs::Close() {
   Store& s = S();
+  WriteToFile(std::move(s.transaction));  // a transaction still open: what it set so far
+  s.transaction.clear();
+  StopWriter();
   if (s.db) Save();
   CloseDb(s);
   s.cache.clear();
@@ -156,9 +220,44 @@ bool PlayerPrefs::HasKey(const std::string& key) { return S().cache.count(key) >
 void PlayerPrefs::Save() {
   Store& s = S();
   if (!s.db) return;
+  if (s.transactionDepth > 0) {
+    s.saveAfter = true;
+    return;
+  }
+  if (s.writer && s.writer->Pending() > 0) {
+    s.writer->RequestCheckpoint();
+    return;
+  }
   int logFrames = 0, checkpointed = 0;
   int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY) Log::Warning("prefs: checkpoint failed: " + DbError(s.db));
+}
+
+PlayerPrefs::Transaction::Transaction() { ++S().transactionDepth; }
+
+PlayerPrefs::Transaction::~Transaction() {
+  Store& s = S();
+  if (--s.transactionDepth > 0) return;
+  WriteToFile(std::move(s.transaction));
+  s.transaction.clear();
+  if (s.saveAfter) {
+    s.saveAfter = false;
+    Save();
+  }
+}
+
+bool PlayerPrefs::Flush(double seconds) {
+  Store& s = S();
+  bool landed = !s.writer || s.writer->Drain(seconds);
+  CollectRefusals();
+  return landed;
+}
+
+std::string PlayerPrefs::WriteError() { return S().writeError; }
+
+void PlayerPrefs::SetWriteErrorHandler(std::function<void(const std::string& reason)> handler) {
+  S().onWriteError = std::move(handler);
+  TellPlayer();
 }
 
 std::vector<PrefEntry> PlayerPrefs::All() {
