@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/bad_pictures.h"
+
 namespace {
 
 // A picture with smooth gradients, hard edges and varying alpha: enough structure that a codec
@@ -141,6 +143,7 @@ TEST(ImageCodec, BadInputThrowsReadableErrors) {
       {"jpeg cut in header", cut(jpg, 100)},
       {"jpeg cut in pixels", cut(jpg, jpg.size() / 2)},
       {"jpeg magic then garbage", jpgGarbage},
+      {"jpeg cut in pixels then end marker", bad_pictures::HalfJpegWithEnd()},
   };
   for (const auto& c : cases) {
     try {
@@ -155,6 +158,41 @@ TEST(ImageCodec, BadInputThrowsReadableErrors) {
   inconsistent.rgba.pop_back();
   EXPECT_THROW(EncodeJpeg(inconsistent), std::runtime_error);
   EXPECT_THROW(EncodePng(TestPicture(8, 8, true), 12), std::runtime_error);
+}
+
+// The size in the header is checked before the decoder takes memory for the pixels: a few
+// hundred bytes must not be able to claim gigabytes.
+TEST(ImageCodec, PicturesLargerThanTheBoundAreRefusedFromTheirHeader) {
+  using namespace bad_pictures;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* size;
+  } cases[] = {
+      {"png just over 4096x4096", PngClaiming(4097, 4096), "4097x4096"},
+      {"png 16384x16384", PngClaiming(16384, 16384), "16384x16384"},
+      {"png 60000x60000", PngClaiming(60000, 60000), "60000x60000"},
+      {"jpeg just over 4096x4096", JpegClaiming(4096, 4097, false), "4096x4097"},
+      {"jpeg 60000x60000", JpegClaiming(60000, 60000, false), "60000x60000"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeImage(c.bytes);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(std::string("picture of ") + c.size + " pixels is larger than 16777216 pixels"),
+                std::string::npos)
+          << c.name << ": " << what;
+    }
+  }
+  // The bound is the caller's: exactly as many pixels as allowed decode, one more does not.
+  const std::vector<uint8_t> png = EncodePng(TestPicture(40, 30, false));
+  const std::vector<uint8_t> jpg = EncodeJpeg(TestPicture(40, 30, true));
+  for (const auto* bytes : {&png, &jpg}) {
+    EXPECT_EQ(DecodeImage(*bytes, 1200).width, 40);
+    EXPECT_THROW(DecodeImage(*bytes, 1199), std::runtime_error);
+  }
 }
 
 }  // namespace
