@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "fixtures/bad_pictures.h"
 
@@ -193,6 +196,36 @@ TEST(ImageCodec, PicturesLargerThanTheBoundAreRefusedFromTheirHeader) {
     EXPECT_EQ(DecodeImage(*bytes, 1200).width, 40);
     EXPECT_THROW(DecodeImage(*bytes, 1199), std::runtime_error);
   }
+}
+
+// A quitting program sets the flag; the codec stops at its next row instead of finishing.
+TEST(ImageCodec, StopFlagEndsDecodingAndEncodingAtTheNextRow) {
+  const ImageData img = TestPicture(64, 48, true);
+  const std::vector<uint8_t> png = EncodePng(img), jpg = EncodeJpeg(img);
+  std::atomic<bool> stop{true};
+  for (const auto* bytes : {&png, &jpg}) {
+    try {
+      DecodeImage(*bytes, kDefaultMaxPixels, &stop);
+      ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("stopped"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(EncodePng(img, 1, &stop), std::runtime_error);
+  // Unset, the flag changes nothing.
+  stop = false;
+  EXPECT_EQ(DecodeImage(png, kDefaultMaxPixels, &stop).rgba, img.rgba);
+  EXPECT_EQ(DecodeImage(jpg, kDefaultMaxPixels, &stop).width, 64);
+  EXPECT_EQ(EncodePng(img, 1, &stop), png);
+
+  // Set while a large picture is being encoded, it ends the work part-way.
+  const ImageData large = bad_pictures::Plain(2048, 2048);
+  std::thread quitter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  EXPECT_THROW(EncodePng(large, 9, &stop), std::runtime_error);
+  quitter.join();
 }
 
 }  // namespace
