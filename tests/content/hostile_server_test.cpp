@@ -27,6 +27,13 @@ using game_run::kNoDisplay;
 
 constexpr size_t kAddressSpace = size_t{1} << 30;
 constexpr long kPeakLimitKb = 300 * 1024;
+// A sanitizer maps terabytes of shadow memory and keeps freed blocks for a while: neither the
+// limit nor the figure means anything in such a build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 // The prefetch from level 248 asks for the four pictures of levels 248 and 249.
 constexpr int kFirstLevel = 248;
 constexpr int kPictures = 8;
@@ -132,7 +139,7 @@ TEST_P(HostileServerTest, EveryPictureEndsInAClearErrorWithNothingStoredAndLittl
     args.push_back(kv);
   }
   ChildProcess game;
-  game.SetAddressSpaceLimit(kAddressSpace);
+  if (!kSanitized) game.SetAddressSpaceLimit(kAddressSpace);
   ASSERT_TRUE(game.Start(args, "", kNoDisplay));
   const bool allFailed = game.WaitForStderr("Error downloading image: ", 40, kPictures);
   const long peakKb = game.PeakRssKb();
@@ -150,7 +157,9 @@ TEST_P(HostileServerTest, EveryPictureEndsInAClearErrorWithNothingStoredAndLittl
   EXPECT_EQ(err.find("Downloaded and saved"), std::string::npos);
   EXPECT_TRUE(StoredPictures(dir.path() / "data").empty());
   EXPECT_GT(peakKb, 0);
-  EXPECT_LT(peakKb, kPeakLimitKb);
+  if (!kSanitized) {
+    EXPECT_LT(peakKb, kPeakLimitKb);
+  }
   std::printf("[ figure ] %s: peak %.1f MiB\n", mode.name, peakKb / 1024.0);
 }
 

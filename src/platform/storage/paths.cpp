@@ -60,8 +60,9 @@ pid_t TemporaryFileOwner(const std::string& name) {
   if (dash == std::string::npos || dash == start || dash + 1 >= name.size()) return 0;
   long long pid = 0;
   for (size_t i = start; i < dash; ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 1'000'000'000) return 0;
+    if (name[i] < '0' || name[i] > '9') return 0;
     pid = pid * 10 + (name[i] - '0');
+    if (pid > 0x7fffffff) return 0;
   }
   for (size_t i = dash + 1; i < name.size(); ++i)
     if (name[i] < '0' || name[i] > '9') return 0;
@@ -198,7 +199,7 @@ void Paths::WriteAllBytesAtomic(const std::string& path, std::span<const std::ui
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // Hidden and unique per process and call, so concurrent writers never share a temporary.
-  std::string temp = (folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+  std::string temp = (folder / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) +
                                 "-" + std::to_string(counter.fetch_add(1))))
                          .string();
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
