@@ -53,7 +53,7 @@ class HttpClient {
     // 0 bytes: never.
     long lowSpeedBytesPerS = 1024;
     long lowSpeedTimeS = 15;
-    size_t maxBodyBytes = size_t{8} << 20;  // for requests without their own bound
+    size_t maxBodyBytes = size_t{8} << 20;  // for requests without their own bound; 0: none
   };
   using Callback = std::function<void(HttpResponse)>;
 
