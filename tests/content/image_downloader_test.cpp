@@ -119,7 +119,8 @@ TEST_F(ImageDownloaderTest, StartRemovesTemporaryFilesOfKilledWritesOnly) {
                                            anime / (".13.jpg.tmp-" + gone + "-17"),
                                            lifestyle / (".4.jpg.tmp-" + gone + "-2")};
   const std::vector<fs::path> kept = {anime / "12.jpg", anime / (".14.jpg.tmp-" + alive + "-0"), anime / ".hidden",
-                                      anime / (".15.jpg.tmp-" + gone), data() / ("prefs.tmp-" + gone + "-1"),
+                                      anime / (".15.jpg.tmp-" + gone), anime / ".16.jpg.tmp-99999999999-0",
+                                      data() / ("prefs.tmp-" + gone + "-1"),
                                       data() / "Anime" / (".1.jpg.tmp-" + gone + "-0")};
   for (const auto& f : leftovers) WriteFile(f, "half a picture");
   for (const auto& f : kept) WriteFile(f, Png(4, 4));
