@@ -1,6 +1,7 @@
 #include "content/image_downloader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "content/picture_store_worker.h"
@@ -28,14 +29,23 @@ struct CountWhileAlive {
   std::shared_ptr<int> count;
 };
 
-// Picture loaded when a stored file holds no decodable picture: the loader does not check the
-// decoder's result, so the start image (one white pixel) is what callers get.
-ImageData StartImage() {
-  ImageData img;
-  img.width = 1;
-  img.height = 1;
-  img.rgba = {255, 255, 255, 255};
-  return img;
+size_t SettingSize(const char* key) { return static_cast<size_t>(std::max(1, Settings::GetInt(key))); }
+
+// The folders pictures are stored in: data folder / category / type.
+void RemoveLeftovers() {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator category(Paths::DataFolder(), ec), end; !ec && category != end;
+       category.increment(ec)) {
+    std::error_code typeEc;
+    if (!category->is_directory(typeEc)) continue;
+    for (fs::directory_iterator type(category->path(), typeEc); !typeEc && type != end; type.increment(typeEc)) {
+      std::error_code dirEc;
+      if (type->is_directory(dirEc)) removed += Paths::RemoveLeftoverTemporaryFiles(type->path().string());
+    }
+  }
+  if (removed > 0) Log::Info("Removed " + std::to_string(removed) + " unfinished picture files");
 }
 
 // A local path as the path of a file:// URL.
@@ -63,6 +73,8 @@ ImageDownloader::ImageDownloader() {
   prefixUrl = Settings::GetString("content.base_url");
   if (prefixUrl.empty()) prefixUrl = DefaultPrefixUrl();
   storeOriginalBytes = Settings::GetBool("content.store_original_bytes");
+  maxPicturePixels = SettingSize("content.max_picture_pixels");
+  maxPictureBytes = SettingSize("content.max_picture_bytes");
   cachedSprites.SetCapacity(static_cast<size_t>(std::max(0, Settings::GetInt("content.cache_bytes"))));
 }
 
@@ -81,8 +93,11 @@ void ImageDownloader::Awake() {
     o.maxTransfers = Settings::GetInt("http.max_transfers");
     o.connectTimeoutS = Settings::GetDouble("http.connect_timeout_s");
     o.totalTimeoutS = Settings::GetDouble("http.total_timeout_s");
+    o.lowSpeedBytesPerS = Settings::GetInt("http.low_speed_bytes_per_s");
+    o.lowSpeedTimeS = Settings::GetInt("http.low_speed_time_s");
     HttpClient::Instance().Configure(o);
   }
+  RemoveLeftovers();
 }
 
 PictureStoreWorker& ImageDownloader::Worker() {
@@ -103,11 +118,7 @@ void ImageDownloader::GetImage(const std::string& currentCategory, const std::st
   std::string directoryPath = Paths::Combine(Paths::DataFolder(), currentCategory, type);
   std::string filePath = Paths::Combine(directoryPath, currentLevel + ".jpg");
 
-  if (Paths::FileExists(filePath)) {
-    Log::Info("Returned from local storage");
-    LoadSpriteFromFile(filePath, std::move(onSuccess), std::move(onFailure));
-    return;
-  }
+  if (Paths::FileExists(filePath) && AnswerFromFile(filePath, onSuccess, onFailure)) return;
   SpritePtr cached = cachedSprites.Find(url);
   if (!cached) {
     StartCoroutine(DownloadAndSaveImage(url, std::move(directoryPath), std::move(filePath), std::move(onSuccess),
@@ -119,22 +130,32 @@ void ImageDownloader::GetImage(const std::string& currentCategory, const std::st
 }
 
 void ImageDownloader::LoadSpriteFromFile(const std::string& filePath, OnSuccess onSuccess, OnFailure onFailure) {
-  SpritePtr sprite;
+  if (!AnswerFromFile(filePath, onSuccess, onFailure) && onFailure) onFailure("Error loading image from file");
+}
+
+bool ImageDownloader::AnswerFromFile(const std::string& filePath, OnSuccess& onSuccess, OnFailure& onFailure) {
+  std::vector<uint8_t> bytes;
   try {
-    std::vector<uint8_t> bytes = Paths::ReadAllBytes(filePath);
-    ImageData image = StartImage();
-    try {
-      image = DecodeImage(bytes);
-    } catch (const std::runtime_error&) {
-      // Not checked, as the loader never checked it: the start image stands.
-    }
-    sprite = Sprite::FromImage(std::move(image));
+    bytes = Paths::ReadAllBytes(filePath);
   } catch (const std::exception& e) {
+    // Kept: it may be readable again later (a permission, a busy disk).
+    Log::Info("Returned from local storage");
     Log::Error(std::string("Error loading image from file: ") + e.what());
     if (onFailure) onFailure("Error loading image from file");
-    return;
+    return true;
   }
+  SpritePtr sprite;
+  try {
+    sprite = Sprite::FromImage(DecodeImage(bytes, maxPicturePixels));
+  } catch (const std::exception& e) {
+    // Damaged or too large: no use keeping it, and it would stand in for the picture for ever.
+    Log::Error("Stored picture does not decode, removed: " + filePath + ": " + e.what());
+    Paths::DeleteFile(filePath);
+    return false;
+  }
+  Log::Info("Returned from local storage");
   if (onSuccess) onSuccess(std::move(sprite));
+  return true;
 }
 
 Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string directoryPath, std::string filePath,
@@ -147,7 +168,10 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
   auto st = std::make_shared<DownloadState>();
 
   HttpClient& http = client ? *client : HttpClient::Instance();
-  http.Get(url, [st](HttpResponse r) {
+  HttpRequest request;
+  request.url = url;
+  request.maxBodyBytes = maxPictureBytes;
+  http.Send(std::move(request), [st](HttpResponse r) {
     st->response = std::move(r);
     st->answered = true;
   });
@@ -173,6 +197,7 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
   job.filePath = filePath;
   job.storeOriginalBytes = storeOriginalBytes;
   job.pngLevel = pngLevel;
+  job.maxPixels = maxPicturePixels;
   job.hold = std::move(response.slot);
   Worker().Submit(std::move(job), [st](PictureStoreWorker::Result r) {
     st->result = std::move(r);
@@ -186,6 +211,7 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
   PictureStoreWorker::Result result = std::move(st->result);
   switch (result.outcome) {
     case PictureStoreWorker::Outcome::NotAPicture:
+    case PictureStoreWorker::Outcome::Stopped:
       Log::Error("Error downloading image: " + result.message);
       if (onFailure) onFailure(result.message);
       co_return;

@@ -28,6 +28,10 @@ class ImageDownloader : public Behaviour {
   bool storeOriginalBytes = false;
   // zlib level of stored PNGs: level 1 is several times faster than the default for ~13% more bytes.
   int pngLevel = 1;
+  // content.max_picture_pixels: a larger picture, downloaded or stored, is refused.
+  size_t maxPicturePixels = kDefaultMaxPixels;
+  // content.max_picture_bytes: a download stops past this many bytes.
+  size_t maxPictureBytes = size_t{8} << 20;
   // The client downloads go through; null means HttpClient::Instance(), which the source that
   // claims `instance` configures from the http.* settings.
   HttpClient* client = nullptr;
@@ -37,13 +41,16 @@ class ImageDownloader : public Behaviour {
   ~ImageDownloader() override;
 
   // Claims `instance` when unset, as soon as it is created (screens built in the same frame ask
-  // it at once), and survives screen changes.
+  // it at once), and survives screen changes. The one that claims it removes what downloads
+  // killed mid-write left in the picture folders.
   void Awake() override;
   // Exactly one callback (when given) answers; disk and memory answers before this returns.
   void GetImage(const std::string& currentCategory, const std::string& currentLevel, const std::string& type,
                 OnSuccess onSuccess, OnFailure onFailure);
 
-  // The stored-file branch of GetImage: answers before it returns.
+  // The stored-file branch of GetImage: answers before it returns. A file that holds no picture
+  // the game accepts is logged and removed, and answers "Error loading image from file";
+  // GetImage downloads such a picture again instead.
   void LoadSpriteFromFile(const std::string& filePath, OnSuccess onSuccess, OnFailure onFailure);
   // The download branch: a routine of this object (start it with StartCoroutine). The decode,
   // PNG encode and write run on a worker thread; the callbacks arrive on the main thread.
@@ -59,6 +66,9 @@ class ImageDownloader : public Behaviour {
 
  private:
   PictureStoreWorker& Worker();
+  // Answers from the stored file and returns true, or removes a file that does not decode and
+  // returns false without answering.
+  bool AnswerFromFile(const std::string& filePath, OnSuccess& onSuccess, OnFailure& onFailure);
 
   std::unique_ptr<PictureStoreWorker> worker_;
   std::shared_ptr<int> downloading_ = std::make_shared<int>(0);  // routines may end after the object

@@ -7,25 +7,36 @@
 #include "platform/core/main_thread_queue.h"
 #include "platform/storage/paths.h"
 
-PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job) {
+PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::atomic<bool>* stop) {
   Result r;
+  auto stopped = [&] {
+    if (!stop || !stop->load()) return false;
+    r = {};
+    r.outcome = Outcome::Stopped;
+    r.message = "stopped";
+    return true;
+  };
   const auto* bytes = reinterpret_cast<const uint8_t*>(job.body.data());
   try {
-    r.image = DecodeImage(bytes, job.body.size());
+    r.image = DecodeImage(bytes, job.body.size(), job.maxPixels, stop);
   } catch (const std::exception& e) {
+    if (stopped()) return r;
     r.outcome = Outcome::NotAPicture;
     r.message = e.what();
     return r;
   }
   try {
+    if (stopped()) return r;
     if (!Paths::DirectoryExists(job.directoryPath)) Paths::CreateDirectory(job.directoryPath);
     if (job.storeOriginalBytes) {
       Paths::WriteAllBytesAtomic(job.filePath, std::span<const uint8_t>(bytes, job.body.size()));
     } else {
-      std::vector<uint8_t> png = EncodePng(r.image, job.pngLevel);
+      std::vector<uint8_t> png = EncodePng(r.image, job.pngLevel, stop);
+      if (stopped()) return r;
       Paths::WriteAllBytesAtomic(job.filePath, png);
     }
   } catch (const std::exception& e) {
+    if (stopped()) return r;
     r.outcome = Outcome::SaveFailed;
     r.message = e.what();
     r.image = {};
@@ -46,7 +57,7 @@ PictureStoreWorker::~PictureStoreWorker() {
   std::deque<Task> dropped;
   {
     std::lock_guard<std::mutex> lock(m_);
-    stopping_ = true;
+    stopping_ = true;  // running jobs see it at their next row
     dropped.swap(queue_);
   }
   wake_.notify_all();
@@ -71,7 +82,8 @@ void PictureStoreWorker::Run() {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
-    Result result = Store(task.job);
+    Result result = Store(task.job, &stopping_);
+    if (result.outcome == Outcome::Stopped) return;
     result.hold = std::move(task.job.hold);
     task.job = {};  // the downloaded bytes are not needed any more
     MainThreadQueue::Post([done = std::move(task.done), result = std::move(result)]() mutable {

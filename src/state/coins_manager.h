@@ -9,11 +9,15 @@ class CoinsManager : public Behaviour {
 
   void Awake() override;
 
+  // Balances stop at the largest (and smallest) 32-bit value instead of wrapping round.
   void AddCoins(int amount);
-  void RemoveCoins(int amount);  // no lower bound: callers check the balance first
+  void RemoveCoins(int amount);  // no lower bound but the type's: callers check the balance first
   int GetCoins();
   void AddScore();
   void SetScore(int score);
   void ResetScore();
   int GetScore();
+
+  // balance + amount, held to the int range.
+  static int SaturatingAdd(int balance, long long amount);
 };

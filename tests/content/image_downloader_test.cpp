@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "content/content_fixture.h"
+#include "fixtures/bad_pictures.h"
 
 namespace content_test {
 namespace {
@@ -26,11 +27,10 @@ TEST_F(ImageDownloaderTest, StoredFileAnswersBeforeGetImageReturns) {
     std::string bytes;
     int width, height;
   };
-  // The loader decodes by content; bytes that decode to nothing give the 1x1 start picture.
+  // The loader decodes by content.
   const std::vector<Case> cases = {
       {"png bytes in a .jpg", Png(40, 30), 40, 30},
       {"jpeg bytes", Jpeg(24, 16), 24, 16},
-      {"not a picture", "garbage", 1, 1},
   };
   ImageDownloader* source = MakeSource();
   int level = 12;
@@ -57,6 +57,95 @@ TEST_F(ImageDownloaderTest, StoredFileAnswersBeforeGetImageReturns) {
 
   // No callbacks given: nothing to answer, nothing breaks.
   source->GetImage("Anime", "12", "Original", nullptr, nullptr);
+}
+
+// A stored file that holds no acceptable picture is not a picture the player can play: it is
+// logged, removed and downloaded again, instead of answering a blank picture on every start.
+TEST_F(ImageDownloaderTest, StoredPictureThatDoesNotDecodeIsRemovedAndDownloadedAgain) {
+  using bad_pictures::AsString;
+  Settings::Set("content.max_picture_pixels", "10000");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;  // part of the logged line
+  };
+  const std::vector<Case> cases = {
+      {"not a picture", "garbage", "unknown image format"},
+      {"damaged jpeg", AsString(bad_pictures::HalfJpegWithEnd()), "JPEG decode failed"},
+      {"larger than content.max_picture_pixels", Png(101, 100), "larger than 10000 pixels"},
+      {"empty", "", "empty"},
+  };
+  ImageDownloader* source = MakeSource();
+  int level = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Stored("Anime", "Copy", level);
+    WriteFile(file, c.bytes);
+    Serve("Anime", "Copy", level, Jpeg(30, 20));
+    log.Clear();
+    Answer a;
+    source->GetImage("Anime", std::to_string(level), "Copy", a.Success(), a.Failure());
+    EXPECT_EQ(a.calls(), 0);  // not the stored file: a download answers later
+    EXPECT_EQ(log.Count("Stored picture does not decode, removed: " + file.string()), 1);
+    EXPECT_EQ(log.Count(c.reason), 1) << c.reason;
+    EXPECT_FALSE(log.Has(LogLevel::Info, "Returned from local storage"));
+    ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0; }));
+    ASSERT_EQ(a.successes, 1) << a.message;
+    EXPECT_EQ(a.sprite->texture->width(), 30);
+    EXPECT_EQ(server.RequestCount(ServerPath("Anime", "Copy", level)), 1);
+    // The new download replaced it; the next request answers from the device.
+    const std::string stored = ReadFile(file);
+    EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()).width, 30);
+    ++level;
+  }
+
+  // Asked for the stored file alone, the branch fails and still removes it.
+  const fs::path file = Stored("Lifestyle", "Original", 3);
+  WriteFile(file, "garbage");
+  Answer direct;
+  source->LoadSpriteFromFile(file.string(), direct.Success(), direct.Failure());
+  EXPECT_EQ(direct.failures, 1);
+  EXPECT_EQ(direct.message, "Error loading image from file");
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A download killed mid-write leaves its hidden temporary file beside the pictures; the next
+// start removes those whose writer is gone, and nothing else.
+TEST_F(ImageDownloaderTest, StartRemovesTemporaryFilesOfKilledWritesOnly) {
+  const std::string gone = "999999999";  // above any process id the kernel hands out
+  const std::string alive = std::to_string(::getpid());
+  const fs::path anime = data() / "Anime" / "Original", lifestyle = data() / "Lifestyle" / "Copy";
+  const std::vector<fs::path> leftovers = {anime / (".12.jpg.tmp-" + gone + "-0"),
+                                           anime / (".13.jpg.tmp-" + gone + "-17"),
+                                           lifestyle / (".4.jpg.tmp-" + gone + "-2")};
+  const std::vector<fs::path> kept = {anime / "12.jpg", anime / (".14.jpg.tmp-" + alive + "-0"), anime / ".hidden",
+                                      anime / (".15.jpg.tmp-" + gone), anime / ".16.jpg.tmp-99999999999-0",
+                                      data() / ("prefs.tmp-" + gone + "-1"),
+                                      data() / "Anime" / (".1.jpg.tmp-" + gone + "-0")};
+  for (const auto& f : leftovers) WriteFile(f, "half a picture");
+  for (const auto& f : kept) WriteFile(f, Png(4, 4));
+  MakeSource();
+  for (const auto& f : leftovers) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Removed 3 unfinished picture files"));
+}
+
+// A relative data folder becomes absolute, so the default content address is a path, not a host.
+TEST_F(ImageDownloaderTest, RelativeDataFolderStillServesTheDefaultContentFolder) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root());
+  Paths::SetDataFolder("data/");
+  fs::current_path(cwd);  // later changes of folder do not move it
+  EXPECT_EQ(fs::path(Paths::DataFolder()), data());
+  Settings::Set("content.base_url", "");
+  WriteFile(data() / "content" / "Anime" / "Copy" / "8.jpg", Jpeg(12, 10));
+  ImageDownloader* source = MakeSource();
+  EXPECT_TRUE(source->prefixUrl.starts_with("file:///")) << source->prefixUrl;
+  Answer a;
+  source->GetImage("Anime", "8", "Copy", a.Success(), a.Failure());
+  ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0; }));
+  EXPECT_EQ(a.successes, 1) << a.message;
+  EXPECT_TRUE(fs::exists(Stored("Anime", "Copy", 8)));
 }
 
 TEST_F(ImageDownloaderTest, UnreadableStoredFileFailsAndStays) {
@@ -197,6 +286,7 @@ TEST_F(ImageDownloaderTest, BaseAddressFormsAndStoredContent) {
 }
 
 TEST_F(ImageDownloaderTest, DownloadFailuresAnswerWithTheErrorAndStoreNothing) {
+  using bad_pictures::AsString;
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> arrange;
@@ -212,7 +302,25 @@ TEST_F(ImageDownloaderTest, DownloadFailuresAnswerWithTheErrorAndStoreNothing) {
        ""},
       {"not a picture", [&](const std::string& p) { server.SetFile(p, std::string(5000, 'x')); }, ""},
       {"missing file", [&](const std::string& p) { server.RemoveFile(p); }, "HTTP/1.1 404 Not Found"},
+      {"damaged jpeg", [&](const std::string& p) { server.SetFile(p, AsString(bad_pictures::HalfJpegWithEnd())); },
+       ""},
+      {"png claiming 16384x16384",
+       [&](const std::string& p) { server.SetFile(p, AsString(bad_pictures::PngClaiming(16384, 16384))); },
+       "PNG decode failed: picture of 16384x16384 pixels is larger than 16777216 pixels"},
+      {"progressive jpeg claiming 60000x60000",
+       [&](const std::string& p) { server.SetFile(p, AsString(bad_pictures::JpegClaiming(60000, 60000, true))); },
+       "JPEG decode failed: picture of 60000x60000 pixels is larger than 16777216 pixels"},
+      {"larger than content.max_picture_bytes", [&](const std::string& p) { server.SetFile(p, AsString(EncodePng(bad_pictures::Plain(400, 400)))); },
+       "Answer larger than 262144 bytes"},
+      {"gzip body expanding past content.max_picture_bytes",
+       [&](const std::string& p) {
+         HttpTestServer::Behaviour bomb;
+         bomb.gzipZeros = 1LL << 30;
+         server.SetBehaviour(p, bomb);
+       },
+       "Answer larger than 262144 bytes"},
   };
+  Settings::Set("content.max_picture_bytes", "262144");
   ImageDownloader* source = MakeSource();
   int level = 20;
   for (const Case& c : cases) {

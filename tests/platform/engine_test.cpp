@@ -1,6 +1,7 @@
 // The object model, frame loop, routines, delayed calls and screens.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,53 @@ TEST_F(EngineTest, RectLayoutAndWorldPositions) {
   EXPECT_NEAR(child->transform().position().x, 0, 1e-4);
   EXPECT_EQ(root->transform().Find("child"), &child->transform());
   EXPECT_EQ(child->Path(), "root/child");
+}
+
+}  // namespace
+
+namespace {
+
+// --now: a real calendar date (leap years counted) and any time the clock holds, 1969 included.
+TEST(ClockTest, ParsesRealCalendarDatesOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    long long seconds;  // since 1970-01-01T00:00:00Z, when ok
+  };
+  const Case cases[] = {
+      {"2026-12-21T10:00:00Z", true, 1797847200},
+      {"2026-12-21T10:00:00", true, 1797847200},
+      {"2026-12-21 10:00:00", true, 1797847200},
+      {"2026-12-21", true, 1797811200},
+      {"1970-01-01T00:00:00Z", true, 0},
+      {"1969-12-31T23:59:59Z", true, -1},
+      {"1900-01-01", true, -2208988800},
+      {"2024-02-29", true, 1709164800},
+      {"2026-02-30", false, 0},
+      {"2026-02-29", false, 0},
+      {"1900-02-29", false, 0},
+      {"2026-04-31T00:00:00Z", false, 0},
+      {"2026-13-01", false, 0},
+      {"2026-00-10", false, 0},
+      {"2026-12-21T24:00:00", false, 0},
+      {"2026-12-21T10:60:00", false, 0},
+      {"2026-12-21T10:00:60", false, 0},
+      {"2026-12-21T10:00", false, 0},
+      {"2026-12-21Tnoon", false, 0},
+      {"2026-12-21 extra", false, 0},
+      {"9999-12-31", false, 0},  // past what the clock holds
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    Clock::TimePoint t{};
+    EXPECT_EQ(Clock::ParseIso8601(c.text, t), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count(), c.seconds) << c.text;
+    }
+  }
+  Clock::TimePoint t{};
+  ASSERT_TRUE(Clock::ParseIso8601("1969-12-31T23:59:59Z", t));
+  EXPECT_EQ(Clock::FormatIso8601(t), "1969-12-31T23:59:59Z");
 }
 
 }  // namespace

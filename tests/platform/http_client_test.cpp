@@ -374,6 +374,77 @@ TEST_F(HttpClientTest, ShutdownWithTransfersInFlightDropsEveryCallback) {
   server.ReleaseAll();
 }
 
+// A body is bounded after decoding, whatever the server announces or compresses; the transfer
+// stops at the bound instead of growing until the time-out.
+TEST_F(HttpClientTest, AnswersPastTheirBoundStopWithAClearError) {
+  constexpr size_t kBound = 1 << 20;
+  HttpTestServer::Behaviour endless;
+  endless.endless = true;
+  HttpTestServer::Behaviour bomb;
+  bomb.gzipZeros = 2LL << 30;  // 2 GiB of zeros in about 2 MB
+  server.SetBehaviour("/endless", endless);
+  server.SetBehaviour("/bomb", bomb);
+  HttpTestServer::Behaviour smallBomb;
+  smallBomb.gzipZeros = kBound;
+  server.SetBehaviour("/small-bomb", smallBomb);
+  server.SetFile("/big.bin", Binary(3 << 20));
+  server.SetFile("/exact.bin", Binary(kBound));
+  server.SetFile("/small-bomb", "");
+
+  struct Case {
+    const char* name;
+    std::string url;
+    size_t bound;  // of the request; 0 = the client's
+    bool ok;
+  } cases[] = {
+      {"announced and larger", server.Url("/big.bin"), kBound, false},
+      {"endless", server.Url("/endless"), kBound, false},
+      {"gzip expanding to 2 GiB", server.Url("/bomb"), kBound, false},
+      {"file larger", dir.Write("big.bin", Binary(3 << 20)), kBound, false},
+      {"the client's bound", server.Url("/big.bin"), 0, false},
+      {"exactly the bound", server.Url("/exact.bin"), kBound, true},
+      {"gzip expanding to exactly the bound", server.Url("/small-bomb"), kBound, true},
+  };
+  HttpClient bounded(HttpClient::Options{3, 2, 30, 1024, 15, 2 << 20});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest req;
+    req.url = c.url;
+    req.maxBodyBytes = c.bound;
+    HttpResponse r = Fetch(bounded, std::move(req));
+    if (c.ok) {
+      EXPECT_TRUE(r.ok()) << r.error;
+      EXPECT_EQ(r.body.size(), kBound);
+      continue;
+    }
+    EXPECT_EQ(r.result, HttpResult::ConnectionError);
+    EXPECT_EQ(r.error, "Answer larger than " + std::to_string(c.bound ? c.bound : 2 << 20) + " bytes");
+    EXPECT_TRUE(r.body.empty());
+  }
+  EXPECT_EQ(bounded.Active(), 0);
+}
+
+// A server that goes silent or trickles is dropped after the low-speed time, long before the
+// total time-out, and the slot is free again.
+TEST_F(HttpClientTest, SilentAndTricklingServersAreStoppedForBeingTooSlow) {
+  server.Hold("/silent");
+  server.SetFile("/trickle", Binary(64 << 10));
+  HttpTestServer::Behaviour trickle;
+  trickle.trickleBytesPerS = 200;
+  server.SetBehaviour("/trickle", trickle);
+  HttpClient slow(HttpClient::Options{2, 2, 60, 1024, 1});
+  for (const char* path : {"/silent", "/trickle"}) {
+    SCOPED_TRACE(path);
+    Answer a;
+    slow.Get(server.Url(path), Into(a));
+    ASSERT_TRUE(PumpUntil([&] { return a.calls > 0; }, 20000));
+    EXPECT_EQ(a.response.result, HttpResult::ConnectionError);
+    EXPECT_NE(a.response.error.find("too slow"), std::string::npos) << a.response.error;
+  }
+  EXPECT_EQ(slow.Active(), 0);
+  server.ReleaseAll();
+}
+
 TEST(HttpClientInstance, SharedClientRestartsAfterShutdown) {
   TempDir dir;
   const std::string url = dir.Write("level.jpg", "pixels");

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "fixtures/bad_pictures.h"
 
 namespace {
 
@@ -141,6 +146,7 @@ TEST(ImageCodec, BadInputThrowsReadableErrors) {
       {"jpeg cut in header", cut(jpg, 100)},
       {"jpeg cut in pixels", cut(jpg, jpg.size() / 2)},
       {"jpeg magic then garbage", jpgGarbage},
+      {"jpeg cut in pixels then end marker", bad_pictures::HalfJpegWithEnd()},
   };
   for (const auto& c : cases) {
     try {
@@ -155,6 +161,71 @@ TEST(ImageCodec, BadInputThrowsReadableErrors) {
   inconsistent.rgba.pop_back();
   EXPECT_THROW(EncodeJpeg(inconsistent), std::runtime_error);
   EXPECT_THROW(EncodePng(TestPicture(8, 8, true), 12), std::runtime_error);
+}
+
+// The size in the header is checked before the decoder takes memory for the pixels: a few
+// hundred bytes must not be able to claim gigabytes.
+TEST(ImageCodec, PicturesLargerThanTheBoundAreRefusedFromTheirHeader) {
+  using namespace bad_pictures;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* size;
+  } cases[] = {
+      {"png just over 4096x4096", PngClaiming(4097, 4096), "4097x4096"},
+      {"png 16384x16384", PngClaiming(16384, 16384), "16384x16384"},
+      {"png 60000x60000", PngClaiming(60000, 60000), "60000x60000"},
+      {"jpeg just over 4096x4096", JpegClaiming(4096, 4097, false), "4096x4097"},
+      {"jpeg 60000x60000", JpegClaiming(60000, 60000, false), "60000x60000"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeImage(c.bytes);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(std::string("picture of ") + c.size + " pixels is larger than 16777216 pixels"),
+                std::string::npos)
+          << c.name << ": " << what;
+    }
+  }
+  // The bound is the caller's: exactly as many pixels as allowed decode, one more does not.
+  const std::vector<uint8_t> png = EncodePng(TestPicture(40, 30, false));
+  const std::vector<uint8_t> jpg = EncodeJpeg(TestPicture(40, 30, true));
+  for (const auto* bytes : {&png, &jpg}) {
+    EXPECT_EQ(DecodeImage(*bytes, 1200).width, 40);
+    EXPECT_THROW(DecodeImage(*bytes, 1199), std::runtime_error);
+  }
+}
+
+// A quitting program sets the flag; the codec stops at its next row instead of finishing.
+TEST(ImageCodec, StopFlagEndsDecodingAndEncodingAtTheNextRow) {
+  const ImageData img = TestPicture(64, 48, true);
+  const std::vector<uint8_t> png = EncodePng(img), jpg = EncodeJpeg(img);
+  std::atomic<bool> stop{true};
+  for (const auto* bytes : {&png, &jpg}) {
+    try {
+      DecodeImage(*bytes, kDefaultMaxPixels, &stop);
+      ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("stopped"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(EncodePng(img, 1, &stop), std::runtime_error);
+  // Unset, the flag changes nothing.
+  stop = false;
+  EXPECT_EQ(DecodeImage(png, kDefaultMaxPixels, &stop).rgba, img.rgba);
+  EXPECT_EQ(DecodeImage(jpg, kDefaultMaxPixels, &stop).width, 64);
+  EXPECT_EQ(EncodePng(img, 1, &stop), png);
+
+  // Set while a large picture is being encoded, it ends the work part-way.
+  const ImageData large = bad_pictures::Plain(2048, 2048);
+  std::thread quitter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  EXPECT_THROW(EncodePng(large, 9, &stop), std::runtime_error);
+  quitter.join();
 }
 
 }  // namespace

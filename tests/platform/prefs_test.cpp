@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,31 @@ TEST_F(PrefsTest, ValuesSurviveReopenWithTypesAndOddKeys) {
   EXPECT_EQ(PlayerPrefs::GetInt("swap"), 3);
   EXPECT_EQ(PlayerPrefs::GetString("swap", "gone"), "gone");
   EXPECT_EQ(PlayerPrefs::All().size(), 6u);
+}
+
+// A number wider than 32 bits in the file (put there by another tool) reads as the nearest int
+// with a warning, never as its low 32 bits.
+TEST_F(PrefsTest, StoredNumbersBeyond32BitsAreClampedAndLogged) {
+  PlayerPrefs::Open(file_);
+  PlayerPrefs::SetInt("kept", 7);
+  PlayerPrefs::Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO prefs(key, value) VALUES ('COINS_AMOUNT', 4294967346), "
+                         "('diamonds', -4294967346), ('TOTAL_GAMES_WON', 2147483648)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  LogCapture log;
+  PlayerPrefs::Open(file_);
+  EXPECT_EQ(PlayerPrefs::GetInt("COINS_AMOUNT"), 2147483647);
+  EXPECT_EQ(PlayerPrefs::GetInt("diamonds"), -2147483647 - 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("TOTAL_GAMES_WON"), 2147483647);
+  EXPECT_EQ(PlayerPrefs::GetInt("kept"), 7);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "prefs: COINS_AMOUNT holds 4294967346, beyond a 32-bit number; read as 2147483647"));
+  EXPECT_EQ(log.Count("beyond a 32-bit number"), 3);
 }
 
 TEST_F(PrefsTest, SetSurvivesSigkillRightAfterIt) {

@@ -122,6 +122,19 @@ TEST_F(SettingsTest, BadKeysAndValuesAreErrorsNamingTheKey) {
     EXPECT_NE(e.find(key), std::string::npos) << o << " -> " << e;
   }
   EXPECT_THROW(Settings::Override("http.max_transfers"), std::invalid_argument);
+
+  // A time-out of 0 means none to the HTTP client; so low a bound is refused, as is a size bound
+  // that lets nothing through.
+  for (const char* o : {"http.total_timeout_s=0", "http.connect_timeout_s=0.05", "http.total_timeout_s=-1",
+                        "http.low_speed_time_s=0", "content.max_picture_pixels=0", "content.max_picture_bytes=-1"}) {
+    std::string e = ErrorOf([&] { Settings::Override(o); });
+    EXPECT_NE(e.find("must be at least"), std::string::npos) << o << " -> " << e;
+  }
+  std::string low = ErrorOf([&] { Settings::LoadFile(WriteToml("[http]\ntotal_timeout_s = 0\n")); });
+  EXPECT_NE(low.find("http.total_timeout_s"), std::string::npos) << low;
+  EXPECT_DOUBLE_EQ(Settings::GetDouble("http.total_timeout_s"), 60);
+  Settings::Override("http.connect_timeout_s=0.1");
+  EXPECT_DOUBLE_EQ(Settings::GetDouble("http.connect_timeout_s"), 0.1);
   EXPECT_THROW(Settings::LoadFile((dir_ / "missing.toml").string()), std::runtime_error);
   EXPECT_THROW(Settings::LoadFile(WriteToml("[http\n")), std::runtime_error);
 }

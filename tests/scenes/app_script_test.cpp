@@ -78,9 +78,25 @@ TEST(ScriptPathTest, Patterns) {
       {"**/CountButton", "Canvas/Panel/CountButtonText", false},
       {"Panel/CountButton", "Canvas/Panel/CountButton", false},
       {"**", "Anything/At/All", true},
+      {"**/**/**/Text", "Canvas/Panel/Text", true},
+      {"**/**/Text/**", "Text", true},
+      {"*/**/*", "Canvas", false},
+      {"*/**/*", "Canvas/Text", true},
+      {"Canvas/**/Panel/**/Text", "Canvas/A/Panel/B/Panel/Text", true},
+      {"Canvas/**/Panel/*/Text", "Canvas/Panel/Text", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ScriptRunner::PathMatches(c.pattern, c.path), c.match) << c.pattern << " vs " << c.path;
+
+  // Many "**" cost no more than a few: trying every split of the path for each of them in turn
+  // took seconds at 48 segments, and never ends at these sizes.
+  std::string many;
+  for (int i = 0; i < 64; ++i) many += "**/";
+  const std::string deep = "Canvas/Panel/Row0/Row1/Row2/Row3/Row4/Row5/Row6/Row7/Row8/Row9/Button/Text";
+  EXPECT_FALSE(ScriptRunner::PathMatches(many + "Missing", deep));
+  EXPECT_TRUE(ScriptRunner::PathMatches(many + "Text", deep));
+  EXPECT_TRUE(ScriptRunner::PathMatches(many + "Row5/" + many + "Text", deep));
+  EXPECT_FALSE(ScriptRunner::PathMatches(many + "Row5/" + many + "Row4/" + many + "Text", deep));
 }
 
 // Taps by path and by the coordinates the tree reports, a screenshot, malformed lines skipped.

@@ -1,7 +1,10 @@
 // The wallet, level analytics and the Monday rule of score submission.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "backend/firebase_events_manager.h"
 #include "backend/firebase_manager.h"
@@ -57,6 +60,29 @@ TEST_F(WalletTest, OperationsReadAndWriteTheStore) {
   // A later copy takes over.
   auto* later = GameObject::Create("CoinsManager2")->AddComponent<CoinsManager>();
   EXPECT_EQ(CoinsManager::Instance.get(), later);
+}
+
+// A balance at the edge of the int range stays there: a win at 2147483647 coins must not leave the
+// player with -2147483599.
+TEST_F(WalletTest, BalancesSaturateInsteadOfWrappingRound) {
+  const int kMax = 2147483647, kMin = -2147483647 - 1;
+  PlayerPrefs::SetInt(PrefKeys::COINS_AMOUNT, kMax);
+  coins->AddCoins(50);
+  EXPECT_EQ(coins->GetCoins(), kMax);
+  coins->RemoveCoins(100);
+  EXPECT_EQ(coins->GetCoins(), kMax - 100);
+  PlayerPrefs::SetInt(PrefKeys::COINS_AMOUNT, kMin + 10);
+  coins->RemoveCoins(100);
+  EXPECT_EQ(coins->GetCoins(), kMin);
+  coins->RemoveCoins(kMin);  // minus the smallest int is one more than the largest
+  EXPECT_EQ(coins->GetCoins(), 0);
+  coins->SetScore(kMax);
+  coins->AddScore();
+  EXPECT_EQ(coins->GetScore(), kMax);
+  for (auto [balance, amount, sum] : std::vector<std::tuple<int, long long, int>>{
+           {kMax, 10, kMax}, {kMax - 5, 5, kMax}, {kMin, -1, kMin}, {100, -40, 60}, {0, 1LL << 40, kMax},
+           {0, INT64_MIN, kMin}, {kMax, INT64_MAX, kMax}})
+    EXPECT_EQ(CoinsManager::SaturatingAdd(balance, amount), sum) << balance << " + " << amount;
 }
 
 TEST_F(WalletTest, LevelEventsCarryTheLevelAsSixtyFourBits) {

@@ -49,23 +49,35 @@ std::vector<std::string_view> SplitPath(std::string_view s) {
   return parts;
 }
 
-bool MatchParts(const std::vector<std::string_view>& pat, size_t pi, const std::vector<std::string_view>& path,
-                size_t qi) {
-  if (pi == pat.size()) return qi == path.size();
-  if (pat[pi] == "**") {
-    for (size_t k = qi; k <= path.size(); ++k)
-      if (MatchParts(pat, pi + 1, path, k)) return true;
-    return false;
+// One pass over the path, keeping every pattern position reachable so far: time grows with the
+// pattern's length times the path's, however many "**" the pattern holds (trying each split of
+// the path for each "**" in turn grows exponentially).
+bool MatchParts(const std::vector<std::string_view>& pat, const std::vector<std::string_view>& path) {
+  std::vector<char> reach(pat.size() + 1, 0), next(pat.size() + 1, 0);
+  // A "**" may also match no level: what reaches it reaches the part after it.
+  auto skipEmpty = [&](std::vector<char>& r) {
+    for (size_t i = 0; i < pat.size(); ++i)
+      if (r[i] && pat[i] == "**") r[i + 1] = 1;
+  };
+  reach[0] = 1;
+  skipEmpty(reach);
+  for (std::string_view part : path) {
+    std::fill(next.begin(), next.end(), 0);
+    for (size_t i = 0; i < pat.size(); ++i) {
+      if (!reach[i]) continue;
+      if (pat[i] == "**") next[i] = 1;  // takes this level and may take more
+      else if (pat[i] == "*" || pat[i] == part) next[i + 1] = 1;
+    }
+    skipEmpty(next);
+    reach.swap(next);
   }
-  if (qi == path.size()) return false;
-  if (pat[pi] != "*" && pat[pi] != path[qi]) return false;
-  return MatchParts(pat, pi + 1, path, qi + 1);
+  return reach[pat.size()] != 0;
 }
 
 GameObject* FindIn(GameObject* go, const std::vector<std::string_view>& pat, std::vector<std::string_view>& path) {
   if (!go->activeInHierarchy()) return nullptr;
   path.push_back(go->name());
-  GameObject* found = MatchParts(pat, 0, path, 0) ? go : nullptr;
+  GameObject* found = MatchParts(pat, path) ? go : nullptr;
   for (size_t i = 0; !found && i < go->children().size(); ++i) found = FindIn(go->children()[i].get(), pat, path);
   path.pop_back();
   return found;
@@ -218,7 +230,7 @@ class WaitAction : public ScriptRunner::Action {
 // ---------------------------------------------------------------- helpers
 
 bool ScriptRunner::PathMatches(std::string_view pattern, std::string_view path) {
-  return MatchParts(SplitPath(pattern), 0, SplitPath(path), 0);
+  return MatchParts(SplitPath(pattern), SplitPath(path));
 }
 
 GameObject* ScriptRunner::FindByPath(const std::string& pattern) {

@@ -1,8 +1,8 @@
 // Game time, the calendar clock and the random source.
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <ctime>
-#include <iomanip>
-#include <sstream>
 
 #include "platform/core/engine.h"
 #include "platform/core/engine_core.h"
@@ -52,27 +52,52 @@ void Clock::Set(TimePoint t) {
 
 void Clock::UseSystemClock() { g_clockFixed = false; }
 
-bool Clock::ParseIso8601(const std::string& text, TimePoint& out) {
-  std::tm tm{};
-  std::string s = text;
-  if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) s.pop_back();
-  std::replace(s.begin(), s.end(), 'T', ' ');
-  std::istringstream in(s);
-  in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
-  if (in.fail()) {
-    std::istringstream d(s);
-    tm = {};
-    d >> std::get_time(&tm, "%Y-%m-%d");
-    if (d.fail()) return false;
-    d >> std::ws;
-    if (!d.eof()) return false;
-  } else {
-    in >> std::ws;
-    if (!in.eof()) return false;
+namespace {
+
+// Reads 1 to `most` digits at `at`.
+bool Number(const std::string& s, size_t& at, size_t least, size_t most, long long& out) {
+  size_t n = 0;
+  out = 0;
+  while (at < s.size() && n < most && s[at] >= '0' && s[at] <= '9') {
+    out = out * 10 + (s[at++] - '0');
+    ++n;
   }
-  time_t t = timegm(&tm);
-  if (t == static_cast<time_t>(-1)) return false;
-  out = std::chrono::system_clock::from_time_t(t);
+  return n >= least;
+}
+
+bool Expect(const std::string& s, size_t& at, char c) {
+  if (at >= s.size() || s[at] != c) return false;
+  ++at;
+  return true;
+}
+
+}  // namespace
+
+bool Clock::ParseIso8601(const std::string& text, TimePoint& out) {
+  using namespace std::chrono;
+  size_t at = 0;
+  long long y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (!Number(text, at, 4, 4, y) || !Expect(text, at, '-') || !Number(text, at, 1, 2, mo) ||
+      !Expect(text, at, '-') || !Number(text, at, 1, 2, d))
+    return false;
+  if (at < text.size() && (text[at] == 'T' || text[at] == 't' || text[at] == ' ')) {
+    ++at;
+    if (!Number(text, at, 1, 2, h) || !Expect(text, at, ':') || !Number(text, at, 1, 2, mi) ||
+        !Expect(text, at, ':') || !Number(text, at, 1, 2, sec))
+      return false;
+    if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) ++at;
+  }
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  if (at != text.size()) return false;
+  // 2026-02-30 is no day; leap years count.
+  const year_month_day date{year(static_cast<int>(y)), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
+  if (!date.ok() || h > 23 || mi > 59 || sec > 59) return false;
+  const seconds since = sys_days(date).time_since_epoch() + hours(h) + minutes(mi) + seconds(sec);
+  // Any time the clock holds, before 1970 included.
+  if (since < duration_cast<seconds>(TimePoint::min().time_since_epoch()) ||
+      since > duration_cast<seconds>(TimePoint::max().time_since_epoch()))
+    return false;
+  out = TimePoint(duration_cast<TimePoint::duration>(since));
   return true;
 }
 

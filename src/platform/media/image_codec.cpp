@@ -1,5 +1,6 @@
 #include "platform/media/image_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,14 @@
 
 namespace {
 
-constexpr size_t kMaxPixels = size_t{1} << 28;  // 16k x 16k; refuses absurd headers
+std::string TooLarge(const char* format, size_t width, size_t height, size_t maxPixels) {
+  return std::string(format) + " decode failed: picture of " + std::to_string(width) + "x" +
+         std::to_string(height) + " pixels is larger than " + std::to_string(maxPixels) + " pixels";
+}
+
+bool FitsIn(size_t width, size_t height, size_t maxPixels) {
+  return width > 0 && height > 0 && width <= maxPixels / height;
+}
 
 void CheckImage(const ImageData& img) {
   if (img.width <= 0 || img.height <= 0)
@@ -38,6 +46,9 @@ struct PngContext {
   size_t pos;
   png_uint_32 width;
   png_uint_32 height;
+  size_t maxPixels;
+  bool tooLarge;
+  const std::atomic<bool>* stop;
   // writing
   std::vector<uint8_t>* out;
 };
@@ -70,6 +81,12 @@ void PngWrite(png_structp png, png_bytep src, png_size_t n) {
 
 void PngFlush(png_structp) {}
 
+// After every row, reading or writing.
+void PngRow(png_structp png, png_uint_32, int) {
+  auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+  if (ctx->stop && ctx->stop->load(std::memory_order_relaxed)) png_error(png, "stopped");
+}
+
 // Owns the libpng structs; lives outside every setjmp frame.
 struct PngReadGuard {
   png_structp png = nullptr;
@@ -86,10 +103,16 @@ struct PngWriteGuard {
 bool PngReadHeader(PngContext* ctx, png_structp png, png_infop info) {
   if (setjmp(ctx->jump)) return false;
   png_set_read_fn(png, ctx, PngRead);
+  png_set_read_status_fn(png, PngRow);
   png_read_info(png, info);
   int bitDepth = 0, colourType = 0;
   png_get_IHDR(png, info, &ctx->width, &ctx->height, &bitDepth, &colourType, nullptr, nullptr,
                nullptr);
+  // Before any transform sets up its row buffers.
+  if (!FitsIn(ctx->width, ctx->height, ctx->maxPixels)) {
+    ctx->tooLarge = true;
+    return false;
+  }
   if (bitDepth == 16) png_set_strip_16(png);
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -111,20 +134,25 @@ bool PngReadRows(PngContext* ctx, png_structp png, png_infop info, png_bytepp ro
   return true;
 }
 
-ImageData DecodePng(const uint8_t* data, size_t size) {
+ImageData DecodePng(const uint8_t* data, size_t size, size_t maxPixels,
+                    const std::atomic<bool>* stop) {
   PngContext ctx{};
   ctx.data = data;
   ctx.size = size;
+  ctx.maxPixels = maxPixels;
+  ctx.stop = stop;
   PngReadGuard g;
   g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
   if (!g.png) throw std::runtime_error("PNG decoder could not start");
   g.info = png_create_info_struct(g.png);
   if (!g.info) throw std::runtime_error("PNG decoder could not start");
-  png_set_user_limits(g.png, 1u << 16, 1u << 16);
-  if (!PngReadHeader(&ctx, g.png, g.info))
+  // libpng refuses a wider or taller header itself; the pixel count is checked below.
+  const auto side = static_cast<png_uint_32>(std::min<size_t>(maxPixels, 0x7fffffff));
+  png_set_user_limits(g.png, side, side);
+  if (!PngReadHeader(&ctx, g.png, g.info)) {
+    if (ctx.tooLarge) throw std::runtime_error(TooLarge("PNG", ctx.width, ctx.height, maxPixels));
     throw std::runtime_error(std::string("PNG decode failed: ") + ctx.message);
-  if (size_t(ctx.width) * ctx.height > kMaxPixels)
-    throw std::runtime_error("PNG decode failed: image too large");
+  }
   ImageData img;
   img.width = int(ctx.width);
   img.height = int(ctx.height);
@@ -140,6 +168,7 @@ bool PngWriteAll(PngContext* ctx, png_structp png, png_infop info, const ImageDa
                  int level, bool opaque, png_bytepp rows) {
   if (setjmp(ctx->jump)) return false;
   png_set_write_fn(png, ctx, PngWrite, PngFlush);
+  png_set_write_status_fn(png, PngRow);
   png_set_compression_level(png, level);
   png_set_IHDR(png, info, png_uint_32(img->width), png_uint_32(img->height), 8,
                opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
@@ -157,6 +186,12 @@ struct JpegError {
   jpeg_error_mgr mgr;  // first member: libjpeg hands us a pointer to it
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  const std::atomic<bool>* stop = nullptr;
+};
+
+struct JpegProgress {
+  jpeg_progress_mgr mgr;  // first member, as above
+  JpegError* err;
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -165,11 +200,38 @@ void JpegErrorExit(j_common_ptr cinfo) {
   longjmp(err->jump, 1);
 }
 
-// libjpeg only warns when the data stops early and fills the rest with grey; a cut-off level
-// picture must fail instead. Other warnings (stray bytes before a marker) are harmless.
+// libjpeg only warns about damaged data (a cut-off file, a bad code, a segment ended early by a
+// marker) and fills what it lost with grey; a damaged picture must fail instead. The other
+// warnings are about metadata and leave the pixels whole.
+bool DamagesPixels(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Called by libjpeg every few rows, also while it reads every scan of a progressive picture.
+void JpegMonitor(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegProgress*>(cinfo->progress)->err;
+  if (err->stop && err->stop->load(std::memory_order_relaxed)) {
+    std::snprintf(err->message, sizeof err->message, "stopped");
+    longjmp(err->jump, 1);
+  }
+}
+
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
-  if (level < 0) cinfo->err->num_warnings++;
+  if (level >= 0) return;
+  if (DamagesPixels(cinfo->err->msg_code)) JpegErrorExit(cinfo);
+  cinfo->err->num_warnings++;
 }
 
 struct JpegDecompressGuard {
@@ -185,6 +247,11 @@ bool JpegReadHeader(JpegError* err, jpeg_decompress_struct* cinfo, const uint8_t
   if (setjmp(err->jump)) return false;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
+  return true;
+}
+
+bool JpegStart(JpegError* err, jpeg_decompress_struct* cinfo) {
+  if (setjmp(err->jump)) return false;
   // CMYK (Adobe) cannot go straight to RGBA; it is converted by hand below.
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
     cinfo->out_color_space = JCS_CMYK;
@@ -205,18 +272,33 @@ bool JpegReadRows(JpegError* err, jpeg_decompress_struct* cinfo, uint8_t* pixels
   return true;
 }
 
-ImageData DecodeJpeg(const uint8_t* data, size_t size) {
+ImageData DecodeJpeg(const uint8_t* data, size_t size, size_t maxPixels,
+                     const std::atomic<bool>* stop) {
   JpegError err{};
+  err.stop = stop;
+  JpegProgress progress{};
+  progress.mgr.progress_monitor = JpegMonitor;
+  progress.err = &err;
   JpegDecompressGuard g;
   g.cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegErrorExit;
   err.mgr.emit_message = JpegEmitMessage;
   jpeg_create_decompress(&g.cinfo);
   g.live = true;
+  if (stop) g.cinfo.progress = &progress.mgr;
+  // The whole-picture buffers (a progressive picture keeps every coefficient, 2 bytes a sample of
+  // up to 4 components) stay within what a picture of maxPixels needs; beyond that libjpeg stops.
+  g.cinfo.mem->max_memory_to_use =
+      static_cast<long>(std::min<size_t>(maxPixels, size_t{1} << 32) * 8 + (size_t{16} << 20));
   if (!JpegReadHeader(&err, &g.cinfo, data, size))
     throw std::runtime_error(std::string("JPEG decode failed: ") + err.message);
+  // jpeg_start_decompress allocates for the whole picture: the header's size is checked first.
+  if (!FitsIn(g.cinfo.image_width, g.cinfo.image_height, maxPixels))
+    throw std::runtime_error(TooLarge("JPEG", g.cinfo.image_width, g.cinfo.image_height, maxPixels));
+  if (!JpegStart(&err, &g.cinfo))
+    throw std::runtime_error(std::string("JPEG decode failed: ") + err.message);
   const int w = int(g.cinfo.output_width), h = int(g.cinfo.output_height);
-  if (w <= 0 || h <= 0 || size_t(w) * h > kMaxPixels)
+  if (!FitsIn(size_t(w), size_t(h), maxPixels))
     throw std::runtime_error("JPEG decode failed: bad image size");
   ImageData img;
   img.width = w;
@@ -287,20 +369,21 @@ ImageFormat DetectImageFormat(const uint8_t* data, size_t size) {
   return ImageFormat::Unknown;
 }
 
-ImageData DecodeImage(const uint8_t* data, size_t size) {
+ImageData DecodeImage(const uint8_t* data, size_t size, size_t maxPixels,
+                      const std::atomic<bool>* stop) {
   if (!data || size == 0) throw std::runtime_error("cannot decode an empty image");
   switch (DetectImageFormat(data, size)) {
     case ImageFormat::Png:
-      return DecodePng(data, size);
+      return DecodePng(data, size, maxPixels, stop);
     case ImageFormat::Jpeg:
-      return DecodeJpeg(data, size);
+      return DecodeJpeg(data, size, maxPixels, stop);
     case ImageFormat::Unknown:
       break;
   }
   throw std::runtime_error("unknown image format (neither PNG nor JPEG)");
 }
 
-std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel) {
+std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel, const std::atomic<bool>* stop) {
   CheckImage(img);
   if (zlibLevel < 0 || zlibLevel > 9) throw std::runtime_error("PNG level must be 0 to 9");
   bool opaque = true;
@@ -314,6 +397,7 @@ std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel) {
   out.reserve(img.rgba.size() / 4);
   PngContext ctx{};
   ctx.out = &out;
+  ctx.stop = stop;
   PngWriteGuard g;
   g.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
   if (!g.png) throw std::runtime_error("PNG encoder could not start");

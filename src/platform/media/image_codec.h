@@ -1,6 +1,7 @@
 #pragma once
 // Picture codecs: PNG through libpng, JPEG through libjpeg-turbo. The format is always taken from
 // the bytes, never from a file name (stored level pictures end in ".jpg" but hold PNG bytes).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,15 +17,27 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 // By magic bytes only.
 ImageFormat DetectImageFormat(const uint8_t* data, size_t size);
 
+// Largest picture decoded unless the caller names another bound: 4096 x 4096.
+inline constexpr size_t kDefaultMaxPixels = size_t{4096} * 4096;
+
 // Decodes PNG (any colour type, 16-bit and palette included, into RGBA8) or JPEG (greyscale, RGB
 // or CMYK into RGBA8) by content. Throws std::runtime_error with a readable message on empty,
-// truncated or undecodable input.
-ImageData DecodeImage(const uint8_t* data, size_t size);
-inline ImageData DecodeImage(const std::vector<uint8_t>& b) { return DecodeImage(b.data(), b.size()); }
+// truncated, damaged or undecodable input, and on a picture of more than maxPixels pixels; the
+// size comes from the header and is checked before any pixel memory is taken.
+// `stop` (may be null) is read between rows: once it is set the work ends with
+// std::runtime_error, so a quitting program need not wait for a large picture.
+ImageData DecodeImage(const uint8_t* data, size_t size, size_t maxPixels = kDefaultMaxPixels,
+                      const std::atomic<bool>* stop = nullptr);
+inline ImageData DecodeImage(const std::vector<uint8_t>& b, size_t maxPixels = kDefaultMaxPixels,
+                             const std::atomic<bool>* stop = nullptr) {
+  return DecodeImage(b.data(), b.size(), maxPixels, stop);
+}
 
 // PNG at the given zlib level (0-9). A fully opaque image is written as RGB, otherwise RGBA.
 // Throws std::runtime_error on an empty or inconsistent image or an encoder failure.
-std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel = 1);
+// `stop` as for DecodeImage.
+std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel = 1,
+                               const std::atomic<bool>* stop = nullptr);
 
 // Baseline JPEG at the given quality (1-100), alpha dropped. Throws like EncodePng.
 std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality = 90);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -73,6 +74,8 @@ struct Transfer {
   curl_slist* headers = nullptr;
   std::string body;
   std::string statusLine;
+  size_t maxBody = 0;
+  bool tooLarge = false;
   char error[CURL_ERROR_SIZE] = {};
   std::shared_ptr<HttpSlot> slot;
 
@@ -84,15 +87,21 @@ struct Transfer {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  // Counted here, after curl has undone any compression: a small gzip body can expand to gigabytes.
+  if (n > t->maxBody - t->body.size()) {
+    t->tooLarge = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (t->body.empty()) {
     // Pictures are megabytes: size the buffer once when the length is announced.
     curl_off_t length = -1;
     if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0 && length < (curl_off_t{1} << 30))
-      t->body.reserve(static_cast<size_t>(length));
+        length > 0)
+      t->body.reserve(static_cast<size_t>(std::min<curl_off_t>(length, curl_off_t(t->maxBody))));
   }
-  t->body.append(data, size * count);
-  return size * count;
+  t->body.append(data, n);
+  return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -151,6 +160,12 @@ std::string Setup(Transfer& t, const HttpClient::Options& options) {
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeoutS));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(options.totalTimeoutS));
+  if (options.lowSpeedBytesPerS > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerS);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.lowSpeedTimeS));
+  }
+  t.maxBody = t.req.maxBodyBytes > 0 ? t.req.maxBodyBytes : options.maxBodyBytes;
+  if (t.maxBody == 0) t.maxBody = SIZE_MAX;
   curl_easy_setopt(e, CURLOPT_USERAGENT, "twinpix/" TWINPIX_VERSION);
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
 
@@ -186,7 +201,10 @@ HttpResponse Finish(Transfer& t, CURLcode code) {
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   r.status = status;
-  if (code != CURLE_OK) {
+  if (t.tooLarge) {
+    r.result = HttpResult::ConnectionError;
+    r.error = "Answer larger than " + std::to_string(t.maxBody) + " bytes";
+  } else if (code != CURLE_OK) {
     r.result = HttpResult::ConnectionError;
     r.error = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
   } else if (status >= 400) {

@@ -17,11 +17,15 @@ struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // Most bytes of the answer's body, counted after any transfer encoding is undone; past it the
+  // transfer stops with a ConnectionError. 0: the client's Options::maxBodyBytes.
+  size_t maxBodyBytes = 0;
 };
 
 enum class HttpResult {
   Success,
-  ConnectionError,  // no complete answer: refused, time-out, cut short, bad address, missing file
+  ConnectionError,  // no complete answer: refused, time-out, too slow, too large, cut short, bad
+                    // address, missing file
   ProtocolError,    // the server answered with an HTTP error status (>= 400)
 };
 
@@ -44,6 +48,12 @@ class HttpClient {
     int maxTransfers = 6;
     double connectTimeoutS = 10;
     double totalTimeoutS = 60;
+    // A transfer that moves fewer than lowSpeedBytesPerS bytes a second for lowSpeedTimeS seconds
+    // is stopped, so a silent or trickling server cannot hold a slot until the total time-out.
+    // 0 bytes: never.
+    long lowSpeedBytesPerS = 1024;
+    long lowSpeedTimeS = 15;
+    size_t maxBodyBytes = size_t{8} << 20;  // for requests without their own bound; 0: none
   };
   using Callback = std::function<void(HttpResponse)>;
 

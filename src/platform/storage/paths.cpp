@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,30 @@ std::string DefaultAssetFolder() {
 
 std::string Reason(int err) { return std::strerror(err); }
 
+constexpr std::string_view kTempMark = ".tmp-";
+
+// "." + name + ".tmp-" + pid + "-" + counter, as WriteAllBytesAtomic names them; the pid, or 0
+// for any other name.
+pid_t TemporaryFileOwner(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string::npos || mark < 2) return 0;
+  const size_t start = mark + kTempMark.size();
+  const size_t dash = name.find('-', start);
+  if (dash == std::string::npos || dash == start || dash + 1 >= name.size()) return 0;
+  long long pid = 0;
+  for (size_t i = start; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+    if (pid > 0x7fffffff) return 0;
+  }
+  for (size_t i = dash + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
   throw std::runtime_error(what + " " + path + ": " + Reason(err));
 }
@@ -82,8 +107,17 @@ std::string Paths::DataFolder() {
 }
 
 void Paths::SetDataFolder(const std::string& dir) {
+  std::string absolute;
+  if (!dir.empty()) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(dir), ec);
+    if (ec) p = fs::path(dir);
+    p = p.lexically_normal();
+    if (p.has_relative_path() && p.filename().empty()) p = p.parent_path();  // "d2/" -> ".../d2"
+    absolute = p.string();
+  }
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_data_folder = dir;
+  g_data_folder = absolute;
 }
 
 std::string Paths::AssetFolder() {
@@ -165,7 +199,7 @@ void Paths::WriteAllBytesAtomic(const std::string& path, std::span<const std::ui
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // Hidden and unique per process and call, so concurrent writers never share a temporary.
-  std::string temp = (folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+  std::string temp = (folder / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) +
                                 "-" + std::to_string(counter.fetch_add(1))))
                          .string();
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -192,6 +226,20 @@ void Paths::WriteAllBytesAtomic(const std::string& path, std::span<const std::ui
 void Paths::WriteAllTextAtomic(const std::string& path, std::string_view text) {
   WriteAllBytesAtomic(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                                           text.size()));
+}
+
+int Paths::RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t owner = TemporaryFileOwner(name);
+    if (owner == 0 || ProcessRuns(owner)) continue;
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    if (DeleteFile(it->path().string())) ++removed;
+  }
+  return removed;
 }
 
 bool Paths::DeleteFile(const std::string& path) {

@@ -11,7 +11,8 @@ class Paths {
   // Where the game keeps its store, its downloaded pictures and the device identifier:
   // $XDG_DATA_HOME/twinpix, else ~/.local/share/twinpix. Created on first use.
   static std::string DataFolder();
-  // --data-dir and tests. An empty dir returns to the default.
+  // --data-dir and tests. A relative dir is taken from the current folder now and kept absolute
+  // (file:// addresses are built from it). An empty dir returns to the default.
   static void SetDataFolder(const std::string& dir);
 
   // Built-in resources (fonts, sounds, pictures). Default: "assets" beside or above the program.
@@ -47,6 +48,9 @@ class Paths {
   static void WriteAllTextAtomic(const std::string& path, std::string_view text);
   // True when a file was removed; a missing file is not an error.
   static bool DeleteFile(const std::string& path);
+  // Removes the temporary files WriteAllBytesAtomic left in the folder (not below it) when its
+  // process was killed mid-write; those of a process still running are kept. Returns how many.
+  static int RemoveLeftoverTemporaryFiles(const std::string& folder);
 
  private:
   static std::string Join(std::string_view a, std::string_view b);

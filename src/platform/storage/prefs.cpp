@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -70,7 +72,15 @@ void Load(Store& s) {
     std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
                     static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
     if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
-      s.cache[key] = sqlite3_column_int(stmt, 1);
+      // Numbers are 32-bit; a wider one (written by something else) is clamped, not cut to its low
+      // bits, which could turn a large balance into a small or negative one.
+      const sqlite3_int64 wide = sqlite3_column_int64(stmt, 1);
+      const int value = static_cast<int>(std::clamp<sqlite3_int64>(wide, INT32_MIN, INT32_MAX));
+      if (value != wide) {
+        Log::Warning("prefs: " + key + " holds " + std::to_string(wide) + ", beyond a 32-bit number; read as " +
+                     std::to_string(value));
+      }
+      s.cache[key] = value;
     } else {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
       s.cache[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));

@@ -29,9 +29,21 @@ const std::vector<SettingInfo>& Rows() {
     {"content.store_original_bytes", T::Bool, "false",
      "Keep downloaded level pictures as received instead of storing them as PNG", false},
     {"content.cache_bytes", T::Int, "67108864", "Memory budget of the level picture cache, in bytes", false},
+    {"content.max_picture_pixels", T::Int, "16777216",
+     "Largest level picture accepted, in pixels (width times height, at least 1); a larger one is refused and not stored",
+     false},
+    {"content.max_picture_bytes", T::Int, "8388608",
+     "Largest level picture download, in bytes after any transfer encoding is undone (at least 1); the transfer stops past it",
+     false},
     {"http.max_transfers", T::Int, "6", "Most HTTP transfers running at once", false},
-    {"http.connect_timeout_s", T::Double, "10", "Time allowed to connect to an HTTP server, in seconds", false},
-    {"http.total_timeout_s", T::Double, "60", "Time allowed for a whole HTTP transfer, in seconds", false},
+    {"http.connect_timeout_s", T::Double, "10", "Time allowed to connect to an HTTP server, in seconds (at least 0.1)",
+     false},
+    {"http.total_timeout_s", T::Double, "60", "Time allowed for a whole HTTP transfer, in seconds (at least 0.1)",
+     false},
+    {"http.low_speed_bytes_per_s", T::Int, "1024",
+     "A transfer slower than this many bytes a second for http.low_speed_time_s is stopped; 0 = never", false},
+    {"http.low_speed_time_s", T::Int, "15", "Seconds a transfer may stay below http.low_speed_bytes_per_s (at least 1)",
+     false},
     {"worldtime.base_url", T::String, "",
      "Base address of the world-time web service (paths /api/ip and /api/timezone/utc); empty = the embedded backend answers",
      false},
@@ -71,6 +83,25 @@ const std::vector<SettingInfo>& Rows() {
     {"audio.enabled", T::Bool, "true", "Play sound; false uses the silent backend", false},
   };
   return rows;
+}
+
+// Lowest value of a number setting; anything below is refused like a value of the wrong type
+// (a time-out of 0 would mean none at all to the HTTP client).
+struct Minimum {
+  const char* key;
+  double lowest;
+  const char* shown;
+};
+constexpr Minimum kMinimums[] = {
+    {"content.max_picture_pixels", 1, "1"}, {"content.max_picture_bytes", 1, "1"},
+    {"http.connect_timeout_s", 0.1, "0.1"}, {"http.total_timeout_s", 0.1, "0.1"},
+    {"http.low_speed_bytes_per_s", 0, "0"}, {"http.low_speed_time_s", 1, "1"},
+};
+
+const Minimum* MinimumOf(const std::string& key) {
+  for (const auto& m : kMinimums)
+    if (key == m.key) return &m;
+  return nullptr;
 }
 
 struct Values {
@@ -135,16 +166,17 @@ bool ParseBool(const std::string& text, bool& out) {
 std::string Normalise(const SettingInfo& row, const std::string& value) {
   bool ok = true;
   std::string stored = value;
+  double number = 0;
   switch (row.type) {
     case T::String: break;
     case T::Int: {
       int v;
       ok = ParseInt(value, v);
+      number = v;
       break;
     }
     case T::Double: {
-      double v;
-      ok = ParseDouble(value, v);
+      ok = ParseDouble(value, number);
       break;
     }
     case T::Bool: {
@@ -156,6 +188,10 @@ std::string Normalise(const SettingInfo& row, const std::string& value) {
   }
   if (!ok) {
     throw std::invalid_argument("setting '" + row.key + "' must be " + Settings::TypeName(row.type) + " (got " +
+                                Shown(row, value) + ")");
+  }
+  if (const Minimum* m = MinimumOf(row.key); m && number < m->lowest) {
+    throw std::invalid_argument("setting '" + row.key + "' must be at least " + m->shown + " (got " +
                                 Shown(row, value) + ")");
   }
   return stored;
