@@ -1,6 +1,7 @@
 #include "gameplay/gameplay.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <charconv>
 
@@ -447,9 +448,11 @@ int Gameplay::StarsFor(int timeLeft) {
 }
 
 int Gameplay::DiamondsAfterWin(int balance, int lastGain, int stars) {
-  int rest = balance - lastGain;
+  long long rest = static_cast<long long>(balance) - lastGain;
   if (rest < 1) rest = 0;
-  return rest + stars * 10;
+  // A balance at the top of the range stays there instead of wrapping round to a negative one.
+  return CoinsManager::SaturatingAdd(static_cast<int>(std::min<long long>(rest, INT_MAX)),
+                                     static_cast<long long>(stars) * 10);
 }
 
 void Gameplay::ShowWin() {

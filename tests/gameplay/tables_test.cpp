@@ -34,6 +34,8 @@ TEST(GameplayTables, DiamondsReplaceTheLevelsEarlierGain) {
       {5, 20, 2, 20},   // never below 0 before the new gain
       {1, 0, 0, 1},     // no stars, nothing taken
       {10, 10, 1, 10},  // exactly the old gain: back to 0, then +10
+      {2147483647, 0, 3, 2147483647},   // saturates instead of wrapping round
+      {2147483647, -5, 1, 2147483647},  // a damaged negative old gain cannot push it over either
   };
   for (const Row& r : rows) EXPECT_EQ(Gameplay::DiamondsAfterWin(r.balance, r.last, r.stars), r.after) << r.balance;
 }
