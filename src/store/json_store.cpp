@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -88,9 +89,14 @@ class Use {
     while (Row()) {
     }
   }
+  void RunQuietly() { sqlite3_step(stmt_); }
   std::string Col(int i) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
     return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+  }
+  std::string_view View(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
   }
   int64_t ColInt(int i) const { return sqlite3_column_int64(stmt_, i); }
   json ColVal(int rankCol, int valCol) const {
@@ -172,6 +178,11 @@ struct JsonStore::Impl {
   sqlite3_stmt* deleteDeeper = nullptr;
   sqlite3_stmt* deleteAll = nullptr;
   sqlite3_stmt* hasChildren = nullptr;
+  sqlite3_stmt* childrenOf = nullptr;
+  sqlite3_stmt* beginRead = nullptr;
+  sqlite3_stmt* beginWrite = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
 
   ~Impl() {
     for (auto* s : all) sqlite3_finalize(s);
@@ -202,12 +213,12 @@ struct JsonStore::Impl {
   // writers never deadlock upgrading a read.
   class Txn {
    public:
-    Txn(Impl& impl, bool write) : impl_(impl) { impl_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    Txn(Impl& impl, bool write) : impl_(impl) { impl_.U(write ? impl_.beginWrite : impl_.beginRead).Run(); }
     ~Txn() {
-      if (!done_) sqlite3_exec(impl_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!done_) impl_.U(impl_.rollback).RunQuietly();
     }
     void Commit() {
-      impl_.Exec("COMMIT");
+      impl_.U(impl_.commit).Run();
       done_ = true;
     }
 
@@ -244,15 +255,38 @@ struct JsonStore::Impl {
 
   // The value of the node (storedParent, storedKey); null when there is none.
   json LoadNode(const std::string& parent, const std::string& key) {
-    json value;
+    json value = LoadBelow(parent + "/" + key);
+    if (!value.is_null()) return value;  // an object: only objects have rows below them
     {
       auto use = U(getNode);
       use.Text(1, parent).Text(2, key);
       if (!use.Row()) return json();
-      value = use.ColVal(0, 1);
+      return use.ColVal(0, 1);
     }
-    if (value.is_object()) return LoadBelow(parent + "/" + key);
-    return value;
+  }
+
+  // The values of the children `keys` (stored keys) of the stored path `s`. A child with rows
+  // below it is an object; one without is a leaf or nothing.
+  std::vector<json> LoadChildren(const std::string& s, const std::vector<std::string>& keys) {
+    std::vector<json> out(keys.size());
+    std::string path;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      path.assign(s).append("/").append(keys[i]);
+      {
+        auto use = U(childrenOf);
+        use.Text(1, path);
+        while (use.Row()) {
+          json value = use.ColVal(1, 2);
+          if (value.is_object()) value = LoadBelow(path + "/" + use.Col(0));
+          out[i][KeyFromStored(use.View(0))] = std::move(value);
+        }
+      }
+      if (!out[i].is_null()) continue;
+      auto use = U(getNode);
+      use.Text(1, s).Text(2, keys[i]);
+      if (use.Row()) out[i] = use.ColVal(0, 1);
+    }
+    return out;
   }
 
   json Load(const std::vector<std::string>& keys) {
@@ -363,11 +397,14 @@ JsonStore::JsonStore(const std::string& file, Options options) : impl_(std::make
   sqlite3_busy_timeout(m.db, options.busyTimeoutMs);
   m.Exec("PRAGMA journal_mode=WAL");
   m.Exec(options.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-  {
-    Impl::Txn txn(m, true);
-    m.Exec(kSchema);
-    txn.Commit();
-  }
+  // Reads through the memory map instead of a read call per page; a board query touches pages
+  // all over the table.
+  m.Exec("PRAGMA mmap_size=1073741824");
+  m.Exec((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str());
+  m.beginRead = m.Prepare("BEGIN");
+  m.beginWrite = m.Prepare("BEGIN IMMEDIATE");
+  m.commit = m.Prepare("COMMIT");
+  m.rollback = m.Prepare("ROLLBACK");
   m.getNode = m.Prepare("SELECT rank, val FROM node WHERE parent = ?1 AND k = ?2");
   m.below = m.Prepare(
       "SELECT parent, k, rank, val FROM node WHERE parent = ?1 "
@@ -393,6 +430,7 @@ JsonStore::JsonStore(const std::string& file, Options options) : impl_(std::make
   m.deleteDeeper = m.Prepare("DELETE FROM node WHERE parent >= ?1 AND parent < ?2");
   m.deleteAll = m.Prepare("DELETE FROM node");
   m.hasChildren = m.Prepare("SELECT 1 FROM node WHERE parent = ?1 LIMIT 1");
+  m.childrenOf = m.Prepare("SELECT k, rank, val FROM node WHERE parent = ?1");
 }
 
 JsonStore::~JsonStore() = default;
@@ -450,9 +488,10 @@ std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery
       }
     }
   }
+  std::vector<json> values = m.LoadChildren(s, order);
   std::vector<StoreChild> out;
   out.reserve(order.size());
-  for (const auto& k : order) out.push_back(StoreChild{KeyFromStored(k), m.LoadNode(s, k)});
+  for (size_t i = 0; i < order.size(); ++i) out.push_back(StoreChild{KeyFromStored(order[i]), std::move(values[i])});
   txn.Commit();
   return out;
 }
@@ -467,6 +506,12 @@ void JsonStore::Set(std::string_view path, const json& value) {
   Impl::Txn txn(*impl_, true);
   impl_->Write(keys, normalized);
   txn.Commit();
+}
+
+void JsonStore::Checkpoint() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail(impl_->db, "store: checkpoint");
 }
 
 void JsonStore::Remove(std::string_view path) { Set(path, json()); }

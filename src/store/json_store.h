@@ -78,6 +78,9 @@ class JsonStore {
   using TransactionUpdate = std::function<std::optional<nlohmann::json>(const nlohmann::json& current)>;
   TransactionResult Transaction(std::string_view path, const TransactionUpdate& update, int maxAttempts = 25);
 
+  // Moves the write-ahead log into the main file (reads then need only the file).
+  void Checkpoint();
+
   // The value as the store would keep it: arrays as objects, nulls and empty objects dropped,
   // keys and depth checked. Throws as Set does.
   static nlohmann::json Normalize(const nlohmann::json& value, size_t depthOfPath = 0);
