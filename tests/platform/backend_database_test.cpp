@@ -97,6 +97,13 @@ TEST_F(BackendTest, ReferencesQueriesAndSnapshots) {
   EXPECT_EQ(Wait(users.OrderByChild("a/b").GetValue()).Error().kind, BackendErrorKind::InvalidArgument);
   EXPECT_EQ(Wait(root.GetValue()).Result().Value(), before);
 
+  // An update that throws fails its task instead of leaving it pending.
+  auto thrown = Wait(root.Child("x").RunTransaction([](MutableData&) -> TransactionStep {
+    throw std::runtime_error("update gave up");
+  }));
+  EXPECT_TRUE(thrown.IsFaulted());
+  EXPECT_EQ(thrown.Error().message, "update gave up");
+
   Wait(users.Child("a").RemoveValue());
   EXPECT_FALSE(Wait(users.Child("a/Name").GetValue()).Result().Exists());
 }

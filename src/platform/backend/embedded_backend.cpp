@@ -42,6 +42,9 @@ class EmbeddedDatabase : public DatabaseService {
       } catch (const StoreError& e) {
         task.Fail(FromStoreError(e));
         return;
+      } catch (const std::exception& e) {
+        task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
+        return;
       }
       task.Succeed(std::move(snapshot));
     });
@@ -55,6 +58,9 @@ class EmbeddedDatabase : public DatabaseService {
         store->Set(path, value);
       } catch (const StoreError& e) {
         task.Fail(FromStoreError(e));
+        return;
+      } catch (const std::exception& e) {
+        task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
         return;
       }
       task.Succeed(Done{});
@@ -77,6 +83,9 @@ class EmbeddedDatabase : public DatabaseService {
         outcome.snapshot = DataSnapshot(key, std::move(result.value));
       } catch (const StoreError& e) {
         task.Fail(FromStoreError(e));
+        return;
+      } catch (const std::exception& e) {
+        task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
         return;
       }
       task.Succeed(std::move(outcome));
