@@ -1,0 +1,59 @@
+#include "platform/backend/backend_worker.h"
+
+#include "platform/core/log.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+struct BackendWorker::Queue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::function<void()>> jobs;
+  bool stop = false;
+};
+
+BackendWorker::BackendWorker() : queue_(std::make_shared<Queue>()) {
+  thread_ = std::thread([q = queue_] {
+    while (true) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(q->mutex);
+        q->ready.wait(lock, [&] { return q->stop || !q->jobs.empty(); });
+        if (q->jobs.empty()) return;
+        job = std::move(q->jobs.front());
+        q->jobs.pop_front();
+      }
+      try {
+        job();
+      } catch (const std::exception& e) {
+        Log::Error(std::string("backend: a completion failed: ") + e.what());
+      } catch (...) {
+        Log::Error("backend: a completion failed");
+      }
+    }
+  });
+}
+
+BackendWorker::~BackendWorker() {
+  {
+    std::lock_guard<std::mutex> lock(queue_->mutex);
+    queue_->stop = true;
+  }
+  queue_->ready.notify_all();
+  // The last holder may be a job on the thread itself; the thread then ends on its own.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+void BackendWorker::Post(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(queue_->mutex);
+    queue_->jobs.push_back(std::move(job));
+  }
+  queue_->ready.notify_one();
+}

@@ -1,0 +1,557 @@
+#include "store/json_store.h"
+
+#include "store/keys.h"
+#include "store/push_keys.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+using json = nlohmann::json;
+using namespace store_keys;
+
+namespace {
+
+// Ranks order the value classes of a child in order-by-child queries; ties go by the value, then
+// by the stored path of the child, which orders as its key.
+enum Rank : int { kFalse = 1, kTrue = 2, kNumber = 3, kString = 4, kObject = 5 };
+
+// One row per node. parent and grand are stored paths (keys.h), so the primary key lists a node's
+// children in key order and node_by_child lists the children of a node ordered by one child's
+// value without sorting: the top of a board is a walk down that index.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS node ("
+    " parent TEXT NOT NULL,"  // stored path of the parent; '' for children of the root
+    " k TEXT NOT NULL,"       // stored key
+    " grand TEXT,"            // stored path of the parent's parent; NULL for children of the root
+    " rank INTEGER NOT NULL,"
+    " val,"                   // number or text; NULL for false, true and objects
+    " PRIMARY KEY (parent, k)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS node_by_child ON node (grand, k, rank, val, parent);";
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+  throw StoreError(StoreError::Kind::Storage, what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// A cached statement in use: binds, steps and reads columns; reset when the scope ends.
+class Use {
+ public:
+  Use(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~Use() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Use& Text(int i, std::string_view v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Use& OptText(int i, const std::optional<std::string>& v) {
+    if (v) return Text(i, *v);
+    sqlite3_bind_null(stmt_, i);
+    return *this;
+  }
+  Use& Int(int i, int64_t v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  // The value column of a primitive.
+  Use& Val(int i, const json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+      sqlite3_bind_int64(stmt_, i, v.get<int64_t>());
+    } else if (v.is_number_unsigned()) {
+      uint64_t u = v.get<uint64_t>();
+      if (u <= static_cast<uint64_t>(INT64_MAX)) {
+        sqlite3_bind_int64(stmt_, i, static_cast<int64_t>(u));
+      } else {
+        sqlite3_bind_double(stmt_, i, static_cast<double>(u));
+      }
+    } else if (v.is_number_float()) {
+      sqlite3_bind_double(stmt_, i, v.get<double>());
+    } else if (v.is_string()) {
+      const auto& s = v.get_ref<const std::string&>();
+      sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(stmt_, i);
+    }
+    return *this;
+  }
+  bool Row() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(db_, "store");
+  }
+  void Run() {
+    while (Row()) {
+    }
+  }
+  void RunQuietly() { sqlite3_step(stmt_); }
+  std::string Col(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+  }
+  std::string_view View(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+  }
+  int64_t ColInt(int i) const { return sqlite3_column_int64(stmt_, i); }
+  json ColVal(int rankCol, int valCol) const {
+    switch (static_cast<int>(sqlite3_column_int(stmt_, rankCol))) {
+      case kFalse: return false;
+      case kTrue: return true;
+      case kObject: return json::object();
+      default: break;
+    }
+    switch (sqlite3_column_type(stmt_, valCol)) {
+      case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, valCol);
+      case SQLITE_FLOAT: return sqlite3_column_double(stmt_, valCol);
+      default: return Col(valCol);
+    }
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+int RankOf(const json& v) {
+  if (v.is_boolean()) return v.get<bool>() ? kTrue : kFalse;
+  if (v.is_number()) return kNumber;
+  if (v.is_string()) return kString;
+  return kObject;
+}
+
+std::vector<std::string> Prefix(const std::vector<std::string>& keys, size_t n) {
+  return std::vector<std::string>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+json NormalizeAt(const json& v, size_t depth) {
+  auto child = [&](json& out, const std::string& key, const json& c) {
+    if (auto problem = KeyProblem(key)) throw StoreError(StoreError::Kind::BadKey, "value: " + *problem);
+    if (depth + 1 > kMaxDepth) {
+      throw StoreError(StoreError::Kind::TooDeep,
+                       "value reaches deeper than " + std::to_string(kMaxDepth) + " levels from the root");
+    }
+    json n = NormalizeAt(c, depth + 1);
+    if (!n.is_null()) out[key] = std::move(n);
+  };
+  if (v.is_object()) {
+    json out = json::object();
+    for (const auto& [key, c] : v.items()) child(out, key, c);
+    return out.empty() ? json() : out;
+  }
+  if (v.is_array()) {
+    json out = json::object();
+    for (size_t i = 0; i < v.size(); ++i) child(out, std::to_string(i), v[i]);
+    return out.empty() ? json() : out;
+  }
+  if (v.is_number_float() && !std::isfinite(v.get<double>())) {
+    throw StoreError(StoreError::Kind::BadValue, "value: a number must be finite");
+  }
+  if (v.is_binary()) throw StoreError(StoreError::Kind::BadValue, "value: binary data is not JSON");
+  return v;
+}
+
+}  // namespace
+
+struct JsonStore::Impl {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  std::vector<sqlite3_stmt*> all;
+  sqlite3_stmt* getNode = nullptr;
+  sqlite3_stmt* below = nullptr;
+  sqlite3_stmt* keysAsc = nullptr;
+  sqlite3_stmt* keysDesc = nullptr;
+  sqlite3_stmt* byChildAsc = nullptr;
+  sqlite3_stmt* byChildDesc = nullptr;
+  sqlite3_stmt* missingAsc = nullptr;
+  sqlite3_stmt* missingDesc = nullptr;
+  sqlite3_stmt* updateLeaf = nullptr;
+  sqlite3_stmt* upsertObject = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* deleteNode = nullptr;
+  sqlite3_stmt* deleteChildren = nullptr;
+  sqlite3_stmt* deleteDeeper = nullptr;
+  sqlite3_stmt* deleteAll = nullptr;
+  sqlite3_stmt* hasChildren = nullptr;
+  sqlite3_stmt* childrenOf = nullptr;
+  sqlite3_stmt* beginRead = nullptr;
+  sqlite3_stmt* beginWrite = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+
+  ~Impl() {
+    for (auto* s : all) sqlite3_finalize(s);
+    if (db) sqlite3_close_v2(db);
+  }
+
+  void Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : sqlite3_errmsg(db);
+      sqlite3_free(message);
+      throw StoreError(StoreError::Kind::Storage, "store: " + text);
+    }
+  }
+
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      Fail(db, "store: cannot prepare");
+    }
+    all.push_back(stmt);
+    return stmt;
+  }
+
+  Use U(sqlite3_stmt* s) { return Use(db, s); }
+
+  // A transaction that rolls back unless committed; writes take the write lock at once, so two
+  // writers never deadlock upgrading a read.
+  class Txn {
+   public:
+    Txn(Impl& impl, bool write) : impl_(impl) { impl_.U(write ? impl_.beginWrite : impl_.beginRead).Run(); }
+    ~Txn() {
+      if (!done_) impl_.U(impl_.rollback).RunQuietly();
+    }
+    void Commit() {
+      impl_.U(impl_.commit).Run();
+      done_ = true;
+    }
+
+   private:
+    Impl& impl_;
+    bool done_ = false;
+  };
+
+  // Everything below the stored path `s` (its children and deeper), as a JSON object.
+  json LoadBelow(const std::string& s) {
+    json root = json::object();
+    auto use = U(below);
+    use.Text(1, s).Text(2, s + "/").Text(3, s + "0");
+    while (use.Row()) {
+      std::string parent = use.Col(0);
+      json* at = &root;
+      // parent is s followed by "/key/key..."
+      size_t pos = s.size();
+      while (pos < parent.size()) {
+        size_t next = parent.find('/', pos + 1);
+        if (next == std::string::npos) next = parent.size();
+        std::string key = KeyFromStored(std::string_view(parent).substr(pos + 1, next - pos - 1));
+        json& slot = (*at)[key];
+        if (!slot.is_object()) slot = json::object();
+        at = &slot;
+        pos = next;
+      }
+      json& slot = (*at)[KeyFromStored(use.Col(1))];
+      json value = use.ColVal(2, 3);
+      if (!(value.is_object() && slot.is_object())) slot = std::move(value);
+    }
+    return root.empty() ? json() : root;
+  }
+
+  // The value of the node (storedParent, storedKey); null when there is none.
+  json LoadNode(const std::string& parent, const std::string& key) {
+    json value = LoadBelow(parent + "/" + key);
+    if (!value.is_null()) return value;  // an object: only objects have rows below them
+    {
+      auto use = U(getNode);
+      use.Text(1, parent).Text(2, key);
+      if (!use.Row()) return json();
+      return use.ColVal(0, 1);
+    }
+  }
+
+  // The values of the children `keys` (stored keys) of the stored path `s`. A child with rows
+  // below it is an object; one without is a leaf or nothing.
+  std::vector<json> LoadChildren(const std::string& s, const std::vector<std::string>& keys) {
+    std::vector<json> out(keys.size());
+    std::string path;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      path.assign(s).append("/").append(keys[i]);
+      {
+        auto use = U(childrenOf);
+        use.Text(1, path);
+        while (use.Row()) {
+          json value = use.ColVal(1, 2);
+          if (value.is_object()) value = LoadBelow(path + "/" + use.Col(0));
+          out[i][KeyFromStored(use.View(0))] = std::move(value);
+        }
+      }
+      if (!out[i].is_null()) continue;
+      auto use = U(getNode);
+      use.Text(1, s).Text(2, keys[i]);
+      if (use.Row()) out[i] = use.ColVal(0, 1);
+    }
+    return out;
+  }
+
+  json Load(const std::vector<std::string>& keys) {
+    if (keys.empty()) return LoadBelow("");
+    return LoadNode(StoredPath(Prefix(keys, keys.size() - 1)), StoredKey(keys.back()));
+  }
+
+  void Emit(const std::string& parent, const std::optional<std::string>& grand, const std::string& key,
+            const json& value) {
+    {
+      auto use = U(insert);
+      use.Text(1, parent).Text(2, key).OptText(3, grand).Int(4, RankOf(value)).Val(5, value);
+      use.Run();
+    }
+    if (!value.is_object()) return;
+    std::string self = parent + "/" + key;
+    for (const auto& [k, c] : value.items()) Emit(self, parent, StoredKey(k), c);
+  }
+
+  void DeleteBelow(const std::string& s) {
+    U(deleteChildren).Text(1, s).Run();
+    U(deleteDeeper).Text(1, s + "/").Text(2, s + "0").Run();
+  }
+
+  bool HasChildren(const std::string& s) {
+    auto use = U(hasChildren);
+    use.Text(1, s);
+    return use.Row();
+  }
+
+  // Writes a normalized value inside a write transaction.
+  void Write(const std::vector<std::string>& keys, const json& value) {
+    if (keys.empty()) {
+      U(deleteAll).Run();
+      if (value.is_null()) return;
+      for (const auto& [k, c] : value.items()) Emit("", std::nullopt, StoredKey(k), c);
+      return;
+    }
+    const size_t d = keys.size();
+    const std::string parent = StoredPath(Prefix(keys, d - 1));
+    const std::string key = StoredKey(keys.back());
+    std::optional<std::string> grand;
+    if (d >= 2) grand = StoredPath(Prefix(keys, d - 2));
+
+    if (!value.is_null() && !value.is_object()) {
+      // A leaf over a leaf: one row changes; its parents exist already.
+      auto use = U(updateLeaf);
+      use.Text(1, parent).Text(2, key).Int(3, RankOf(value)).Val(4, value);
+      use.Run();
+      if (sqlite3_changes(db) == 1) return;
+    }
+    U(deleteNode).Text(1, parent).Text(2, key).Run();
+    DeleteBelow(parent + "/" + key);
+
+    if (value.is_null()) {
+      // Parents left without children stop existing.
+      for (size_t i = d - 1; i >= 1; --i) {
+        std::string self = StoredPath(Prefix(keys, i));
+        if (HasChildren(self)) break;
+        U(deleteNode).Text(1, StoredPath(Prefix(keys, i - 1))).Text(2, StoredKey(keys[i - 1])).Run();
+      }
+      return;
+    }
+    for (size_t i = 1; i < d; ++i) {
+      std::optional<std::string> g;
+      if (i >= 2) g = StoredPath(Prefix(keys, i - 2));
+      U(upsertObject).Text(1, StoredPath(Prefix(keys, i - 1))).Text(2, StoredKey(keys[i - 1])).OptText(3, g).Run();
+    }
+    Emit(parent, grand, key, value);
+  }
+
+  std::vector<std::string> ChildKeys(sqlite3_stmt* stmt, const std::string& s, int64_t limit) {
+    std::vector<std::string> out;
+    auto use = U(stmt);
+    use.Text(1, s).Int(2, limit);
+    while (use.Row()) out.push_back(use.Col(0));
+    return out;
+  }
+
+  std::vector<std::string> Missing(sqlite3_stmt* stmt, const std::string& s, const std::string& child, int64_t limit) {
+    std::vector<std::string> out;
+    auto use = U(stmt);
+    use.Text(1, s).Text(2, child).Text(3, s + "/").Int(4, limit);
+    while (use.Row()) out.push_back(use.Col(0));
+    return out;
+  }
+
+  std::vector<std::string> ByChild(sqlite3_stmt* stmt, const std::string& s, const std::string& child, int64_t limit) {
+    std::vector<std::string> out;
+    auto use = U(stmt);
+    use.Text(1, s).Text(2, child).Int(3, limit);
+    while (use.Row()) out.push_back(use.Col(0).substr(s.size() + 1));
+    return out;
+  }
+};
+
+JsonStore::JsonStore(const std::string& file) : JsonStore(file, Options{}) {}
+
+JsonStore::JsonStore(const std::string& file, Options options) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  auto parent = std::filesystem::path(file).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (sqlite3_open_v2(file.c_str(), &m.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    Fail(m.db, "cannot open the store " + file);
+  }
+  sqlite3_busy_timeout(m.db, options.busyTimeoutMs);
+  m.Exec("PRAGMA journal_mode=WAL");
+  m.Exec(options.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  // Reads through the memory map instead of a read call per page; a board query touches pages
+  // all over the table.
+  m.Exec("PRAGMA mmap_size=1073741824");
+  m.Exec((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str());
+  m.beginRead = m.Prepare("BEGIN");
+  m.beginWrite = m.Prepare("BEGIN IMMEDIATE");
+  m.commit = m.Prepare("COMMIT");
+  m.rollback = m.Prepare("ROLLBACK");
+  m.getNode = m.Prepare("SELECT rank, val FROM node WHERE parent = ?1 AND k = ?2");
+  m.below = m.Prepare(
+      "SELECT parent, k, rank, val FROM node WHERE parent = ?1 "
+      "UNION ALL SELECT parent, k, rank, val FROM node WHERE parent >= ?2 AND parent < ?3");
+  m.keysAsc = m.Prepare("SELECT k FROM node WHERE parent = ?1 ORDER BY k LIMIT ?2");
+  m.keysDesc = m.Prepare("SELECT k FROM node WHERE parent = ?1 ORDER BY k DESC LIMIT ?2");
+  m.byChildAsc = m.Prepare(
+      "SELECT parent FROM node WHERE grand = ?1 AND k = ?2 ORDER BY rank, val, parent LIMIT ?3");
+  m.byChildDesc = m.Prepare(
+      "SELECT parent FROM node WHERE grand = ?1 AND k = ?2 ORDER BY rank DESC, val DESC, parent DESC LIMIT ?3");
+  const char* missing =
+      "SELECT c.k FROM node AS c WHERE c.parent = ?1 AND NOT EXISTS "
+      "(SELECT 1 FROM node AS g WHERE g.parent = ?3 || c.k AND g.k = ?2) ORDER BY c.k";
+  m.missingAsc = m.Prepare((std::string(missing) + " LIMIT ?4").c_str());
+  m.missingDesc = m.Prepare((std::string(missing) + " DESC LIMIT ?4").c_str());
+  m.updateLeaf = m.Prepare("UPDATE node SET rank = ?3, val = ?4 WHERE parent = ?1 AND k = ?2 AND rank <> 5");
+  m.upsertObject = m.Prepare(
+      "INSERT INTO node (parent, k, grand, rank, val) VALUES (?1, ?2, ?3, 5, NULL) "
+      "ON CONFLICT (parent, k) DO UPDATE SET rank = 5, val = NULL WHERE rank <> 5");
+  m.insert = m.Prepare("INSERT INTO node (parent, k, grand, rank, val) VALUES (?1, ?2, ?3, ?4, ?5)");
+  m.deleteNode = m.Prepare("DELETE FROM node WHERE parent = ?1 AND k = ?2");
+  m.deleteChildren = m.Prepare("DELETE FROM node WHERE parent = ?1");
+  m.deleteDeeper = m.Prepare("DELETE FROM node WHERE parent >= ?1 AND parent < ?2");
+  m.deleteAll = m.Prepare("DELETE FROM node");
+  m.hasChildren = m.Prepare("SELECT 1 FROM node WHERE parent = ?1 LIMIT 1");
+  m.childrenOf = m.Prepare("SELECT k, rank, val FROM node WHERE parent = ?1");
+}
+
+JsonStore::~JsonStore() = default;
+
+json JsonStore::Normalize(const json& value, size_t depthOfPath) { return NormalizeAt(value, depthOfPath); }
+
+json JsonStore::Get(std::string_view path) {
+  auto keys = SplitPath(path);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  Impl::Txn txn(*impl_, false);
+  json value = impl_->Load(keys);
+  txn.Commit();
+  return value;
+}
+
+std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery& query) {
+  auto keys = SplitPath(path);
+  if (query.order == StoreQuery::Order::Child) {
+    if (auto problem = KeyProblem(query.child)) {
+      throw StoreError(StoreError::Kind::BadKey, "order by child: " + *problem);
+    }
+  }
+  const std::string s = StoredPath(keys);
+  const int64_t n = query.limit == StoreQuery::Limit::None ? -1 : static_cast<int64_t>(query.count);
+  Impl& m = *impl_;
+  std::lock_guard<std::mutex> lock(m.mutex);
+  Impl::Txn txn(m, false);
+
+  std::vector<std::string> order;  // stored keys of the children, in the query's order
+  if (n == 0) {
+  } else if (query.order == StoreQuery::Order::Key) {
+    if (query.limit == StoreQuery::Limit::Last) {
+      order = m.ChildKeys(m.keysDesc, s, n);
+      std::reverse(order.begin(), order.end());
+    } else {
+      order = m.ChildKeys(m.keysAsc, s, n);
+    }
+  } else {
+    const std::string child = StoredKey(query.child);
+    if (query.limit == StoreQuery::Limit::Last) {
+      // From the top: the ordered children are found by the index; those without the child come
+      // first in the order, so they are only reached when the index has fewer than asked.
+      auto ranked = m.ByChild(m.byChildDesc, s, child, n);
+      std::reverse(ranked.begin(), ranked.end());
+      if (static_cast<int64_t>(ranked.size()) < n) {
+        order = m.Missing(m.missingDesc, s, child, n - static_cast<int64_t>(ranked.size()));
+        std::reverse(order.begin(), order.end());
+      }
+      order.insert(order.end(), ranked.begin(), ranked.end());
+    } else {
+      order = m.Missing(m.missingAsc, s, child, n);
+      if (n < 0 || static_cast<int64_t>(order.size()) < n) {
+        auto ranked = m.ByChild(m.byChildAsc, s, child, n < 0 ? -1 : n - static_cast<int64_t>(order.size()));
+        order.insert(order.end(), ranked.begin(), ranked.end());
+      }
+    }
+  }
+  std::vector<json> values = m.LoadChildren(s, order);
+  std::vector<StoreChild> out;
+  out.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) out.push_back(StoreChild{KeyFromStored(order[i]), std::move(values[i])});
+  txn.Commit();
+  return out;
+}
+
+void JsonStore::Set(std::string_view path, const json& value) {
+  auto keys = SplitPath(path);
+  json normalized = NormalizeAt(value, keys.size());
+  if (keys.empty() && !normalized.is_null() && !normalized.is_object()) {
+    throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
+  }
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  Impl::Txn txn(*impl_, true);
+  impl_->Write(keys, normalized);
+  txn.Commit();
+}
+
+void JsonStore::Checkpoint() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail(impl_->db, "store: checkpoint");
+}
+
+void JsonStore::Remove(std::string_view path) { Set(path, json()); }
+
+std::string JsonStore::Push(std::string_view path, const json& value) {
+  auto keys = SplitPath(path);
+  std::string key = push_keys::Next();
+  keys.push_back(key);
+  Set(JoinPath(keys), value);
+  return key;
+}
+
+bool JsonStore::CompareAndSet(std::string_view path, const json& expected, const json& desired, json* current) {
+  auto keys = SplitPath(path);
+  json want = NormalizeAt(expected, keys.size());
+  json next = NormalizeAt(desired, keys.size());
+  if (keys.empty() && !next.is_null() && !next.is_object()) {
+    throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
+  }
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  Impl::Txn txn(*impl_, true);
+  json found = impl_->Load(keys);
+  bool match = found == want;
+  if (match) impl_->Write(keys, next);
+  txn.Commit();
+  if (current) *current = match ? next : std::move(found);
+  return match;
+}
+
+JsonStore::TransactionResult JsonStore::Transaction(std::string_view path, const TransactionUpdate& update,
+                                                    int maxAttempts) {
+  json current = Get(path);
+  for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+    std::optional<json> next = update(current);
+    if (!next) return TransactionResult{false, current};
+    json found;
+    if (CompareAndSet(path, current, *next, &found)) return TransactionResult{true, found};
+    current = std::move(found);
+  }
+  throw StoreError(StoreError::Kind::Storage,
+                   "transaction at \"" + Printable(path) + "\" gave up after " + std::to_string(maxAttempts) +
+                       " attempts; other writers kept changing the value");
+}
