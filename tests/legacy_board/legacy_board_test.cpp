@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,10 +79,10 @@ class FakeBoard {
   int Reads() const { return server_.RequestCount(kReadPath); }
 
  private:
-  HttpTestServer server_;
   mutable std::mutex m_;
   std::vector<std::pair<std::string, int>> entries_;
   std::optional<HttpTestServer::Reply> custom_;
+  HttpTestServer server_;  // last, so it stops before what its handlers use goes away
 };
 
 class LegacyBoardTest : public ::testing::Test {

@@ -22,6 +22,7 @@ struct VideoPlayer::Feed {
   struct Item {
     std::shared_ptr<VideoFrame> frame;  // null for the end of a pass
     double at = 0;                      // on the player's clock
+    double duration = 0;                // how long the frame shows
   };
 
   // Shared with the worker.
@@ -77,12 +78,12 @@ struct VideoPlayer::Feed {
           last = frame->time;
           any = true;
           if (!feed->Reserve()) return;
-          double at = offset + frame->time;
-          MainThreadQueue::Post([feed, frame, at] { feed->items.push_back({frame, at}); });
+          double at = offset + frame->time, duration = decoder.frameDuration();
+          MainThreadQueue::Post([feed, frame, at, duration] { feed->items.push_back({frame, at, duration}); });
           frame = std::make_shared<VideoFrame>();
         }
         double end = offset + (any ? last + decoder.frameDuration() : 0);
-        MainThreadQueue::Post([feed, end] { feed->items.push_back({nullptr, end}); });
+        MainThreadQueue::Post([feed, end] { feed->items.push_back({nullptr, end, 0}); });
         if (!any || !feed->Looping()) return;  // a pass without pictures would loop for ever
         decoder.Rewind();
         offset = end;
@@ -118,7 +119,7 @@ void VideoPlayer::Play() {
   playing_ = true;
   startedSent_ = false;
   frame_ = -1;
-  clock_ = passStart_ = time_ = 0;
+  clock_ = passStart_ = time_ = shownUntil_ = 0;
   passes_ = 0;
   feed_ = std::make_shared<Feed>();
   feed_->looping = isLooping;
@@ -161,6 +162,7 @@ void VideoPlayer::Update() {
     if (item.frame) {
       f.Take();
       shown = std::move(item.frame);
+      shownUntil_ = item.at + item.duration;
       continue;
     }
     // The end of a pass.
@@ -185,6 +187,9 @@ void VideoPlayer::Update() {
     texture_ = Sprite::FromImage(std::move(shown->image), "video");
     frame_ = shown->index;
   }
+  // Decoding fell behind: the clock waits at the end of the frame shown, so the clip pauses
+  // rather than racing through the frames as they come.
+  if (f.items.empty() && clock_ > shownUntil_) clock_ = shownUntil_;
   time_ = clock_ - passStart_;
   if (!startedSent_ && frame_ >= 0) {
     startedSent_ = true;

@@ -4,8 +4,8 @@
 // A worker thread decodes a few frames ahead; each frame reaches the player through the
 // main-thread queue, so the player's state is touched by the main thread only. Playback advances
 // with the engine's game time in Update: the first frame shows as soon as it is decoded (that is
-// `started`), later frames when their time has come; frames whose time passed while the game was
-// busy are skipped, not shown late one by one.
+// `started`), later frames when their time has come. Frames whose time passed during a long game
+// frame are skipped, not shown late one by one; when decoding falls behind, playback waits.
 #include <memory>
 #include <string>
 
@@ -54,6 +54,7 @@ class VideoPlayer : public Behaviour {
   int frame_ = -1;
   double clock_ = 0;  // seconds since the first frame, over every pass
   double passStart_ = 0;
+  double shownUntil_ = 0;  // on the clock: the end of the frame shown
   double time_ = 0;
   int passes_ = 0;
 };
