@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/child_process.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
@@ -109,6 +110,16 @@ TEST(VideoDecoder, DecodesEveryFrameOfTheBuiltClipInOrder) {
   EXPECT_EQ(f.index, 0);
   EXPECT_EQ(f.time, 0);
   EXPECT_EQ(f.image.rgba, first.image.rgba);
+}
+
+TEST(IntroClip, TheToolWritesTheSameBytesEveryRun) {
+  ScratchFile out("");
+  std::string err;
+  ASSERT_EQ(ChildProcess::Run({std::string(TWINPIX_BINARY_DIR) + "/tools/introclip/twinpix-intro", "--out", out.path()},
+                              nullptr, &err),
+            0)
+      << err;
+  EXPECT_TRUE(ReadAll(out.path()) == ReadAll(kClip));
 }
 
 TEST(VideoDecoder, MissingAndDamagedFilesFailNamingFileAndReason) {
