@@ -23,6 +23,7 @@ struct VideoPlayer::Feed {
     std::shared_ptr<VideoFrame> frame;  // null for the end of a pass
     double at = 0;                      // on the player's clock
     double duration = 0;                // how long the frame shows
+    bool last = false;                  // an end after which the worker decodes no more
   };
 
   // Shared with the worker.
@@ -83,8 +84,10 @@ struct VideoPlayer::Feed {
           frame = std::make_shared<VideoFrame>();
         }
         double end = offset + (any ? last + decoder.frameDuration() : 0);
-        MainThreadQueue::Post([feed, end] { feed->items.push_back({nullptr, end, 0}); });
-        if (!any || !feed->Looping()) return;  // a pass without pictures would loop for ever
+        // A pass without pictures would loop for ever.
+        bool final = !any || !feed->Looping();
+        MainThreadQueue::Post([feed, end, final] { feed->items.push_back({nullptr, end, 0, final}); });
+        if (final) return;
         decoder.Rewind();
         offset = end;
       }
@@ -135,7 +138,8 @@ void VideoPlayer::Stop() {
 
 void VideoPlayer::Update() {
   if (!playing_ || !feed_) return;
-  Feed& f = *feed_;
+  std::shared_ptr<Feed> feed = feed_;  // alive for this call, whatever the handlers do
+  Feed& f = *feed;
   {
     std::lock_guard<std::mutex> lock(f.mutex);
     f.looping = isLooping;
@@ -172,7 +176,7 @@ void VideoPlayer::Update() {
       frame_ = shown->index;
       shown.reset();
     }
-    if (!isLooping) {
+    if (!isLooping || item.last) {
       time_ = item.at - passStart_;  // a finished clip stays at its length
       Stop();
       loopPointReached.Invoke();
@@ -181,7 +185,7 @@ void VideoPlayer::Update() {
     passStart_ = item.at;
     time_ = clock_ - passStart_;
     loopPointReached.Invoke();
-    if (!playing_ || feed_.get() != &f) return;  // a handler stopped or restarted the player
+    if (!playing_ || feed_ != feed) return;  // a handler stopped or restarted the player
   }
   if (shown) {
     texture_ = Sprite::FromImage(std::move(shown->image), "video");
