@@ -157,7 +157,7 @@ TEST_F(SettingsTest, SecretsStayOutOfLogsAndErrors) {
 
   // Shipped secret values never leak through a log line about the settings either.
   for (const auto& row : Settings::Table()) {
-    if (row.secret) {
+    if (row.secret && !row.defaultValue.empty()) {  // an empty default has nothing to leak
       EXPECT_EQ(capture.Count(row.defaultValue), 0) << row.key;
     }
   }
@@ -193,7 +193,7 @@ TEST(SettingsDocs, ListExactlyTheTable) {
                         : s.defaultValue.empty() ? "(empty)"
                                                  : "`" + s.defaultValue + "`";
     EXPECT_EQ(it->second.second, shown) << s.key;
-    if (s.secret) {
+    if (s.secret && !s.defaultValue.empty()) {  // an empty default has nothing to leak
       EXPECT_EQ(doc.find(s.defaultValue), std::string::npos) << s.key;
     }
   }

@@ -1,0 +1,35 @@
+#include "legacy_board/display_highscores.h"
+
+#include <string>
+
+void DisplayHighscores::Start() {
+  for (size_t i = 0; i < rNames.size(); ++i)
+    if (rNames[i]) rNames[i]->text = std::to_string(i + 1) + ". Fetching...";
+  myScores = GetComponent<HighScores>();
+  StartCoroutine(RefreshHighscores());
+}
+
+void DisplayHighscores::OnEnable() {
+  // Hiding the list stops its routine; shown again, it refreshes again (Start runs only once).
+  if (started()) StartCoroutine(RefreshHighscores());
+}
+
+void DisplayHighscores::SetScoresToMenu(const std::vector<PlayerScore>& highscoreList) {
+  for (size_t i = 0; i < rNames.size(); ++i) {
+    Text* score = i < rScores.size() ? rScores[i] : nullptr;
+    if (rNames[i]) rNames[i]->text = std::to_string(i + 1) + ". ";
+    if (i < highscoreList.size()) {
+      if (score) score->text = std::to_string(highscoreList[i].score);
+      if (rNames[i]) rNames[i]->text = highscoreList[i].username;
+    } else if (score) {
+      score->text.clear();  // a row emptied by a shorter list keeps no old score
+    }
+  }
+}
+
+Coroutine DisplayHighscores::RefreshHighscores() {
+  while (true) {
+    if (myScores) myScores->DownloadScores();
+    co_await WaitForSeconds(kRefreshSeconds);
+  }
+}
