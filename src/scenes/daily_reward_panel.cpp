@@ -1,0 +1,7 @@
+#include "scenes/shell_panels.h"
+
+namespace ShellPanels {
+
+void BuildDailyReward(const Context&) {}
+
+}  // namespace ShellPanels
