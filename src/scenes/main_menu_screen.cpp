@@ -8,6 +8,7 @@
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
 #include "shell/mainmenu.h"
+#include "shell/store.h"
 #include "social/firebase_leader_board.h"
 #include "state/color_setup.h"
 #include "state/setting_screen.h"
@@ -95,12 +96,15 @@ void BuildMenu(Built& b) {
     if (Mainmenu* mm = menu.get()) {
       mm->CloseAllMenus();
       mm->OnClick_StoreScreen();
+      if (Store* st = Store::instance.get()) st->UpdateCurrency();
     }
   }, m);
   Tint(b, store);
   Button* board = MakeButton(s, "LeaderboardButton", Anchor::Center, {480, 150}, {255, -290},
                              LabelStyle("Leaderboard", "star", Palette::Sky));
   m->LeaderboardButton = board;
+  // One line, shrunk to fit beside the icon.
+  if (Text* label = board->gameObject()->GetComponentInChildren<Text>()) label->wrap = false;
   GameObject* loading = MakeImage(&board->transform(), "leaderboardLoadingIcon", "clock", Anchor::Left, {110, 110},
                                   {83, 0}, Palette::White, Palette::White);
   loading->transform().SetPivot({0.5f, 0.5f});
