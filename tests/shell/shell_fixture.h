@@ -45,6 +45,8 @@ class ShellTest : public ::testing::Test {
     Ui::Install();
     Screen::SetSize(1080, 1920);
     PlayerPrefs::SetInt(PrefKeys::Sound, 1);
+    // The day's reward already claimed, so the panel stays out of tests about other things.
+    PlayerPrefs::SetString(PrefKeys::LastRewardTime, "2026-12-22T11:00:00Z");
     SceneManager::SetFirstScreenHook(CreateLongLivedObjects);
     RegisterMainMenuScreen();
     RegisterCategorySelectionScreen();
