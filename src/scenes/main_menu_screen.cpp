@@ -9,6 +9,7 @@
 #include "scenes/ui_kit.h"
 #include "shell/mainmenu.h"
 #include "shell/store.h"
+#include "shell/update_check.h"
 #include "social/firebase_leader_board.h"
 #include "state/color_setup.h"
 #include "state/setting_screen.h"
@@ -483,6 +484,29 @@ void BuildLeaderboard(Built& b) {
   (void)Body;
 }
 
+// The update prompt, shown by its check when a newer version is announced.
+void BuildUpdatePrompt(Built& b) {
+  GameObject* holder = Node(b.root, "UpdateCheck");
+  auto* check = holder->AddComponent<UpdateCheck>();
+  Panel p = MakePanel(&holder->transform(), "updatePanel", {860, 860}, "Update");
+  Transform* c = &p.card->transform();
+  MakeImage(c, "Icon", "next", Anchor::Top, {170, 170}, {0, -150}, Palette::White, Palette::Good);
+  MakeText(c, "Text", "A new version of Twinpix is out. Update to keep playing with everyone.", Anchor::Center,
+           {760, 220}, {0, -50}, Body(44));
+  Button* update = MakeButton(c, "UpdateClick", Anchor::Bottom, {360, 140}, {-195, 60},
+                              LabelStyle("Update", "next", Palette::Good));
+  BindHandler(update, check, "UpdateClick");
+  Tint(b, update);
+  Button* later = MakeButton(c, "Later", Anchor::Bottom, {360, 140}, {195, 60}, LabelStyle("Later", "", Palette::Sky));
+  Ref<GameObject> panel(p.root);
+  auto hide = [panel] {
+    if (GameObject* go = panel.get()) go->SetActive(false);
+  };
+  BindClick(later, hide);
+  CloseOnBack(p.root, hide, check);
+  check->updatePanel = p.root;
+}
+
 }  // namespace
 
 void MainMenuScreen::Build(Scene&) {
@@ -516,6 +540,7 @@ void MainMenuScreen::Build(Scene&) {
   BuildPayouts(b);
   BuildPrompts(b);
   ShellPanels::BuildDailyReward(ctx);
+  BuildUpdatePrompt(b);
 
   // Back on the menu asks before quitting.
   Ref<GameObject> quit(MakeQuitPrompt(b.root));

@@ -7,6 +7,7 @@
 #include "scenes/level_selection_screen.h"
 #include "scenes/long_lived_objects.h"
 #include "scenes/main_menu_screen.h"
+#include "scenes/splash_screen.h"
 
 void RegisterScreens() {
   // The objects that live for the whole run come with whichever screen the run opens on.
@@ -16,4 +17,5 @@ void RegisterScreens() {
   RegisterLevelSelectionScreen();
   RegisterGameplayScreen();
   RegisterMainMenuScreen();
+  RegisterSplashScreen();
 }
