@@ -7,6 +7,7 @@
 #include "scenes/quit_prompt.h"
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
+#include "shell/initial_tutorial.h"
 #include "shell/mainmenu.h"
 #include "shell/store.h"
 #include "shell/update_check.h"
@@ -188,6 +189,8 @@ void BuildSettings(Built& b) {
       if (Mainmenu* mm = menu.get()) {
         if (handler == "OnClick_TutorialScreen" || handler == "OnClick_AboutsScreen") mm->CloseAllMenus();
         mm->CallHandler(handler);
+        if (handler == "OnClick_TutorialScreen")
+          for (size_t p = 0; p < mm->Pages_Of_tutorial.size(); ++p) mm->Pages_Of_tutorial[p]->SetActive(p == 0);
       }
     }, m);
     if (i < 2) Tint(b, link);
@@ -252,15 +255,53 @@ void BuildTutorial(Built& b) {
       }, m);
       Tint(b, next);
     } else {
-      Button* done = MakeButton(c, "Done", Anchor::Bottom, {420, 140}, {0, 70}, LabelStyle("Play", "play", Palette::Good));
-      BindClick(done, [menu] {
-        if (Mainmenu* mm = menu.get()) mm->OnClick_playbtn();
+      Button* done = MakeButton(c, "TryIt", Anchor::Bottom, {420, 140}, {0, 70},
+                                LabelStyle("Try it", "play", Palette::Good));
+      Ref<GameObject> pageRef(page);
+      BindClick(done, [menu, pageRef] {
+        if (Mainmenu* mm = menu.get()) mm->Soundonly();
+        if (GameObject* pg = pageRef.get())
+          if (Transform* guided = pg->transform().Find("GuidedTutorial")) guided->gameObject()->SetActive(true);
       }, m);
+      Tint(b, done);
     }
     pg->SetActive(i == 0);
     b.menu->Pages_Of_tutorial.push_back(pg);
   }
+  ShellPanels::BuildGuidedTutorial({b.menu, b.theme, b.root}, page);
   b.menu->TutorialScreen = page;
+}
+
+// Shown on the first visit: a welcome that leads to the tutorial.
+void BuildInitialTutorial(Built& b) {
+  Mainmenu* m = b.menu;
+  GameObject* holder = Node(b.root, "InitialTutorial");
+  auto* first = holder->AddComponent<InitialTutorial>();
+  Panel p = MakePanel(&holder->transform(), "tutorialPanel", {880, 900}, "Welcome!");
+  Transform* c = &p.card->transform();
+  MakeImage(c, "Icon", "title_logo", Anchor::Top, {560, 187}, {0, -170}, Palette::White, Palette::Clear);
+  MakeText(c, "Text", "Two pictures, a few differences, three lives and a clock. Want a quick tour first?",
+           Anchor::Center, {760, 220}, {0, -60}, Body(44));
+  Ref<GameObject> panel(p.root);
+  Ref<Mainmenu> menu(m);
+  Button* show = MakeButton(c, "ShowMe", Anchor::Bottom, {360, 140}, {-195, 60},
+                            LabelStyle("Show me", "play", Palette::Good));
+  BindClick(show, [menu, panel] {
+    if (GameObject* go = panel.get()) go->SetActive(false);
+    if (Mainmenu* mm = menu.get()) {
+      mm->CloseAllMenus();
+      mm->OnClick_TutorialScreen();
+    }
+  }, m);
+  Tint(b, show);
+  Button* later = MakeButton(c, "Later", Anchor::Bottom, {360, 140}, {195, 60}, LabelStyle("Later", "", Palette::Sky));
+  auto hide = [panel] {
+    if (GameObject* go = panel.get()) go->SetActive(false);
+  };
+  BindClick(later, hide);
+  CloseOnBack(p.root, hide, m);
+  p.root->SetActive(false);
+  first->tutorialPanel = p.root;
 }
 
 void BuildFaq(Built& b) {
@@ -539,6 +580,7 @@ void MainMenuScreen::Build(Scene&) {
   BuildLeaderboard(b);
   BuildPayouts(b);
   BuildPrompts(b);
+  BuildInitialTutorial(b);
   ShellPanels::BuildDailyReward(ctx);
   BuildUpdatePrompt(b);
 

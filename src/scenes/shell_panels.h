@@ -20,6 +20,8 @@ struct Context {
 GameObject* MakePage(const Context& ctx, const std::string& name, const std::string& title);
 // "StoreScreen" with its Store; returns the page.
 GameObject* BuildStore(const Context& ctx);
+// The guided tutorial over a sample puzzle, "GuidedTutorial" under the tutorial page, hidden.
+void BuildGuidedTutorial(const Context& ctx, GameObject* page);
 // The daily reward's objects and its "dailyRewardPanel".
 void BuildDailyReward(const Context& ctx);
 }  // namespace ShellPanels

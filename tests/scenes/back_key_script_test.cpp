@@ -78,7 +78,7 @@ const std::vector<std::string> kQuiet{"--pref", "ADS_DISCLAIMER=1", "--pref", "P
 
 // The day's reward already taken, so its panel does not open over the menu.
 const std::vector<std::string> kOnMenu{"--start-screen", "MainMenu", "--now", "2026-12-22T12:00:00Z", "--pref",
-                                       "LastRewardTime=2026-12-22T11:00:00Z"};
+                                       "LastRewardTime=2026-12-22T11:00:00Z", "--pref", "TutorialComplete=1"};
 
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -105,7 +105,8 @@ std::vector<Case> Cases() {
       // Level, grid, categories, the menu, then the prompt.
       {"EachScreenGoesBackOneStep",
        With(With({"--start-screen", "Gameplay"}, kQuiet), {"--now", "2026-12-22T12:00:00Z", "--pref",
-                                                           "LastRewardTime=2026-12-22T11:00:00Z"}),
+                                                           "LastRewardTime=2026-12-22T11:00:00Z", "--pref",
+                                                           "TutorialComplete=1"}),
        Esc(1.5) + Tree(2.0) + Esc(2.5) + Tree(3.0) + AndroidBack(3.5) + Tree(4.0) + Esc(4.5) + Tree(5.0),
        {{"LevelSelection", {}, {}},
         {"CategorySelection", {}, {}},

@@ -44,6 +44,7 @@ TEST(ShellScriptTest, SplashMenuLevelHomeStoreThemeTwo) {
       Tree(1.0) +                                              // 0: the splash
       Tree(10.0) +                                             // 1: the menu with the day's reward
       Tap(10.5, "**/dailyRewardPanel/Card/CollectReward") +    //
+      Esc(10.8) +                                              // the first visit's welcome
       Tap(11.0, "**/MainmenuScreen/OnClick_playbtn") +         //
       Tree(11.6) +                                             // 2: categories
       Tap(11.8, "**/playbuttonAnime") +                        //
@@ -83,6 +84,8 @@ TEST(ShellScriptTest, SplashMenuLevelHomeStoreThemeTwo) {
                            "LevelSelection", "MainMenu", "MainMenu"};
   for (size_t i = 0; i < trees.size(); ++i) EXPECT_EQ(trees[i]["screen"], screens[i]) << "listing " << i;
   EXPECT_TRUE(Active(trees[1], "dailyRewardPanel"));
+  EXPECT_TRUE(Active(trees[1], "tutorialPanel"));
+  EXPECT_FALSE(Active(trees[5], "tutorialPanel"));
   EXPECT_FALSE(Active(trees[5], "dailyRewardPanel"));  // once a day
   EXPECT_EQ(SpriteOf(trees[5], "Background"), "bg_0");
   EXPECT_EQ(SpriteOf(trees[6], "Background"), "bg_2");
@@ -91,6 +94,7 @@ TEST(ShellScriptTest, SplashMenuLevelHomeStoreThemeTwo) {
   EXPECT_EQ(prefs["Theme"], 2);
   EXPECT_EQ(prefs["COINS_AMOUNT"], 50);
   EXPECT_EQ(prefs["PayoutsShown"], 1);
+  EXPECT_EQ(prefs["TutorialComplete"], 1);
   EXPECT_TRUE(prefs["LastRewardTime"].is_string());
   EXPECT_NE(err.find("No online backend: playing as a local player"), std::string::npos) << err;
 }

@@ -47,6 +47,7 @@ class ShellTest : public ::testing::Test {
     PlayerPrefs::SetInt(PrefKeys::Sound, 1);
     // The day's reward already claimed, so the panel stays out of tests about other things.
     PlayerPrefs::SetString(PrefKeys::LastRewardTime, "2026-12-22T11:00:00Z");
+    PlayerPrefs::SetInt(PrefKeys::TutorialComplete, 1);
     SceneManager::SetFirstScreenHook(CreateLongLivedObjects);
     RegisterMainMenuScreen();
     RegisterCategorySelectionScreen();

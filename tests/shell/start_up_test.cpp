@@ -28,6 +28,7 @@ class StartUpTest : public ShellTest, public ::testing::WithParamInterface<Start
     RegisterSplashScreen();
     PlayerPrefs::Close();  // a first start unless the case says otherwise
     PlayerPrefs::SetInt(PrefKeys::Sound, 1);
+    PlayerPrefs::SetInt(PrefKeys::TutorialComplete, 1);
   }
 };
 
