@@ -4,10 +4,12 @@
 #include "platform/core/screen.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/ui.h"
+#include "scenes/chinese_texts.h"
 #include "scenes/quit_prompt.h"
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
 #include "shell/initial_tutorial.h"
+#include "shell/lang_changer.h"
 #include "shell/mainmenu.h"
 #include "shell/store.h"
 #include "shell/update_check.h"
@@ -462,7 +464,7 @@ void BuildProfile(Built& b) {
   GameObject* face = MakeImage(&ring->transform(), "Display_Avatrs", "profile", Anchor::Center, {290, 290}, {},
                                Palette::White, Palette::Sky);
   m->Display_Avatrs.push_back(face->GetComponent<Image>());
-  Text* name = MakeText(c, "Name", "Player", Anchor::Top, {800, 110}, {0, -450},
+  Text* name = MakeText(c, "Name", LangChanger::StoredChinese() ? "玩家" : "Player", Anchor::Top, {800, 110}, {0, -450},
                         TextStyle{64, Palette::Ink, true, TextAnchor::MiddleCenter, true});
   if (FirebaseManager* fm = FirebaseManager::Instance())
     if (!fm->_UserData.Name.empty()) name->text = fm->_UserData.Name;
@@ -518,7 +520,9 @@ void BuildLeaderboard(Built& b) {
         text += std::to_string(place) + ".  " + u.Name + "   " + std::to_string(u.Score) + "\n";
       }
     }
-    if (text.empty()) text = "The weekly leaderboard shows here once you play online.";
+    if (text.empty())
+      text = LangChanger::StoredChinese() ? "联网游戏后，这里会显示每周排行榜。"
+                                          : "The weekly leaderboard shows here once you play online.";
     list->text = text;
     go->SetActive(true);
   }, m);
@@ -589,6 +593,12 @@ void MainMenuScreen::Build(Scene&) {
   BackOnScreen(rootGo, [quit] {
     if (GameObject* prompt = quit.get()) prompt->SetActive(true);
   }, b.menu);
+
+  // Texts switch to Chinese once the Chinese build has started; the version line keeps its number.
+  ChineseTexts::Add(rootGo, ChineseTexts::MainMenu());
+  if (LangChanger::StoredChinese())
+    if (Transform* v = b.root->Find("AboutsScreen/Card/Version"))
+      v->gameObject()->GetComponent<Text>()->text = "版本 " + Settings::GetString("app.version");
 
   // The high-score entry shows once its panel is part of the screen.
   if (Transform* hs = b.root->Find("MainmenuScreen/HighScores"))

@@ -2,7 +2,10 @@
 
 #include "platform/core/screen.h"
 #include "platform/ui/ui.h"
+#include "platform/storage/settings.h"
+#include "scenes/chinese_texts.h"
 #include "scenes/quit_prompt.h"
+#include "shell/lang_changer.h"
 #include "scenes/ui_kit.h"
 #include "shell/splash.h"
 #include "state/color_setup.h"
@@ -56,6 +59,9 @@ void SplashScreen::Build(Scene&) {
   BackOnScreen(rootGo, [quit] {
     if (GameObject* prompt = quit.get()) prompt->SetActive(true);
   }, splash);
+
+  // The Chinese build says so here, for this run and every later one.
+  ChineseTexts::Add(rootGo, ChineseTexts::Splash())->IsChinese = Settings::GetBool("app.chinese_build");
 }
 
 void RegisterSplashScreen() { SceneManager::Register(SplashScreen::kName, SplashScreen::kBuildIndex, SplashScreen::Build); }

@@ -5,6 +5,7 @@
 #include "platform/ui/ui.h"
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
+#include "shell/lang_changer.h"
 #include "shell/mainmenu.h"
 #include "shell/store.h"
 #include "shell/store_manager.h"
@@ -30,6 +31,13 @@ std::vector<std::string> ThemeNames(size_t count) {
     // The names are only captions: numbers will do.
   }
   for (size_t i = names.size(); i < count; ++i) names.push_back("Theme " + std::to_string(i + 1));
+  if (LangChanger::StoredChinese()) {
+    static const std::pair<const char*, const char*> zh[] = {
+        {"Sunrise", "日出"}, {"Ocean", "海洋"}, {"Meadow", "草地"}, {"Lavender", "薰衣草"}, {"Berry", "莓果"}};
+    for (auto& n : names)
+      for (const auto& [en, cn] : zh)
+        if (n == en) n = cn;
+  }
   return names;
 }
 

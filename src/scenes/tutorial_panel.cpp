@@ -4,6 +4,7 @@
 #include "platform/ui/ui.h"
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
+#include "shell/lang_changer.h"
 #include "shell/mainmenu.h"
 #include "shell/tutorial_manager.h"
 #include "state/color_setup.h"
@@ -99,10 +100,15 @@ void BuildGuidedTutorial(const Context& ctx, GameObject* page) {
   GameObject* caption = Place(GameObject::Create("Caption", r), Anchor::Top, {960, 170}, {0, -20});
   AddText(caption, "", Light(46, false));
   auto* anim = caption->AddComponent<Animator>();
-  anim->AddState(Caption("first", "Tap the difference on the top picture."), true);
-  anim->AddState(Caption("second", "Both pictures count. Tap this one on the bottom picture."));
-  anim->AddState(Caption("third", "Stuck? The hint button shows you where one is. Tap it."));
-  anim->AddState(Caption("Fourth", "Find them all before the clock runs out. Ready?"));
+  // The captions are the animation's own: they follow the stored language when the page is made.
+  const bool zh = LangChanger::StoredChinese();
+  anim->AddState(Caption("first", zh ? "点击上面图片中的不同之处。" : "Tap the difference on the top picture."), true);
+  anim->AddState(Caption("second", zh ? "两张图片都可以点。点击下面图片中的这一处。"
+                                      : "Both pictures count. Tap this one on the bottom picture."));
+  anim->AddState(Caption("third", zh ? "卡住了？提示按钮会告诉你一处不同在哪里。点击它。"
+                                     : "Stuck? The hint button shows you where one is. Tap it."));
+  anim->AddState(Caption("Fourth", zh ? "在时间结束前全部找出。准备好了吗？"
+                                      : "Find them all before the clock runs out. Ready?"));
   anim->AddTrigger("second", "second");
   anim->AddTrigger("third", "third");
   anim->AddTrigger("Fourth", "Fourth");
@@ -149,7 +155,8 @@ void BuildGuidedTutorial(const Context& ctx, GameObject* page) {
   GameObject* story = Place(GameObject::Create("Story", ec), Anchor::Center, {760, 260}, {0, -90});
   AddText(story, "", TextStyle{44, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   auto* writer = story->AddComponent<Text_Witer>();
-  writer->story = "You are ready. Every first win adds to your weekly score: the best players win a prize!";
+  writer->story = zh ? "准备好了！每一关第一次过关都会增加你的每周得分：最佳玩家将赢得奖品！"
+                     : "You are ready. Every first win adds to your weekly score: the best players win a prize!";
   writer->TypingDelay = 0.03f;
   writer->Creditz = creditz;
   KeepOnBack(end.root);

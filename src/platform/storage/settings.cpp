@@ -58,6 +58,8 @@ const std::vector<SettingInfo>& Rows() {
      false},
     {"app.store_url", T::String, "https://play.google.com/store/apps/details?id=com.twinpix.game",
      "The app's store page (update prompt, rating popup)", false},
+    {"app.chinese_build", T::Bool, "false",
+     "The Chinese build: its splash switches the game's texts to Chinese, for this run and every later one", false},
     {"app.privacy_url", T::String, "https://twinpix.example/privacy", "The privacy policy page", false},
     {"app.terms_url", T::String, "https://twinpix.example/terms", "The terms of use page", false},
     {"ads.is_test_ads", T::Bool, "true", "Request ads with the test units instead of the real ones", false},
