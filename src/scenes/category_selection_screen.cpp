@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
 #include "platform/ui/ui.h"
+#include "scenes/chinese_texts.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 
@@ -145,6 +146,7 @@ void CategorySelectionScreen::Build(Scene&) {
   b.screen->profileScreen = profile;
 
   BackOnScreen(rootGo, b.screen, "OnClickHomebtn");
+  ChineseTexts::Add(rootGo, ChineseTexts::CategorySelection());
 }
 
 void RegisterCategorySelectionScreen() {

@@ -143,4 +143,72 @@ const Wording& MainMenu() {
   return w;
 }
 
+const Wording& CategorySelection() {
+  static const Wording w = {
+      {"CategoriesNewSelection/Panels/cartoonsPanel/Caption", "250 关动漫风格的关卡"},
+      {"CategoriesNewSelection/Panels/fantasyPanel/Caption", "250 关日常生活场景"},
+      {"CategoriesNewSelection/playbuttonAnime", "开始"},
+      {"CategoriesNewSelection/playbuttonlifestyle", "开始"},
+  };
+  return w;
+}
+
+const Wording& LevelSelection() {
+  static const Wording w = {
+      {"allCanvas/ProgressPopup/Card/Header/Title", "已完成！"},
+      {"allCanvas/ProgressPopup/Card/Message", "这一关的不同之处你都找到了。可以再看一遍，也可以从头再玩。"},
+      {"allCanvas/ProgressPopup/Card/OnClickPreviewProgress", "查看"},
+      {"allCanvas/ProgressPopup/Card/OnClickResetProgress", "重玩"},
+      {"allCanvas/UnlockLevelPopup/popup/Card/Header/Title", "关卡未解锁"},
+      {"allCanvas/UnlockLevelPopup/popup/Card/Level/Label", "关卡"},
+      {"allCanvas/UnlockLevelPopup/popup/Card/Message", "用 100 金币开启，或观看短视频免费开启。"},
+      {"allCanvas/UnlockLevelPopup/popup/Card/UnlockWithAd", "免费"},
+      {"allCanvas/UnlockLevelPopup/showGetCoins/Card/Header/Title", "金币不足"},
+      {"allCanvas/UnlockLevelPopup/showGetCoins/Card/Message", "开启需要 100 金币。观看短视频可获得 200 金币。"},
+      {"allCanvas/UnlockLevelPopup/coinRewardAfterAd/Card/Header/Title", "+200 金币"},
+      {"allCanvas/UnlockLevelPopup/coinRewardAfterAd/Card/Message", "金币已放入你的钱包。"},
+      {"allCanvas/UnlockLevelPopup/coinRewardAfterAd/Card/Ok", "太好了"},
+      {"allCanvas/LoadingManager/loadingPanelUI/Card/Text", "加载中……"},
+  };
+  return w;
+}
+
+const Wording& Gameplay() {
+  static const Wording w = {
+      {"allCanvas/extraLevelPopup/Card/Header/Title", "奖励关卡！"},
+      {"allCanvas/extraLevelPopup/Card/Message", "每第五关奖励 200 金币。\n祝你好运！"},
+      {"allCanvas/extraLevelPopup/Card/CloseExtraLevel", "开始"},
+      {"allCanvas/adsDisclaimer/Card/Header/Title", "提示"},
+      {"allCanvas/adsDisclaimer/Card/Message",
+       "Twinpix 依靠短视频广告免费提供。看不看由你决定：换一个提示、更多时间或再来一次机会。"},
+      {"allCanvas/adsDisclaimer/Card/CloseAdDisclaimer", "知道了"},
+      {"allCanvas/SettingScreen/Card/Header/Title", "设置"},
+      {"allCanvas/SettingScreen/Card/SoundLabel", "音效"},
+      {"allCanvas/SettingScreen/Card/MusicLabel", "音乐"},
+      {"allCanvas/SettingScreen/Card/VibrationLabel", "振动"},
+      {"allCanvas/SettingScreen/Card/OnClickHomeButton", "关卡"},
+      {"allCanvas/GameWinText/Card/Header/Title", "太棒了！"},
+      {"allCanvas/GameWinText/Card/Level/Label", "关卡"},
+      {"allCanvas/GameWinText/Card/OnClickNextButton", "下一关"},
+      {"allCanvas/GameOVerText/Card/Header/Title", "闯关失败"},
+      {"allCanvas/GameOVerText/Card/gameOverTime/Message", "时间到！"},
+      {"allCanvas/GameOVerText/Card/gameOverTime/Offer", "观看短视频即可继续"},
+      {"allCanvas/GameOVerText/Card/gameOverTime/ShowVideoAd_forOneMoreTime", "+30 秒"},
+      {"allCanvas/GameOVerText/Card/gameOverLives/Message", "生命用完了！"},
+      {"allCanvas/GameOVerText/Card/gameOverLives/Offer", "观看短视频即可继续"},
+      {"allCanvas/GameOVerText/Card/gameOverLives/ShowVideoAd_forOneMorechance", "+1 生命"},
+      {"allCanvas/HelpPopup/Card/Header/Title", "需要帮忙吗？"},
+      {"allCanvas/HelpPopup/Card/Message", "观看短视频，再获得 30 秒和一条生命继续玩。"},
+      {"allCanvas/HelpPopup/Card/OnClick_TimeHelp", "+30 秒"},
+      {"allCanvas/HelpPopup/Card/OnClick_LifeHelp", "+1 生命"},
+      {"allCanvas/RateUsPanel/Card/Header/Title", "喜欢 Twinpix 吗？"},
+      {"allCanvas/RateUsPanel/Card/Message", "给个评分，帮助其他玩家找到我们。"},
+      {"allCanvas/RateUsPanel/Card/OnClick_rateUs_btn", "评分"},
+      {"allCanvas/RateUsPanel/Card/CloseRateUs", "稍后"},
+      {"allCanvas/MissingLevel/Card/Header/Title", "关卡无法打开"},
+      {"allCanvas/MissingLevel/Card/Message", "这一关无法打开，请选择其他关卡。"},
+  };
+  return w;
+}
+
 }  // namespace ChineseTexts

@@ -17,4 +17,7 @@ LangChanger* Add(GameObject* root, const Wording& wording);
 
 const Wording& Splash();
 const Wording& MainMenu();
+const Wording& CategorySelection();
+const Wording& LevelSelection();
+const Wording& Gameplay();
 }  // namespace ChineseTexts

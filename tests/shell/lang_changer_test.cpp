@@ -1,4 +1,5 @@
 // The Chinese build: its splash stores the choice, and the shell's screens switch every text.
+#include "scenes/gameplay_screen.h"
 #include "scenes/splash_screen.h"
 #include "shell/lang_changer.h"
 #include "shell_fixture.h"
@@ -47,6 +48,20 @@ TEST_F(LangChangerTest, OtherBuildsKeepEnglishAndOnlyTheSplashStoresTheChoice) {
   lang->IsChinese = true;
   Tick();
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::IsChinese), 0);
+}
+
+TEST_F(LangChangerTest, TheOtherScreensFollowTheStoredChoice) {
+  RegisterGameplayScreen();
+  PlayerPrefs::SetInt(PrefKeys::IsChinese, 1);
+  PlayerPrefs::SetInt(PrefKeys::ADS_DISCLAIMER, 1);
+  LogCapture log;
+  Open("CategorySelection");
+  EXPECT_EQ(TextOf("CategoriesNewSelection/playbuttonAnime/Label"), "开始");
+  Open("LevelSelection");
+  EXPECT_EQ(TextOf("allCanvas/LoadingManager/loadingPanelUI/Card/Text"), "加载中……");
+  Open("Gameplay");
+  EXPECT_EQ(TextOf("allCanvas/GameWinText/Card/OnClickNextButton/Label"), "下一关");
+  EXPECT_FALSE(log.Contains("for its Chinese wording"));
 }
 
 TEST_F(LangChangerTest, SwapsPairedObjectsAndTexts) {
