@@ -80,6 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return i.param.name; });
 
+// A bar that starts full goes straight to the sign-in wait: the menu follows the 2 s wait.
+TEST_F(ShellTest, FullBarSkipsTheFill) {
+  RegisterSplashScreen();
+  Open("SplashScreen");
+  Find("LoadingTrack/Loading_bar")->GetComponent<Image>()->fillAmount = 1;
+  Run(1.8);
+  EXPECT_EQ(ActiveScreen(), "SplashScreen");
+  Run(0.4);
+  EXPECT_EQ(ActiveScreen(), "MainMenu");
+}
+
 TEST(UpdateCheckTest, VersionsParseAsPlainDecimals) {
   EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("1.5"), 1.5);
   EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("2"), 2.0);
