@@ -34,13 +34,26 @@ Box SpotBox(const LevelTemplate* level, int spot, Vector2 fallback) {
   return {fallback, {160, 120}};
 }
 
-GameObject* Picture(Transform* parent, const std::string& name, const std::string& type, float y) {
+// The sample pictures are decoded when the tutorial is first shown, not with the menu.
+class LoadOnShow : public Behaviour {
+ public:
+  std::vector<std::pair<Image*, std::string>> pictures;
+  void OnEnable() override {
+    for (auto& [img, path] : pictures)
+      if (img && !img->sprite) {
+        img->sprite = OptionalSprite(path);
+        if (img->sprite) img->color = Palette::White;
+      }
+  }
+};
+
+GameObject* Picture(Transform* parent, const std::string& name, const std::string& type, float y, LoadOnShow* loader) {
   GameObject* frame = Place(GameObject::Create(name, parent), Anchor::Top, kPicture + Vector2{16, 16}, {0, y});
   AddImage(frame, "panel", Palette::White, Palette::Paper);
   GameObject* pic = Place(GameObject::Create("Picture", frame), Anchor::Center, kPicture);
-  Image* img = AddImage(pic, OptionalSprite(std::string(kCategory) + "/" + type + "/0"), Palette::White,
-                        Color::Hex(0x8f7ad6));
+  Image* img = AddImage(pic, SpritePtr{}, Palette::White, Color::Hex(0x8f7ad6));
   img->preserveAspect = false;
+  loader->pictures.emplace_back(img, std::string(kCategory) + "/" + type + "/0");
   return pic;
 }
 
@@ -114,8 +127,9 @@ void BuildGuidedTutorial(const Context& ctx, GameObject* page) {
   anim->AddTrigger("Fourth", "Fourth");
   tm->myanim = anim;
 
-  GameObject* original = Picture(r, "OriginalFrame", "Original", -200);
-  GameObject* copy = Picture(r, "CopyFrame", "Copy", -836);
+  auto* loader = root->AddComponent<LoadOnShow>();
+  GameObject* original = Picture(r, "OriginalFrame", "Original", -200, loader);
+  GameObject* copy = Picture(r, "CopyFrame", "Copy", -836, loader);
   const Box a = SpotBox(level, kSpotA, {320, -180}), bBox = SpotBox(level, kSpotB, {580, -60});
   tm->firstSpot = Highlight(original, "firstSpot", a);
   tm->firstSpot_2 = Highlight(copy, "firstSpot_2", a);
