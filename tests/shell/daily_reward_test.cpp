@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include "state/coins_manager.h"
@@ -42,12 +43,13 @@ class DailyRewardTest : public ShellTest {
     Settings::Set("worldtime.base_url", server_.BaseUrl());
     server_.ResetCounts();
   }
-  void OpenMenuAndWaitForTheService() {
+  // Opens the menu and runs until `done` holds after the service was asked (at most 2 s of wall
+  // time); without `done`, for answers that must change nothing, a fixed 0.3 s.
+  void OpenMenuAndWaitForTheService(const std::function<bool()>& done = {}) {
     Open("MainMenu");
     // The level picture prefetch may be ahead of it in the client's queue.
     engine->RunUntil([&] { return server_.RequestCount("/api/ip") > 0; }, 60);
-    // The answer reaches the main thread a little later: give the loopback a moment of wall time.
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < (done ? 400 : 60) && !(done && done()); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       Tick();
     }
@@ -88,14 +90,16 @@ TEST_F(DailyRewardTest, WorldTimeDecidesWhateverTheDeviceClockSays) {
   PlayerPrefs::SetString(PrefKeys::LastRewardTime, "2026-12-22T11:00:00Z");
   // The device clock says an hour later; the service says a day and an hour later.
   ServeWorldTime(R"({"abbreviation":"CET","datetime":"2026-12-23T12:00:00.123456+01:00","day_of_week":3})");
-  OpenMenuAndWaitForTheService();
+  OpenMenuAndWaitForTheService([&] { return Shown(kPanel); });
   EXPECT_TRUE(Shown(kPanel));
   EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LastRewardTime), "2026-12-23T11:00:00Z");
 
   // Now the device clock jumps two days ahead while the service is still at the claim.
   Clock::Set(At("2026-12-25T12:00:00Z"));
   ServeWorldTime(R"({"datetime":"2026-12-23T12:30:00+01:00"})");
-  OpenMenuAndWaitForTheService();
+  LogCapture log;
+  OpenMenuAndWaitForTheService([&] { return log.Contains("Not eligible for daily reward yet!"); });
+  EXPECT_TRUE(log.Contains("Not eligible for daily reward yet!"));
   EXPECT_FALSE(Shown(kPanel));
 }
 
@@ -115,7 +119,9 @@ TEST_F(DailyRewardTest, FailedOrUnreadableAnswersChangeNothing) {
     PlayerPrefs::SetString(PrefKeys::LastRewardTime, "2026-12-01T10:00:00Z");
     ServeWorldTime(c.body, c.status);
     LogCapture log;
-    OpenMenuAndWaitForTheService();
+    std::function<bool()> logged;
+    if (c.logged) logged = [&] { return log.Contains("World time reply not readable"); };
+    OpenMenuAndWaitForTheService(logged);
     EXPECT_FALSE(Shown(kPanel));
     EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LastRewardTime), "2026-12-01T10:00:00Z");
     EXPECT_EQ(log.Contains("World time reply not readable"), c.logged);
