@@ -4,9 +4,8 @@
 #include "content/category_selection.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
-#include "platform/ui/back_press.h"
 #include "platform/ui/ui.h"
-#include "scenes/quit_prompt.h"
+#include "scenes/chinese_texts.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 
@@ -17,16 +16,6 @@ namespace {
 constexpr float kTopBar = kTopBarHeight;
 constexpr Color kBar = Palette::Bar;
 constexpr Color kPill = Palette::Pill;
-
-// "MainMenu" is the stand-in that opens this screen.
-bool g_menuStandIn = false;
-
-// Until the game has a main menu this screen is the menu when the run opens on it or when
-// "MainMenu" led here: there the back press asks before quitting instead of going back.
-bool IsTheMenu() {
-  const std::string& from = BackPress::previousScreen();
-  return from.empty() || (g_menuStandIn && from == "MainMenu");
-}
 
 struct Built {
   CategorySelection* screen = nullptr;
@@ -156,24 +145,11 @@ void CategorySelectionScreen::Build(Scene&) {
   profile->SetActive(false);
   b.screen->profileScreen = profile;
 
-  Ref<GameObject> quit(MakeQuitPrompt(b.root));
-  CategorySelection* screen = b.screen;
-  BackOnScreen(
-      rootGo,
-      [screen, quit] {
-        if (!IsTheMenu()) screen->CallHandler("OnClickHomebtn");
-        else if (GameObject* prompt = quit.get()) prompt->SetActive(true);
-      },
-      screen);
+  BackOnScreen(rootGo, b.screen, "OnClickHomebtn");
+  ChineseTexts::Add(rootGo, ChineseTexts::CategorySelection());
 }
 
 void RegisterCategorySelectionScreen() {
   SceneManager::Register(CategorySelectionScreen::kName, CategorySelectionScreen::kBuildIndex,
                          CategorySelectionScreen::Build);
-}
-
-void RegisterMainMenuStandIn() {
-  g_menuStandIn = !SceneManager::IsRegistered("MainMenu");
-  if (!g_menuStandIn) return;
-  SceneManager::Register("MainMenu", 1, [](Scene&) { SceneManager::LoadScene(CategorySelectionScreen::kName); });
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The screen "CategorySelection": two tabs, one per category, each with its card and play button;
-// the diamond balance, the avatar, the profile button and home; the prompt that asks before
-// quitting, opened by the back key while this screen stands for the main menu.
+// the diamond balance, the avatar, the profile button and home, where the back key leads too.
 #include "platform/core/engine.h"
 
 namespace CategorySelectionScreen {
@@ -13,8 +12,3 @@ void Build(Scene& scene);
 
 // Registers "CategorySelection" with its build index.
 void RegisterCategorySelectionScreen();
-
-// Until the game has a main menu, "MainMenu" (build index 1) stands for category selection: a
-// load of it, by name or by index, opens "CategorySelection". Does nothing once a real
-// "MainMenu" is registered, so register it after the other screens.
-void RegisterMainMenuStandIn();

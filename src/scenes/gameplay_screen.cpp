@@ -14,6 +14,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/storage/settings.h"
 #include "scenes/paired_backdrop.h"
+#include "scenes/chinese_texts.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 #include "state/pref_keys.h"
@@ -461,6 +462,7 @@ void GameplayScreen::Build(Scene&) {
   BuildPanels(b);
   // Home keeps the finds so far, as the settings panel's home button does.
   BackOnScreen(root, g, "OnClickHomeButton");
+  ChineseTexts::Add(root, ChineseTexts::Gameplay());
 }
 
 void RegisterGameplayScreen() { SceneManager::Register(GameplayScreen::kName, GameplayScreen::kBuildIndex, GameplayScreen::Build); }

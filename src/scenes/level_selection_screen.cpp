@@ -7,6 +7,7 @@
 #include "gameplay/unlock_level_popup.h"
 #include "platform/core/screen.h"
 #include "platform/ui/ui.h"
+#include "scenes/chinese_texts.h"
 #include "scenes/ui_kit.h"
 #include "state/color_setup.h"
 
@@ -252,6 +253,7 @@ void LevelSelectionScreen::Build(Scene&) {
   BuildUnlockPopup(b, all);
   BuildLoadingPanel(b);
   BackOnScreen(rootGo, b.grid, "OnClick_BACKbtn");
+  ChineseTexts::Add(rootGo, ChineseTexts::LevelSelection());
 }
 
 void RegisterLevelSelectionScreen() {

@@ -6,6 +6,8 @@
 #include "scenes/gameplay_screen.h"
 #include "scenes/level_selection_screen.h"
 #include "scenes/long_lived_objects.h"
+#include "scenes/main_menu_screen.h"
+#include "scenes/splash_screen.h"
 
 void RegisterScreens() {
   // The objects that live for the whole run come with whichever screen the run opens on.
@@ -14,6 +16,6 @@ void RegisterScreens() {
   RegisterCategorySelectionScreen();
   RegisterLevelSelectionScreen();
   RegisterGameplayScreen();
-  // Last: stands in only while no real main menu is registered.
-  RegisterMainMenuStandIn();
+  RegisterMainMenuScreen();
+  RegisterSplashScreen();
 }

@@ -78,5 +78,13 @@ void SettingScreen::DisablePopup() {
 void SettingScreen::ClickHomeButton() { SceneManager::LoadScene("LevelSelection"); }
 
 void SettingScreen::ReactiveMenu() {
-  // Only the main menu has a panel to bring back, and it does not exist yet: nothing to do.
+  Scene& scene = SceneManager::GetActiveScene();
+  if (scene.name() != "MainMenu") return;
+  // The menu's screen object sits in a room above this one: it is reached by its handler's name.
+  for (GameObject* root : scene.GetRootGameObjects())
+    for (const auto& c : root->components())
+      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->HasHandler("OnClick_BackBtn")) {
+        b->CallHandler("OnClick_BackBtn");
+        return;
+      }
 }

@@ -55,7 +55,7 @@ TEST_F(SelectionTest, PlayButtonsChooseTheirCategoryForTheRun) {
   EXPECT_EQ(Select_Level::instance->currentCategory, "Lifestyle");
   Press("allCanvas/TopBar/OnClick_playbtn");
   Run(0.2);
-  ASSERT_EQ(ActiveScreen(), "CategorySelection");
+  ASSERT_EQ(ActiveScreen(), "MainMenu");
   Open("LevelSelection");
   EXPECT_EQ(Select_Level::instance->currentCategory, "Lifestyle");
 
@@ -89,24 +89,16 @@ TEST_F(SelectionTest, CategoryScreenShowsBalanceAvatarProfileAndHome) {
   Audio::ClearPlayed();
   Press("TopBar/OnClickHomebtn");
   EXPECT_EQ(Clicks(), 1);
-  // The stand-in main menu passes the load on to category selection.
   EXPECT_EQ(ActiveScreen(), "MainMenu");
   Run(0.2);
-  EXPECT_EQ(ActiveScreen(), "CategorySelection");
+  EXPECT_EQ(ActiveScreen(), "MainMenu");
   for (const auto& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
-// The stand-in answers a load by build index too (the third win asks for index 1), and stands
-// aside for a real main menu.
-TEST_F(SelectionTest, MainMenuStandInAnswersByIndexAndGivesWayToARealMenu) {
+// The third win asks for the main menu by its build index.
+TEST_F(SelectionTest, MainMenuAnswersByIndex) {
   Open("LevelSelection");
   SceneManager::LoadScene(1);
-  Run(0.2);
-  EXPECT_EQ(ActiveScreen(), "CategorySelection");
-
-  SceneManager::Register("MainMenu", 1, [](Scene&) { GameObject::Create("Menu"); });
-  RegisterMainMenuStandIn();
-  SceneManager::LoadScene("MainMenu");
   Run(0.2);
   EXPECT_EQ(ActiveScreen(), "MainMenu");
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "scenes/category_selection_screen.h"
 #include "scenes/level_selection_screen.h"
+#include "scenes/main_menu_screen.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
@@ -48,7 +49,7 @@ class SelectionTest : public ::testing::Test {
     CategoryManager::currentCategory = "Anime";
     RegisterCategorySelectionScreen();
     RegisterLevelSelectionScreen();
-    RegisterMainMenuStandIn();
+    RegisterMainMenuScreen();
     SceneManager::Register("Gameplay", 4, [](Scene&) {});
     CreateKeepers();
   }

@@ -74,8 +74,8 @@ TEST_F(SelectionScriptTest, CategoryTileLevelAndBack) {
   EXPECT_EQ(lines[4]["PreviewOnly"], 0);
 }
 
-// A new run starts with "Anime", and until the main menu exists its load opens category selection.
-TEST_F(SelectionScriptTest, NewRunStartsWithAnimeAndMainMenuOpensCategories) {
+// A new run starts with "Anime"; the main menu, opened first, brings the long-lived objects.
+TEST_F(SelectionScriptTest, NewRunStartsWithAnimeAndMainMenuOpensFirst) {
   auto grid = RunScript({"--start-screen", "LevelSelection"}, "{\"at\": 0.5, \"do\": \"tree\"}\n{\"do\": \"quit\"}\n");
   ASSERT_EQ(grid.size(), 1u);
   EXPECT_EQ(grid[0]["screen"], "LevelSelection");
@@ -83,7 +83,7 @@ TEST_F(SelectionScriptTest, NewRunStartsWithAnimeAndMainMenuOpensCategories) {
 
   auto menu = RunScript({"--start-screen", "MainMenu"}, "{\"at\": 0.5, \"do\": \"tree\"}\n{\"do\": \"quit\"}\n");
   ASSERT_EQ(menu.size(), 1u);
-  EXPECT_EQ(menu[0]["screen"], "CategorySelection");
+  EXPECT_EQ(menu[0]["screen"], "MainMenu");
   // The long-lived objects came with that first screen.
   EXPECT_NE(FindNode(menu[0]["tree"], "Sound_Manager"), nullptr);
 }

@@ -163,10 +163,9 @@ TEST_F(SelectionTest, TopBarButtonsLeadBackAndHome) {
   EXPECT_EQ(ActiveScreen(), "CategorySelection");
 
   Open("LevelSelection");
-  // Until the main menu exists, home leads to category selection.
   Press("allCanvas/TopBar/OnClick_playbtn");
   Run(0.2);
-  EXPECT_EQ(ActiveScreen(), "CategorySelection");
+  EXPECT_EQ(ActiveScreen(), "MainMenu");
 
   Open("LevelSelection");
   Press("allCanvas/TopBar/OpenProfileScreem");

@@ -7,6 +7,7 @@
 #include "platform/ads/simulated_ad_network.h"
 #include "scenes/category_selection_screen.h"
 #include "scenes/level_selection_screen.h"
+#include "scenes/main_menu_screen.h"
 
 namespace gameplay_test {
 namespace {
@@ -21,7 +22,7 @@ class UnlockPopupTest : public LevelTest {
     LevelTest::SetUp();
     RegisterLevelSelectionScreen();
     RegisterCategorySelectionScreen();
-    RegisterMainMenuStandIn();
+    RegisterMainMenuScreen();
     CategoryManager::currentCategory = "Anime";
   }
 

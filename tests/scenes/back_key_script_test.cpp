@@ -76,6 +76,10 @@ struct Case {
 const std::vector<std::string> kQuiet{"--pref", "ADS_DISCLAIMER=1", "--pref", "PreLevelShow=1", "--pref",
                                       "RatedAlready=1"};
 
+// The day's reward already taken, so its panel does not open over the menu.
+const std::vector<std::string> kOnMenu{"--start-screen", "MainMenu", "--now", "2026-12-22T12:00:00Z", "--pref",
+                                       "LastRewardTime=2026-12-22T11:00:00Z", "--pref", "TutorialComplete=1"};
+
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -85,27 +89,29 @@ std::vector<Case> Cases() {
   const int spots = SpotsOfAnimeZero();
   const std::string original = "**/OriginalFrame/Original";
   return {
-      // The run opens on category selection, the menu for now: the back key asks before quitting.
+      // On the main menu the back key asks before quitting.
       {"QuitPromptAsksAndCloses",
-       {},
+       kOnMenu,
        Esc(0.5) + Tree(0.7) + Esc(0.9) + Tree(1.1) + AndroidBack(1.3) + Tap(1.5, "**/QuitPrompt/Card/No") +
            Tree(1.8),
-       {{"CategorySelection", {"QuitPrompt"}, {}},
-        {"CategorySelection", {}, {"QuitPrompt"}},
-        {"CategorySelection", {}, {"QuitPrompt"}}}},
+       {{"MainMenu", {"QuitPrompt"}, {}},
+        {"MainMenu", {}, {"QuitPrompt"}},
+        {"MainMenu", {}, {"QuitPrompt"}}}},
       // Yes ends the run at once: the listing after it never comes.
       {"QuitPromptYesQuits",
-       {},
+       kOnMenu,
        Esc(0.5) + Tap(0.8, "**/QuitPrompt/Card/Yes") + Tree(1.5),
        {}},
-      // Level, grid, categories, then the menu (which opens categories again) and the prompt.
+      // Level, grid, categories, the menu, then the prompt.
       {"EachScreenGoesBackOneStep",
-       With({"--start-screen", "Gameplay"}, kQuiet),
+       With(With({"--start-screen", "Gameplay"}, kQuiet), {"--now", "2026-12-22T12:00:00Z", "--pref",
+                                                           "LastRewardTime=2026-12-22T11:00:00Z", "--pref",
+                                                           "TutorialComplete=1"}),
        Esc(1.5) + Tree(2.0) + Esc(2.5) + Tree(3.0) + AndroidBack(3.5) + Tree(4.0) + Esc(4.5) + Tree(5.0),
        {{"LevelSelection", {}, {}},
-        {"CategorySelection", {}, {"QuitPrompt"}},
-        {"CategorySelection", {}, {"QuitPrompt"}},
-        {"CategorySelection", {"QuitPrompt"}, {}}}},
+        {"CategorySelection", {}, {}},
+        {"MainMenu", {"MainmenuScreen"}, {"QuitPrompt"}},
+        {"MainMenu", {"QuitPrompt"}, {}}}},
       // The first-run ads notice, then the settings panel: each press closes one and the level stays.
       {"LevelNoticeAndSettingsClose",
        {"--start-screen", "Gameplay", "--pref", "PreLevelShow=1"},

@@ -1,0 +1,212 @@
+// The main menu: what it shows on opening, its one-time prompts, the name form and where each
+// button leads.
+#include "backend/firebase_manager.h"
+#include "shell/mainmenu.h"
+#include "shell_fixture.h"
+#include "social/player_data_manager.h"
+#include "state/coins_manager.h"
+#include "state/sound_manager.h"
+
+namespace shell_test {
+namespace {
+
+using MainMenuTest = ShellTest;
+
+TEST_F(MainMenuTest, OpeningShowsBalancesAvatarAndHoldsTheLeaderboardFiveSeconds) {
+  PlayerPrefs::SetInt(PrefKeys::COINS_AMOUNT, 340);
+  PlayerPrefs::SetInt(PrefKeys::SCORE_AMOUNT, 12);
+  PlayerPrefs::SetInt(PrefKeys::diamonds, 27);
+  PlayerPrefs::SetInt(PrefKeys::SelectedAvatar, 5);
+  Time::SetTimeScale(0.f);
+  Open("MainMenu");
+  EXPECT_EQ(Time::timeScale(), 1.f);
+  EXPECT_EQ(TextOf("MainmenuScreen/TopBar/Coins/coinsAmount"), "340");
+  EXPECT_EQ(TextOf("MainmenuScreen/WeeklyScore/scoreText"), "12");
+  EXPECT_EQ(TextOf("MainmenuScreen/TopBar/Diamonds/PointCounter"), "27");
+  ASSERT_FALSE(Mainmenu::instance->Display_Avatrs.empty());
+  for (Image* img : Mainmenu::instance->Display_Avatrs) EXPECT_EQ(img->sprite, Sound_Manager::instance->avatars[5]);
+  // No prompt on a first start.
+  for (const char* p : {"EmailPopup", "NamePopup", "payoutsPopup", "Profile_Screen", "ProfileMessageScreen"})
+    EXPECT_FALSE(Shown(p)) << p;
+
+  // The leaderboard cannot be pressed for 5 s.
+  EXPECT_TRUE(Shown("MainmenuScreen/LeaderboardButton/leaderboardLoadingIcon"));
+  Press("MainmenuScreen/LeaderboardButton");
+  EXPECT_FALSE(Shown("LeaderboardPanel"));
+  Run(4.7);
+  EXPECT_FALSE(Mainmenu::instance->LeaderboardButton->interactable);
+  Run(0.3);
+  EXPECT_TRUE(Mainmenu::instance->LeaderboardButton->interactable);
+  EXPECT_FALSE(Shown("MainmenuScreen/LeaderboardButton/leaderboardLoadingIcon"));
+  Press("MainmenuScreen/LeaderboardButton");
+  EXPECT_TRUE(Shown("LeaderboardPanel"));
+  Back();
+  EXPECT_FALSE(Shown("LeaderboardPanel"));
+}
+
+struct ProfileCase {
+  int won, shown;
+  bool prompt;
+};
+
+TEST_F(MainMenuTest, ProfilePromptOnlyAtExactlyThreeWinsAndOnce) {
+  for (ProfileCase c : {ProfileCase{3, 0, true}, ProfileCase{4, 0, false}, ProfileCase{3, 1, false},
+                        ProfileCase{2, 0, false}}) {
+    SCOPED_TRACE("won " + std::to_string(c.won) + ", shown " + std::to_string(c.shown));
+    PlayerPrefs::SetInt(PrefKeys::TOTAL_GAMES_WON, c.won);
+    PlayerPrefs::SetInt(PrefKeys::ProfileShown, c.shown);
+    LogCapture log;
+    Open("MainMenu");
+    EXPECT_EQ(Shown("Profile_Screen"), c.prompt);
+    EXPECT_EQ(Shown("ProfileMessageScreen"), c.prompt);
+    EXPECT_EQ(log.Contains("Showing game won after 3 games won"), c.prompt);
+    EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::ProfileShown), c.prompt ? 1 : c.shown);
+    if (c.prompt) {
+      // Opening the menu again does not show it a second time.
+      Open("CategorySelection");
+      Open("MainMenu");
+      EXPECT_FALSE(Shown("ProfileMessageScreen"));
+    }
+  }
+}
+
+TEST_F(MainMenuTest, WinnerWithoutEmailGetsTheEmailPromptOnce) {
+  Open("MainMenu");
+  PlayerDataManager::instance->Iswinner = true;
+  PlayerPrefs::SetString(PrefKeys::SignedInEmail, "ann@example.com");
+  Open("CategorySelection");
+  Open("MainMenu");
+  EXPECT_FALSE(Shown("EmailPopup"));
+  EXPECT_TRUE(PlayerDataManager::instance->Iswinner);
+
+  PlayerPrefs::SetString(PrefKeys::SignedInEmail, "");
+  Open("CategorySelection");
+  Open("MainMenu");
+  EXPECT_TRUE(Shown("EmailPopup"));
+  EXPECT_FALSE(PlayerDataManager::instance->Iswinner);
+  // It leads to the form.
+  Press("EmailPopup/Card/AddEmail");
+  EXPECT_FALSE(Shown("EmailPopup"));
+  EXPECT_TRUE(Shown("NamePopup"));
+  Open("CategorySelection");
+  Open("MainMenu");
+  EXPECT_FALSE(Shown("EmailPopup"));
+}
+
+TEST_F(MainMenuTest, FirstStoreVisitShowsPayoutsOnceAndTheNameFormWhileNotRegistered) {
+  Open("MainMenu");
+  Audio::ClearPlayed();
+  Press("MainmenuScreen/OnClick_StoreScreen");
+  EXPECT_EQ(Clicks(), 1);
+  EXPECT_TRUE(Shown("StoreScreen"));
+  EXPECT_FALSE(Shown("MainmenuScreen"));
+  EXPECT_TRUE(Shown("payoutsPopup"));
+  EXPECT_TRUE(Shown("NamePopup"));  // over the store
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::PayoutsShown), 1);
+  // Each back press closes the topmost panel, then the store itself.
+  Back();
+  EXPECT_FALSE(Shown("NamePopup"));
+  Back();
+  EXPECT_FALSE(Shown("payoutsPopup"));
+  Back();
+  EXPECT_FALSE(Shown("StoreScreen"));
+  EXPECT_TRUE(Shown("MainmenuScreen"));
+
+  // A registered record: neither shows.
+  FirebaseManager::Instance()->_UserData.Name = "Ann";
+  Press("MainmenuScreen/OnClick_StoreScreen");
+  EXPECT_TRUE(Shown("StoreScreen"));
+  EXPECT_FALSE(Shown("payoutsPopup"));
+  EXPECT_FALSE(Shown("NamePopup"));
+}
+
+struct SubmitCase {
+  std::string name, email;
+  bool accepted;
+};
+
+TEST_F(MainMenuTest, SubmitNeedsThreeLettersAndAnEmail) {
+  Open("MainMenu");
+  Mainmenu* m = Mainmenu::instance.get();
+  CoinsManager::Instance->SetScore(9);
+  for (const SubmitCase& c : {SubmitCase{"", "a@b.c", false}, SubmitCase{"ab", "a@b.c", false},
+                              SubmitCase{"abc", "", false}, SubmitCase{"abc", "x", true}}) {
+    SCOPED_TRACE(c.name + " / " + c.email);
+    FirebaseManager::Instance()->_UserData = {};
+    m->NamePopup->SetActive(true);
+    m->Errormsg->SetActive(false);
+    m->namefield->SetTextWithoutNotify(c.name);
+    m->emailfield->SetTextWithoutNotify(c.email);
+    Press("NamePopup/Card/OnClicksubmit");
+    EXPECT_EQ(Shown("NamePopup/Card/Errormsg"), !c.accepted);
+    EXPECT_EQ(Shown("NamePopup"), !c.accepted);
+    const FirebaseUserData& u = FirebaseManager::Instance()->_UserData;
+    EXPECT_EQ(u.Name, c.accepted ? c.name : "");
+    EXPECT_EQ(u.Email, c.accepted ? c.email : "");
+    EXPECT_EQ(u.Score, c.accepted ? 9 : 0);
+  }
+  // The notice goes with a tap on it.
+  m->NamePopup->SetActive(true);
+  m->Errormsg->SetActive(true);
+  Press("NamePopup/Card/Errormsg");
+  EXPECT_FALSE(Shown("NamePopup/Card/Errormsg"));
+}
+
+TEST_F(MainMenuTest, ButtonsLeadToTheirPagesAndBackAsksBeforeQuitting) {
+  Open("MainMenu");
+  Press("MainmenuScreen/TopBar/OnClick_SettingScreen");
+  EXPECT_TRUE(Shown("SettingScreen"));
+  Press("SettingScreen/Card/OnClickPrivacypolicy");
+  Press("SettingScreen/Card/OnClickTermsOfUse");
+  EXPECT_EQ(Device::OpenedUrls(), (std::vector<std::string>{Settings::GetString("app.privacy_url"),
+                                                             Settings::GetString("app.terms_url")}));
+  Press("SettingScreen/Card/OpenFaqPage");
+  EXPECT_TRUE(Shown("faqPanel"));
+  Back();
+  Press("SettingScreen/Card/OnClick_AboutsScreen");
+  EXPECT_FALSE(Shown("SettingScreen"));
+  EXPECT_TRUE(Shown("AboutsScreen"));
+  EXPECT_FALSE(Shown("MainmenuScreen"));
+  Back();
+  EXPECT_TRUE(Shown("MainmenuScreen"));
+
+  // Tutorial pages step forward one at a time.
+  Press("MainmenuScreen/TopBar/OnClick_SettingScreen");
+  Press("SettingScreen/Card/OnClick_TutorialScreen");
+  EXPECT_TRUE(Shown("TutorialScreen/Page0"));
+  Press("TutorialScreen/Page0/OnclickStepNext");
+  EXPECT_FALSE(Shown("TutorialScreen/Page0"));
+  EXPECT_TRUE(Shown("TutorialScreen/Page1"));
+  Press("TutorialScreen/TopBar/OnClick_BackBtn");
+  EXPECT_TRUE(Shown("MainmenuScreen"));
+
+  // The settings panel closes back to the menu.
+  Press("MainmenuScreen/TopBar/OnClick_SettingScreen");
+  Run(0.3);  // the panel pops in
+  Audio::ClearPlayed();
+  Press("SettingScreen/Card/OnClickClose");
+  EXPECT_FALSE(Shown("SettingScreen"));
+  EXPECT_EQ(Clicks(), 1);
+
+  Press("MainmenuScreen/TopBar/OnClick_ProfilBtn");
+  EXPECT_TRUE(Shown("Profile_Screen"));
+  Back();
+  EXPECT_FALSE(Shown("Profile_Screen"));
+
+  // With no panel open, back asks before quitting.
+  Back();
+  EXPECT_TRUE(Shown("QuitPrompt"));
+  EXPECT_EQ(ActiveScreen(), "MainMenu");
+  Back();
+  EXPECT_FALSE(Shown("QuitPrompt"));
+
+  Press("MainmenuScreen/OnClick_playbtn");
+  Run(0.2);
+  EXPECT_EQ(ActiveScreen(), "CategorySelection");
+  Press("TopBar/OnClickHomebtn");
+  Run(0.1);
+  EXPECT_EQ(ActiveScreen(), "MainMenu");
+}
+
+}  // namespace
+}  // namespace shell_test
