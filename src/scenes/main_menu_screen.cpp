@@ -5,6 +5,7 @@
 #include "platform/storage/settings.h"
 #include "platform/ui/ui.h"
 #include "scenes/chinese_texts.h"
+#include "scenes/high_scores_panel.h"
 #include "scenes/quit_prompt.h"
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
@@ -599,6 +600,9 @@ void MainMenuScreen::Build(Scene&) {
   if (LangChanger::StoredChinese())
     if (Transform* v = b.root->Find("AboutsScreen/Card/Version"))
       v->gameObject()->GetComponent<Text>()->text = "版本 " + Settings::GetString("app.version");
+
+  // The legacy score board, opened from its button.
+  MakeHighScoresPanel(b.root);
 
   // The high-score entry shows once its panel is part of the screen.
   if (Transform* hs = b.root->Find("MainmenuScreen/HighScores"))

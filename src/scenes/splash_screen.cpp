@@ -1,6 +1,11 @@
 #include "scenes/splash_screen.h"
 
+#include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/media/video_decoder.h"
+#include "platform/media/video_player.h"
+#include "platform/resources/resources.h"
+#include "platform/ui/video_image.h"
 #include "platform/ui/ui.h"
 #include "platform/storage/settings.h"
 #include "scenes/chinese_texts.h"
@@ -8,9 +13,60 @@
 #include "shell/lang_changer.h"
 #include "scenes/ui_kit.h"
 #include "shell/splash.h"
+#include "shell/video_aspect_ratio_fitter.h"
 #include "state/color_setup.h"
 
 using namespace UiKit;
+
+namespace {
+
+// The clip's first frame, decoded now so the still is up before the player's first frame is.
+SpritePtr FirstFrameOf(const std::string& clip) {
+  try {
+    VideoDecoder decoder(clip);
+    VideoFrame frame;
+    if (decoder.Next(frame)) return Sprite::FromImage(std::move(frame.image), "intro_first_frame");
+  } catch (const std::exception& ex) {
+    Log::Warning(std::string("Splash: no intro clip: ") + ex.what());
+  }
+  return nullptr;
+}
+
+// The intro clip over the background, the logo and tagline standing in when it cannot play.
+void AddIntroClip(Transform* root, GameObject* logo, GameObject* tagline) {
+  SpritePtr still = FirstFrameOf(Resources::root() + "/video/intro.mp4");
+  if (!still) return;
+  GameObject* holder = Stretch(GameObject::Create("VideoHolder", root));
+  holder->transform().SetSiblingIndex(1);  // just above the background, under the bar
+  GameObject* videoGo = Stretch(GameObject::Create("Video", &holder->transform()));
+  auto* player = videoGo->AddComponent<VideoPlayer>();
+  player->url = Resources::root() + "/video/intro.mp4";
+  auto* picture = videoGo->AddComponent<VideoImage>();
+  picture->player = player;
+  picture->color = Palette::Clear;  // nothing shows before the first frame but the still
+  picture->preserveAspect = false;
+  GameObject* stillGo = Stretch(GameObject::Create("firstFrame", &videoGo->transform()));
+  Image* stillImage = AddImage(stillGo, still, Palette::White, Palette::Clear);
+  stillImage->preserveAspect = true;
+  auto* fitter = videoGo->AddComponent<VideoAspectRatioFitter>();
+  fitter->videoPlayer = player;
+  fitter->firstFrame = stillImage;
+  fitter->aspectMode = VideoAspectMode::FitInParent;
+  player->started.AddListener([picture] { picture->color = Palette::White; }, picture);
+  // The clip draws its own title.
+  logo->SetActive(false);
+  tagline->SetActive(false);
+  Ref<GameObject> logoRef(logo), taglineRef(tagline), holderRef(holder);
+  player->errorReceived.AddListener(
+      [logoRef, taglineRef, holderRef](const std::string&) {
+        if (GameObject* go = logoRef.get()) go->SetActive(true);
+        if (GameObject* go = taglineRef.get()) go->SetActive(true);
+        if (GameObject* go = holderRef.get()) go->SetActive(false);
+      },
+      player);
+}
+
+}  // namespace
 
 void SplashScreen::Build(Scene&) {
   GameObject* camGo = GameObject::Create("Main Camera");
@@ -33,8 +89,10 @@ void SplashScreen::Build(Scene&) {
   if (!UiSprite("title_logo"))
     MakeText(&logo->transform(), "Title", "Twinpix", Anchor::Center, {760, 200}, {},
              TextStyle{120, Palette::White, true, TextAnchor::MiddleCenter, true});
-  MakeText(root, "Tagline", "Spot the differences", Anchor::Center, {900, 90}, {0, 60},
-           TextStyle{52, Color(0.17f, 0.18f, 0.26f, 0.8f), false, TextAnchor::MiddleCenter, true});
+  GameObject* tagline = MakeText(root, "Tagline", "Spot the differences", Anchor::Center, {900, 90}, {0, 60},
+                                 TextStyle{52, Color(0.17f, 0.18f, 0.26f, 0.8f), false, TextAnchor::MiddleCenter, true})
+                            ->gameObject();
+  AddIntroClip(root, logo, tagline);
 
   // The bar: a track and its fill, the percentage beside it.
   GameObject* track = Place(GameObject::Create("LoadingTrack", root), Anchor::Bottom, {760, 56}, {-60, 300});

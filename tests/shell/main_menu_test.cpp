@@ -208,5 +208,15 @@ TEST_F(MainMenuTest, ButtonsLeadToTheirPagesAndBackAsksBeforeQuitting) {
   EXPECT_EQ(ActiveScreen(), "MainMenu");
 }
 
+
+// The legacy score board opens from the menu's button and closes on back.
+TEST_F(MainMenuTest, HighScoresButtonOpensTheBoardPanel) {
+  Open("MainMenu");
+  Press("MainmenuScreen/HighScores");
+  EXPECT_TRUE(Shown("HighScoresPanel"));
+  Back();
+  EXPECT_FALSE(Shown("HighScoresPanel"));
+}
+
 }  // namespace
 }  // namespace shell_test

@@ -2,6 +2,7 @@
 // and the daily reward on arrival. One case per kind of start.
 #include "backend/firebase_manager.h"
 #include "scenes/splash_screen.h"
+#include "platform/media/video_player.h"
 #include "shell/splash.h"
 #include "shell/update_check.h"
 #include "shell_fixture.h"
@@ -89,6 +90,26 @@ TEST_F(ShellTest, FullBarSkipsTheFill) {
   EXPECT_EQ(ActiveScreen(), "SplashScreen");
   Run(0.4);
   EXPECT_EQ(ActiveScreen(), "MainMenu");
+}
+
+// The intro clip plays over the background: its still first frame until the player shows one, and
+// the logo only when there is no clip to play.
+TEST_F(ShellTest, IntroClipPlaysBehindTheBarWithItsStillFirst) {
+  RegisterSplashScreen();
+  Open("SplashScreen");
+  GameObject* still = Find("VideoHolder/Video/firstFrame");
+  ASSERT_NE(still, nullptr);
+  EXPECT_FALSE(Find("Logo")->activeSelf());
+  auto* player = Find("VideoHolder/Video")->GetComponent<VideoPlayer>();
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(engine->RunUntil([&] { return player->isPrepared(); }, 10.0));
+  Tick();
+  EXPECT_FALSE(still->activeSelf());
+  EXPECT_EQ(player->width(), 360);
+
+  player->errorReceived.Invoke("gone");
+  EXPECT_TRUE(Find("Logo")->activeSelf());
+  EXPECT_FALSE(Find("VideoHolder")->activeSelf());
 }
 
 TEST(UpdateCheckTest, VersionsParseAsPlainDecimals) {
