@@ -3,6 +3,7 @@
 
 #include "composer.h"
 #include "level_planner.h"
+#include "scene_kinds.h"
 
 namespace levelgen {
 
@@ -376,20 +377,19 @@ Scene Shrine(Composer& c, TimeOfDay tod) {
 
 }  // namespace
 
-Scene ComposeAnime(int index, uint64_t seed) {
-  Composer c(Style::Anime, index, seed);
-  // Themes rotate so that neighbouring levels never share one; the time of day varies on top.
-  const int theme = (index * 3) % 5;
-  const TimeOfDay times[] = {TimeOfDay::Day, TimeOfDay::Day, TimeOfDay::Morning, TimeOfDay::Sunset, TimeOfDay::Dusk};
-  const TimeOfDay tod = c.rng.Pick(times);
-  switch (theme) {
-    case 0: c.scene.theme = "park"; return Park(c, tod);
-    case 1: c.scene.theme = "seaside"; return Seaside(c, tod == TimeOfDay::Dusk ? TimeOfDay::Sunset : tod);
-    case 2: c.scene.theme = "festival"; return Festival(c);
-    case 3: c.scene.theme = "countryside"; return Countryside(c, tod);
-    default: c.scene.theme = "shrine"; return Shrine(c, tod);
-  }
+std::vector<SceneKind> ClassicAnimeKinds() {
+  // The time of day varies on top of each place.
+  static constexpr TimeOfDay kTimes[] = {TimeOfDay::Day, TimeOfDay::Day, TimeOfDay::Morning, TimeOfDay::Sunset, TimeOfDay::Dusk};
+  return {
+      {"blossom_park", 10, [](Composer& c) { Park(c, c.rng.Pick(kTimes)); }},
+      {"beach", 9, [](Composer& c) {
+         const TimeOfDay t = c.rng.Pick(kTimes);
+         Seaside(c, t == TimeOfDay::Dusk ? TimeOfDay::Sunset : t);
+       }},
+      {"night_festival", 10, [](Composer& c) { Festival(c); }},
+      {"countryside", 6, [](Composer& c) { Countryside(c, c.rng.Pick(kTimes)); }},
+      {"shrine", 8, [](Composer& c) { Shrine(c, c.rng.Pick(kTimes)); }},
+  };
 }
-
 
 }  // namespace levelgen

@@ -7,6 +7,7 @@
 
 #include "level_rules.h"
 #include "rng.h"
+#include "scene_kinds.h"
 #include "scene_renderer.h"
 
 namespace levelgen {
@@ -120,24 +121,25 @@ uint64_t LevelPlanner::LevelSeed(Style style, int index, uint64_t seed) {
 
 LevelPlan LevelPlanner::Plan(Style style, int index, uint64_t seed) {
   if (index < 0) throw std::invalid_argument("level index must not be negative");
+  const SceneKind& kind = SceneOrder::ForLevel(style, seed, index);
   // A scene that offers too few good differences (rare) is composed again from a derived seed.
   for (uint64_t retry = 0;; ++retry) {
     try {
-      return PlanScene(style, index, retry == 0 ? LevelSeed(style, index, seed) : Rng::Mix(LevelSeed(style, index, seed), retry));
+      return PlanScene(style, index, retry == 0 ? LevelSeed(style, index, seed) : Rng::Mix(LevelSeed(style, index, seed), retry), kind);
     } catch (const std::runtime_error&) {
       if (retry == 4) throw;
     }
   }
 }
 
-LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed) {
+LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind) {
   LevelPlan plan;
   plan.style = style;
   plan.index = index;
   plan.width = LevelRules::kWidth;
   plan.height = LevelRules::kHeight;
   plan.timeLimit = LevelRules::TimeLimit(index);
-  plan.original = style == Style::Anime ? ComposeAnime(index, levelSeed) : ComposeLifestyle(index, levelSeed);
+  plan.original = ComposeScene(kind, style, index, levelSeed);
   plan.copy = plan.original;
   const Scene& orig = plan.original;
 

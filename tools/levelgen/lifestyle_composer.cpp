@@ -3,6 +3,7 @@
 
 #include "composer.h"
 #include "level_planner.h"
+#include "scene_kinds.h"
 
 namespace levelgen {
 
@@ -381,16 +382,14 @@ Scene Study(Composer& c) {
 
 }  // namespace
 
-Scene ComposeLifestyle(int index, uint64_t seed) {
-  Composer c(Style::Lifestyle, index, seed);
-  const int theme = (index * 2) % 5;  // neighbours never share a theme
-  switch (theme) {
-    case 0: c.scene.theme = "living room"; return LivingRoom(c);
-    case 1: c.scene.theme = "kitchen"; return Kitchen(c);
-    case 2: c.scene.theme = "garden"; return Garden(c);
-    case 3: c.scene.theme = "street"; return Street(c);
-    default: c.scene.theme = "study"; return Study(c);
-  }
+std::vector<SceneKind> ClassicLifestyleKinds() {
+  return {
+      {"living_room", 9, [](Composer& c) { LivingRoom(c); }},
+      {"kitchen", 8, [](Composer& c) { Kitchen(c); }},
+      {"garden", 9, [](Composer& c) { Garden(c); }},
+      {"street", 7, [](Composer& c) { Street(c); }},
+      {"study", 6, [](Composer& c) { Study(c); }},
+  };
 }
 
 }  // namespace levelgen

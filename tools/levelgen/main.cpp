@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   check->add_option("dir", co.dir, "content folder")->required();
   check->add_option("--categories", checkCategories, "template files to check (default: all)");
   check->add_flag("--pixels", co.pixels, "also compare the pictures inside and outside the areas");
+  check->add_flag("--variety", co.variety, "also measure how alike the layouts of the levels are");
   check->add_option("--jobs", co.jobs, "threads")->check(CLI::Range(1, 256));
 
   // describe: what a level is made of (for tuning)
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
           start = p + 1;
         }
       }
+      for (const std::string& line : ContentChecker::Report(co)) std::printf("%s\n", line.c_str());
       const std::vector<std::string> problems = ContentChecker::Check(co);
       for (const std::string& line : problems) std::printf("%s\n", line.c_str());
       if (problems.empty()) std::printf("ok\n");
