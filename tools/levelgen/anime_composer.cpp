@@ -122,7 +122,7 @@ void GroundScatter(Composer& c, double y0, double y1, double horizon, int n, boo
 }
 
 Scene Park(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.5, 0.58) * Composer::H;
+  const double horizon = c.rng.Uniform(0.42, 0.62) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -175,7 +175,7 @@ Scene Park(Composer& c, TimeOfDay tod) {
 }
 
 Scene Seaside(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.42, 0.5) * Composer::H;
+  const double horizon = c.rng.Uniform(0.34, 0.52) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 10, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -224,7 +224,7 @@ Scene Seaside(Composer& c, TimeOfDay tod) {
 }
 
 Scene Festival(Composer& c) {
-  const double horizon = c.rng.Uniform(0.5, 0.56) * Composer::H;
+  const double horizon = c.rng.Uniform(0.44, 0.62) * Composer::H;
   const SkyLook sky = Sky(TimeOfDay::Night, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, {}, 2);
   c.Fixed(Kind::StarField, 0, 0, Composer::W, horizon, Rgb::Hex(0xfff6c8), {}, {}, 0);
@@ -276,7 +276,7 @@ Scene Festival(Composer& c) {
 }
 
 Scene Countryside(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.46, 0.54) * Composer::H;
+  const double horizon = c.rng.Uniform(0.4, 0.56) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -326,7 +326,7 @@ Scene Countryside(Composer& c, TimeOfDay tod) {
 }
 
 Scene Shrine(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.52, 0.58) * Composer::H;
+  const double horizon = c.rng.Uniform(0.46, 0.6) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);

@@ -169,13 +169,26 @@ std::vector<std::string> ContentChecker::Report(const CheckOptions& o) {
       }
     });
     std::vector<VarietyMeter::Thumb> read;
+    std::vector<const LevelTemplate*> readLevels;
     for (size_t i = 0; i < thumbs.size(); ++i)
-      if (ok[i]) read.push_back(std::move(thumbs[i]));
+      if (ok[i]) read.push_back(std::move(thumbs[i])), readLevels.push_back(&t.levels[i]);
     if (read.size() < 2) {
       lines.push_back(category + ": layout likeness needs at least two pictures");
       continue;
     }
     std::vector<double> nearest = VarietyMeter::NearestLikeness(read);
+    // The scenes whose levels look most alike, to know where more variety is needed.
+    std::map<std::string, std::vector<double>> byScene;
+    for (size_t i = 0; i < nearest.size(); ++i)
+      if (!readLevels[i]->scene.empty()) byScene[readLevels[i]->scene].push_back(nearest[i]);
+    std::vector<std::pair<double, std::string>> worst;
+    for (const auto& [scene, v] : byScene) worst.push_back({VarietyMeter::Median(v), scene});
+    std::sort(worst.rbegin(), worst.rend());
+    if (!worst.empty()) {
+      std::string line = category + ": most alike scenes (median likeness):";
+      for (size_t i = 0; i < worst.size() && i < 8; ++i) line += " " + worst[i].second + " " + Fixed2(worst[i].first);
+      lines.push_back(line);
+    }
     std::sort(nearest.begin(), nearest.end());
     lines.push_back(category + ": layout likeness to the most alike other level over " + std::to_string(read.size()) +
                     " pictures: median " + Fixed2(VarietyMeter::Median(nearest)) + ", lowest " + Fixed2(nearest.front()) +

@@ -243,3 +243,83 @@ void DrawStairs(Painter& p, const Item& it) {
 }
 
 }  // namespace levelgen
+
+namespace levelgen {
+
+void DrawTrain(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  p.Solid([&](cairo_t* c) { path::RoundRect(c, 0, h * 0.04, w, h * 0.86, h * 0.12); }, Rgb::Hex(0xeef0f2), kCastShadow);
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, h * 0.62, w, h * 0.12); }, it.c[0]);
+  const int n = std::max(2, int(w / (h * 0.7)));
+  for (int i = 0; i < n; ++i) {
+    const double x = w * (i + 0.2) / n, ww = w * 0.6 / n;
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, x, h * 0.18, ww, h * 0.34, 4); }, Rgb::Hex(0x7fb0d8), kThinOutline);
+    p.Flat([&](cairo_t* c) { path::Polygon(c, {x + ww * 0.1, h * 0.2, x + ww * 0.35, h * 0.2, x + ww * 0.1, h * 0.4}); }, {1, 1, 1}, 0.4);
+  }
+  for (double fx : {0.12, 0.3, 0.7, 0.88}) p.Solid([&](cairo_t* c) { path::Circle(c, w * fx, h * 0.9, h * 0.09); }, Rgb::Hex(0x3a3a44));
+}
+
+void DrawBathtub(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  p.Solid([&](cairo_t* c) { cairo_rectangle(c, w * 0.86, 0, w * 0.04, h * 0.45); path::RoundRect(c, w * 0.76, 0, w * 0.14, h * 0.06, 3); }, kSteel);
+  for (int i = 0; i < 6; ++i)
+    p.Solid([&](cairo_t* c) { path::Circle(c, w * (0.18 + i * 0.11), h * 0.38 + (i % 2) * h * 0.04, h * 0.08); }, {1, 1, 1}, kThinOutline);
+  p.Solid([&](cairo_t* c) {
+    cairo_move_to(c, 0, h * 0.4);
+    cairo_line_to(c, w, h * 0.4);
+    cairo_curve_to(c, w, h * 0.85, w * 0.85, h * 0.88, w * 0.75, h * 0.88);
+    cairo_line_to(c, w * 0.25, h * 0.88);
+    cairo_curve_to(c, w * 0.15, h * 0.88, 0, h * 0.85, 0, h * 0.4);
+    cairo_close_path(c);
+  }, it.c[0], kCastShadow | kGloss);
+  p.Solid([&](cairo_t* c) { cairo_rectangle(c, w * 0.14, h * 0.86, w * 0.06, h * 0.14); cairo_rectangle(c, w * 0.8, h * 0.86, w * 0.06, h * 0.14); }, kSteel.Darker(0.2));
+}
+
+}  // namespace levelgen
+
+namespace levelgen {
+
+void DrawBamboo(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  Rng rng(it.detail);
+  const int stalks = 2 + int(rng.Next() % 2);
+  for (int i = 0; i < stalks; ++i) {
+    const double x = w * (0.2 + 0.6 * i / std::max(1, stalks - 1)) + rng.Bell() * w * 0.05, sw = std::max(6.0, w * 0.09);
+    const Rgb g = it.c[0].Mix(it.c[0].Darker(0.25), rng.Unit() * 0.5);
+    p.Solid([&](cairo_t* c) { cairo_rectangle(c, x - sw / 2, 0, sw, h); }, g, kNoShade);
+    for (double y = h * rng.Uniform(0.05, 0.15); y < h; y += h * 0.16)
+      p.Flat([&](cairo_t* c) { cairo_rectangle(c, x - sw * 0.6, y, sw * 1.2, std::max(2.0, h * 0.008)); }, g.Darker(0.3));
+    for (int l = 0; l < 3; ++l) {
+      const double ly = h * rng.Uniform(0.1, 0.7), dir = (l % 2 ? 1 : -1);
+      const double lx = std::clamp(x + dir * w * 0.18, w * 0.1, w * 0.9);
+      p.Solid([&](cairo_t* c) { path::Ellipse(c, lx, ly, w * 0.1, h * 0.015); }, it.c[0].Lighter(0.1), kNoShade | kThinOutline);
+    }
+  }
+}
+
+void DrawDuck(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  p.Flat([&](cairo_t* c) { path::Ellipse(c, w * 0.45, h * 0.9, w * 0.45, h * 0.08); }, {1, 1, 1}, 0.35);
+  p.Solid([&](cairo_t* c) {
+    cairo_move_to(c, w * 0.05, h * 0.5);
+    cairo_curve_to(c, w * 0.05, h * 0.95, w * 0.75, h * 0.95, w * 0.8, h * 0.6);
+    cairo_line_to(c, w * 0.25, h * 0.5);
+    cairo_close_path(c);
+  }, it.c[0]);
+  p.Solid([&](cairo_t* c) { path::Circle(c, w * 0.72, h * 0.3, std::min(w, h) * 0.2); }, it.c[0].RotateHue(-30).Darker(0.1));
+  p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.86, h * 0.3, w * 0.99, h * 0.36, w * 0.86, h * 0.42}); }, Rgb::Hex(0xf2a830));
+  p.Flat([&](cairo_t* c) { path::Circle(c, w * 0.76, h * 0.25, std::min(w, h) * 0.035); }, Rgb::Hex(0x222222));
+  p.Flat([&](cairo_t* c) { path::Ellipse(c, w * 0.4, h * 0.62, w * 0.18, h * 0.08); }, it.c[0].Darker(0.2));
+}
+
+void DrawEasel(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.45, 0, w * 0.55, 0, w * 0.9, h, w * 0.8, h}); path::Polygon(c, {w * 0.45, 0, w * 0.55, 0, w * 0.2, h, w * 0.1, h}); }, kWoodP);
+  p.Solid([&](cairo_t* c) { cairo_rectangle(c, w * 0.08, h * 0.1, w * 0.84, h * 0.5); }, kPaper, kCastShadow);
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, w * 0.12, h * 0.14, w * 0.76, h * 0.2); }, it.c[0].Lighter(0.4));
+  p.Flat([&](cairo_t* c) { path::Circle(c, w * 0.5, h * 0.38, w * 0.14); }, it.c[0]);
+  p.Flat([&](cairo_t* c) { path::Polygon(c, {w * 0.12, h * 0.56, w * 0.4, h * 0.4, w * 0.7, h * 0.56}); }, it.c[1].r + it.c[1].g + it.c[1].b > 0 ? it.c[1] : Rgb::Hex(0x5fae4f));
+  p.Solid([&](cairo_t* c) { cairo_rectangle(c, w * 0.05, h * 0.6, w * 0.9, h * 0.04); }, kWoodP.Darker(0.2));
+}
+
+}  // namespace levelgen

@@ -136,7 +136,12 @@ enum class Hull { Rect, Ellipse };
   X(Banner, Rect, true, true)              \
   X(Barrel, Rect, false, true)             \
   X(Sheep, Rect, true, true)               \
-  X(Slide, Rect, true, true)
+  X(Slide, Rect, true, true)               \
+  X(Train, Rect, true, true)               \
+  X(Bathtub, Rect, true, true)             \
+  X(Bamboo, Rect, true, true)              \
+  X(Duck, Rect, true, true)                \
+  X(Easel, Rect, true, true)
 
 enum class Kind : uint8_t {
 #define LEVELGEN_ENUM(name, hull, asym, recol) name,

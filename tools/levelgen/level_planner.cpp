@@ -234,8 +234,8 @@ LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed, co
     ++used[int(kind)];
   }
   if (int(plan.differences.size()) < wanted)
-    throw std::runtime_error(std::string(StyleName(style)) + " level " + std::to_string(index) +
-                             ": found only " + std::to_string(plan.differences.size()) +
+    throw std::runtime_error(std::string(StyleName(style)) + " level " + std::to_string(index) + " (" + kind.name +
+                             "): found only " + std::to_string(plan.differences.size()) +
                              " differences");
   return plan;
 }

@@ -104,6 +104,20 @@ void Kit::City(double horizon, double height) {
           dark ? Rgb::Hex(0x2b2660) : Rgb::Hex(0xc0c8dc), dark ? Rgb::Hex(0xffd36b) : Rgb::Hex(0xe8eef8));
 }
 
+double Kit::Open(double lo, double hi, Far far, int land) {
+  const double horizon = c.rng.Uniform(lo, hi) * H;
+  Sky(horizon, horizon + 40);
+  switch (far) {
+    case kMountains: Mountains(horizon + 10, c.rng.Uniform(140, 240)); break;
+    case kHills: FarHills(horizon + 10, c.rng.Uniform(60, 120)); break;
+    case kSea: SeaBand(horizon, horizon + 120); break;
+    case kCity: City(horizon + 10, c.rng.Uniform(100, 180)); break;
+    default: break;
+  }
+  Land(horizon + (far == kSea ? 110 : 20), land);
+  return horizon;
+}
+
 Rgb Kit::Foliage() const {
   switch (look.season) {
     case Season::Spring: return Rgb::Hex(0x8ad36a);
@@ -127,7 +141,11 @@ void Kit::Land(double y, int variant) {
 }
 
 void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles) {
-  const Rgb wall = Pick(walls);
+  // Now and then a deep-coloured room, so that not every room is a pale wall over a wood floor.
+  const std::vector<uint32_t> deep = {0x34506e, 0x3f6f5a, 0x8a4a3a, 0x4a4a58, 0x6a3a5a, 0x2a5a6a};
+  Rgb wall = c.rng.Chance(0.3) ? Pick(deep) : Pick(walls);
+  // Lamplight at night: the walls sink into a warm dusk.
+  if (look.time == Daytime::Night) wall = wall.Mix(Rgb::Hex(0x3a2a38), 0.55);
   const int variant = c.rng.Int(0, 4);
   if (c.rng.Chance(0.4)) {
     // A corner: the side wall in shade, meeting the back wall somewhere off centre.
@@ -138,10 +156,11 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
   } else {
     c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, wall.Darker(0.12), {}, variant);
   }
+  const bool pale = c.rng.Chance(0.3);
   if (tiles)
-    c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, Pick(floors), Rgb::Hex(0xb8b0a4), {}, c.rng.Int(0, 1));
+    c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : Pick(floors), Rgb::Hex(0xb8b0a4), {}, c.rng.Int(0, 1));
   else {
-    const Rgb f = Pick(floors);
+    const Rgb f = pale ? Pick({0xe8d8bc, 0xf0e4cc, 0xdcd0c0}) : Pick(floors);
     c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, f, f.Darker(0.3));
   }
 }
@@ -244,11 +263,44 @@ void Kit::People(int n, double bottomLo, double bottomHi, double hLo, double hHi
   }
 }
 
+void Kit::FrameView(int first) {
+  const bool open = !c.scene.items.empty() && c.scene.items[0].kind == Kind::Sky;
+  const bool left = c.rng.Chance(0.5);
+  Item it;
+  it.detail = c.rng.Seed32();
+  if (open) {
+    // A near tree at one edge, its crown over a top corner, as a painter frames a view.
+    const double s = c.rng.Uniform(700, 950);
+    it.kind = look.season == Season::Spring && c.rng.Chance(0.6) ? Kind::BlossomTree : look.season == Season::Winter ? Kind::PineTree : Kind::Tree;
+    it.w = s, it.h = s * c.rng.Uniform(1.0, 1.2);
+    it.x = left ? -s * c.rng.Uniform(0.3, 0.42) : W - s * c.rng.Uniform(0.58, 0.7);
+    it.y = H + c.rng.Uniform(20, 160) - it.h;
+    Rgb leaves = it.kind == Kind::BlossomTree ? Rgb::Hex(0xffb7cf) : Foliage().Darker(0.08);
+    if (Night()) leaves = leaves.Mix(Rgb::Hex(0x1c1a40), 0.5);
+    it.c[0] = c.Jitter(leaves, 8, 0.04), it.c[1] = Rgb::Hex(0x5a3a2a), it.c[2] = Rgb::Hex(0xffe0ea);
+  } else {
+    // A long curtain at one edge of the room.
+    it.kind = Kind::Curtain;
+    it.w = c.rng.Uniform(180, 260), it.h = H * c.rng.Uniform(0.75, 0.95);
+    it.x = left ? -it.w * 0.1 : W - it.w * 0.9;
+    it.y = -10;
+    it.c[0] = Bright().Darker(0.1), it.c[1] = Rgb::Hex(0xd4a76f);
+  }
+  it.mirrored = !left;
+  auto& items = c.scene.items;
+  items.insert(items.begin() + first, it);
+  for (Item& m : items)
+    if (m.parent >= first) ++m.parent;
+}
+
 void Kit::Finish(int first) {
+  if (c.rng.Chance(0.45)) FrameView(first++);
   c.SortByDepth(first);
+  // Weather falls only where the picture is open to the sky.
+  if (c.scene.items.empty() || c.scene.items[0].kind != Kind::Sky) return;
   if (look.weather == Weather::Snow) c.Fixed(Kind::Weather, 0, 0, W, H, Rgb::Hex(0xffffff), {}, {}, 0);
   else if (look.weather == Weather::Rain) c.Fixed(Kind::Weather, 0, 0, W, H, Rgb::Hex(0xdfe8f4), {}, {}, 1);
-  else if (look.season == Season::Autumn && c.rng.Chance(0.4) && c.scene.items[0].kind == Kind::Sky)
+  else if (look.season == Season::Autumn && c.rng.Chance(0.4))
     c.Fixed(Kind::PetalRain, 0, 0, W, H, Rgb::Hex(0xf5a04a), {}, {}, 0);
 }
 

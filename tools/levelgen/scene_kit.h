@@ -51,6 +51,10 @@ class Kit {
   void FarHills(double horizon, double height);
   void SeaBand(double top, double bottom, bool glitter = false);
   void City(double horizon, double height);
+  enum Far { kNoFar, kMountains, kHills, kSea, kCity };
+  // An open view: sky to a horizon somewhere between lo and hi (shares of the height), the far
+  // layer, land from the horizon down. Returns the horizon.
+  double Open(double lo, double hi, Far far, int land = 0);
   // Grass, snow, sand or paving from y down, coloured by the season.
   void Land(double y, int variant = 0);
   Rgb Foliage() const;
@@ -76,6 +80,9 @@ class Kit {
   // Sorts everything from `first` by depth and lays the weather over the picture.
   void Finish(int first);
 
+  // Something near at one edge framing the view (a tree outdoors, a curtain indoors), placed
+  // behind the things from `first` on.
+  void FrameView(int first);
   int Mark() const { return int(c.scene.items.size()); }
 };
 
