@@ -83,3 +83,26 @@ TEST(ContentChecker, BrokenFilesAreProblemsNotCrashes) {
   o.dir = tmp / "nowhere";
   EXPECT_TRUE(Has(ContentChecker::Check(o), "not a folder"));
 }
+
+TEST(ContentChecker, ReportsScenesAndFlagsOnesThatComeBackTooSoon) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  CheckOptions o;
+  o.dir = tmp.Path();
+  o.variety = true;
+  std::vector<std::string> report = ContentChecker::Report(o);
+  EXPECT_TRUE(Has(report, "Anime: 2 scenes:")) << testing::PrintToString(report);
+  EXPECT_TRUE(Has(report, "Anime: smallest gap between two levels of one scene: none repeats"));
+  EXPECT_TRUE(Has(report, "Anime: layout likeness to the most alike other level over 2 pictures: median "));
+
+  // The same scene at levels 0 and 1: reported, and a problem.
+  CategoryTemplates t = TemplateFile::Read(tmp / "Anime.json");
+  t.levels[1].scene = t.levels[0].scene;
+  TemplateFile::Write(tmp / "Anime.json", t);
+  report = ContentChecker::Report(o);
+  EXPECT_TRUE(Has(report, "Anime: 1 scenes: " + t.levels[0].scene + " 2")) << testing::PrintToString(report);
+  EXPECT_TRUE(Has(report, "smallest gap between two levels of one scene: 1 (" + t.levels[0].scene + ", levels 0 and 1)"));
+  const std::vector<std::string> problems = ContentChecker::Check(o);
+  ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+  EXPECT_TRUE(Has(problems, "Anime: scene " + t.levels[0].scene + " at levels 0 and 1, closer than 10"));
+}

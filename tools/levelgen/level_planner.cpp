@@ -125,21 +125,23 @@ LevelPlan LevelPlanner::Plan(Style style, int index, uint64_t seed) {
   // A scene that offers too few good differences (rare) is composed again from a derived seed.
   for (uint64_t retry = 0;; ++retry) {
     try {
-      return PlanScene(style, index, retry == 0 ? LevelSeed(style, index, seed) : Rng::Mix(LevelSeed(style, index, seed), retry), kind);
+      // The last tries keep the usual viewpoint: a closer view may leave too little in the picture.
+      return PlanScene(style, index, retry == 0 ? LevelSeed(style, index, seed) : Rng::Mix(LevelSeed(style, index, seed), retry), kind,
+                       retry < 3);
     } catch (const std::runtime_error&) {
-      if (retry == 4) throw;
+      if (retry == 7) throw;
     }
   }
 }
 
-LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind) {
+LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind, bool closerViews) {
   LevelPlan plan;
   plan.style = style;
   plan.index = index;
   plan.width = LevelRules::kWidth;
   plan.height = LevelRules::kHeight;
   plan.timeLimit = LevelRules::TimeLimit(index);
-  plan.original = ComposeScene(kind, style, index, levelSeed);
+  plan.original = ComposeScene(kind, style, index, levelSeed, closerViews);
   plan.copy = plan.original;
   const Scene& orig = plan.original;
 

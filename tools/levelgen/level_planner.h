@@ -18,7 +18,7 @@ class LevelPlanner {
   static uint64_t LevelSeed(Style style, int index, uint64_t seed);
 
  private:
-  static LevelPlan PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind);
+  static LevelPlan PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind, bool closerViews);
 };
 
 }  // namespace levelgen

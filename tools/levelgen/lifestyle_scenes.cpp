@@ -309,7 +309,10 @@ void Picnic(Composer& c) {
   k.Surface(rx + 20, rx + rw - 20, ry + 60, {{Kind::Crate, 150, 110, kFruit, 0xc9955f}, {Kind::FruitBowl, 130, 80}, {Kind::Apple, 50, 50, kFruit}, {Kind::Mug, 56, 56},
                                               {Kind::Teapot, 100, 80}, {Kind::Bottle, 36, 110, {0x4f8a5a, 0xd1495b}, 0xf5ecd8}, {Kind::Plate, 80, 30}}, 5 + int(2 * c.t), 2);
   k.Scatter(kFlowersL, horizon + 150, H - 10, horizon, 8 + int(4 * c.t), 4);
-  k.Scatter({kDog, {Kind::Butterfly, 60, 48, {}, 0xffffff, 0, 1, Anchor::Centre}, {Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Kite, 80, 130}}, horizon + 150, H - 10, horizon, 4, 3);
+  k.Scatter({kDog, {Kind::Butterfly, 60, 48, {}, 0xffffff, 0, 1, Anchor::Centre}, {Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Kite, 80, 130}, kCat,
+             {Kind::BeachBall, 80, 80}, {Kind::Rock, 100, 60, kStoneL}},
+            horizon + 150, H - 10, horizon, 6 + int(4 * c.t), 3);
+  k.Hang({{Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Balloon, 50, 100}, {Kind::Kite, 80, 130}}, Box{30, 30, W - 30, horizon - 60}, 2, 1);
   k.Finish(first);
 }
 
@@ -547,7 +550,8 @@ void DiningRoom(Composer& c) {
   TableWith(k, tx, ty, tw, 170, {{Kind::Plate, 90, 36}, {Kind::Candle, 40, 90}, {Kind::Vase, 60, 120, kPots}, {Kind::FruitBowl, 130, 80}, {Kind::Teapot, 100, 80}, {Kind::Bottle, 36, 110, {0x7a2a3a, 0x4f8a5a}, 0xf5ecd8}},
             6 + int(2 * c.t), c.Jitter(Rgb::Hex(0x7d5538), 6));
   for (int i = 0; i < 3; ++i) k.PlaceAt({Kind::Chair, 120, 210, kWoods}, tx + (i + 0.2) / 3 * tw, ty + 40);
-  k.Scatter({kCat, kPlant, {Kind::Rug, 200, 50, kFabric}}, ty + 60, H - 10, floorY - 300, 3, 3);
+  k.Scatter({kCat, kPlant, {Kind::Rug, 200, 50, kFabric}, {Kind::Toy, 60, 60}, {Kind::Vase, 70, 130, kPots}}, ty + 40, H - 10, floorY - 300, 5 + int(2 * c.t), 3);
+  k.ShelfWith(c.rng.Uniform(30, W - 430), floorY - c.rng.Uniform(120, 170), 400, kShelfThings, 4 + int(2 * c.t), 1);
   k.Finish(first);
 }
 
@@ -606,20 +610,21 @@ void ParkPond(Composer& c) {
 void Orchard(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Autumn, S::Summer}, 0.1);
-  const double horizon = k.Open(0.3, 0.45, Kit::kHills);
+  const double horizon = k.Open(0.2, 0.32, Kit::kHills);
   const int rows = 2;
   for (int r = 0; r < rows; ++r) {
     const double s = r ? 1.0 : 0.7, tw = 320 * s, y = horizon + (r ? 380 : 160);
     for (int i = 0; i < 4; ++i) {
       const double x = (i + 0.5 + (r ? 0.5 : 0)) / 4 * W - tw / 2 + c.rng.Bell() * 30;
-      const int t = c.Fixed(Kind::Tree, x, y - tw * 1.1, tw, tw * 1.15, c.Jitter(Rgb::Hex(0x5f9e4f), 8), Rgb::Hex(0x7a5a40), k.Pick({0xe53935, 0xf2a83a, 0x8cc43c}), 1);
+      const int t = (r ? c.Object(Kind::Tree, x, y - tw * 1.1, tw, tw * 1.15, c.Jitter(Rgb::Hex(0x5f9e4f), 8), Rgb::Hex(0x7a5a40), k.Pick({0xe53935, 0xf2a83a, 0x8cc43c}), 1)
+                         : c.Fixed(Kind::Tree, x, y - tw * 1.1, tw, tw * 1.15, c.Jitter(Rgb::Hex(0x5f9e4f), 8), Rgb::Hex(0x7a5a40), k.Pick({0xe53935, 0xf2a83a, 0x8cc43c}), 1));
       c.scene.items[size_t(t)].mirrored = c.rng.Chance(0.5);
     }
   }
   const int first = k.Mark();
   k.Scatter({{Kind::Crate, 150, 110, {0xd8322f, 0xf2a83a, 0x8cc43c}, 0xc9955f}, {Kind::Apple, 50, 50, {0xd8322f, 0x8cc43c}}, {Kind::Barrel, 90, 120, {0x9c6b45}},
              {Kind::Bird, 60, 48, {}, 0xf0d8b0}, kDog, {Kind::WateringCan, 110, 90}, {Kind::Sheep, 150, 110, {0xf5f5f0}}},
-            horizon + 400, H - 10, horizon, 11 + int(5 * c.t), 4);
+            horizon + 240, H - 10, horizon, 15 + int(7 * c.t), 4);
   k.People(1, H - 30, H - 5, 280, 330);
   k.Finish(first);
 }
@@ -675,7 +680,8 @@ void SnowyStreet(Composer& c) {
   c.BeginLayer();
   k.Scatter({{Kind::Snowman, 140, 210}, {Kind::StreetLamp, 110, 320, {0x2f3a40}}, {Kind::PineTree, 120, 200, {0x2f7f5b}, 0x7a4a3a}, {Kind::Bench, 230, 100, kWoods},
              {Kind::Mailbox, 80, 140}, kDog, {Kind::Car, 300, 135}, {Kind::Crate, 120, 90, {0xd1495b}, 0x9c6b45}},
-            street + 40, H - 10, street - 300, 10 + int(5 * c.t), 4);
+            street + 40, H - 10, street - 300, 13 + int(6 * c.t), 4);
+  k.Hang({{Kind::Planter, 120, 40, kWoods}, {Kind::Bird, 60, 48, {0xd1495b}, 0xf0d8b0}, {Kind::Clock, 70, 70}}, Box{20, street - 420, W - 20, street - 250}, 3, 1);
   k.People(1, H - 30, H - 5, 280, 330);
   k.Finish(first);
 }
@@ -683,15 +689,16 @@ void SnowyStreet(Composer& c) {
 void BusStop(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Morning, D::Day, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.35);
-  const double horizon = k.Open(0.35, 0.5, Kit::kCity, 2);
-  c.Fixed(Kind::Road, 0, horizon + 60, W, 220, Rgb::Hex(0x5a5e66), Rgb::Hex(0xcfc8bc));
+  const double horizon = k.Open(0.24, 0.36, Kit::kCity, 2);
+  c.Fixed(Kind::Road, 0, horizon + 40, W, 180, Rgb::Hex(0x5a5e66), Rgb::Hex(0xcfc8bc));
   const int first = k.Mark();
   const double sx = c.rng.Uniform(40, W - 500);
-  c.Fixed(Kind::Awning, sx, horizon + 250, 460, 80, k.Pick({0x4d7ea8, 0x2a9d8f, 0xe4572e}), Rgb::Hex(0xf5f0e8));
-  k.Place({Kind::Bench, 280, 110, kWoods}, Box{sx, horizon + 470, sx + 460, horizon + 500});
-  k.Place({Kind::TrafficSign, 90, 220, {0x1e6bd6, 0xd32f2f}}, Box{20, horizon + 420, W - 20, horizon + 480});
+  c.Fixed(Kind::Awning, sx, horizon + 230, 460, 80, k.Pick({0x4d7ea8, 0x2a9d8f, 0xe4572e}), Rgb::Hex(0xf5f0e8));
+  k.Place({Kind::Bench, 280, 110, kWoods}, Box{sx, horizon + 420, sx + 460, horizon + 450});
+  k.Place({Kind::TrafficSign, 90, 220, {0x1e6bd6, 0xd32f2f}}, Box{20, horizon + 400, W - 20, horizon + 460});
   k.Scatter({{Kind::Bin, 80, 110, {0x3f7f5a}}, {Kind::Bicycle, 190, 115}, kDog, {Kind::Hydrant, 60, 90, {0xd8322f}}, {Kind::Mailbox, 80, 140}, kPlant, {Kind::Crate, 120, 90, kFabric, 0xd4a76f}},
-            horizon + 400, H - 10, horizon, 10 + int(4 * c.t), 4);
+            horizon + 300, H - 10, horizon, 12 + int(5 * c.t), 4);
+  k.Hang({{Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Balloon, 50, 100}}, Box{30, 30, W - 30, horizon - 50}, 2, 1);
   k.People(c.rng.Int(1, 2), H - 30, H - 5, 280, 330);
   k.Finish(first);
 }

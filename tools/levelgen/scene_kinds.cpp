@@ -49,10 +49,20 @@ const SceneKind& SceneOrder::ForLevel(Style style, uint64_t seed, int index) {
   return SceneKinds(style)[size_t(order.back())];
 }
 
-Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed) {
+Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed, bool closerViews) {
   Composer c(style, index, levelSeed);
+  // Some levels look from closer by, centred somewhere in the picture.
+  Rng view(Rng::Mix(levelSeed, 0x200Eull));
+  const bool closer = closerViews && view.Chance(0.7);
+  c.zoom = closer ? view.Uniform(1.1, 1.6) : 1.0;
+  const double fx = view.Uniform(0.2, 0.8) * c.scene.width, fy = view.Uniform(0.3, 0.8) * c.scene.height;
   kind.compose(c);
   c.scene.theme = kind.name;
+  if (closer)
+    for (Item& it : c.scene.items) {
+      it.x = fx + (it.x - fx) * c.zoom, it.y = fy + (it.y - fy) * c.zoom;
+      it.w *= c.zoom, it.h *= c.zoom;
+    }
   if (c.rng.Chance(0.5)) MirrorScene(c.scene);
   return c.scene;
 }

@@ -28,8 +28,8 @@ class SceneOrder {
 };
 
 // Composes a level's scene: its kind's props anew from the level's seed, seen from one side or
-// the other.
-Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed);
+// the other and, with closerViews, often from closer by.
+Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed, bool closerViews = true);
 
 // Each category's kinds (anime_scenes.cpp, lifestyle_scenes.cpp).
 std::vector<SceneKind> AnimeSceneKinds();

@@ -294,7 +294,7 @@ void Kit::FrameView(int first) {
 }
 
 void Kit::Finish(int first) {
-  if (c.rng.Chance(0.45)) FrameView(first++);
+  if (c.rng.Chance(0.65)) FrameView(first++);
   c.SortByDepth(first);
   // Weather falls only where the picture is open to the sky.
   if (c.scene.items.empty() || c.scene.items[0].kind != Kind::Sky) return;
