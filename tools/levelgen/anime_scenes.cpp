@@ -560,7 +560,8 @@ void BusStopRain(Composer& c) {
   k.Place({Kind::Signpost, 110, 230, {0x3d7fd9, 0x34b38a}}, Box{20, street + 120, W - 20, street + 160});
   k.Scatter({{Kind::Umbrella, 80, 160}, {Kind::Umbrella, 70, 150}, {Kind::Cat, 90, 110, {0x3a3a48}, 0xfff3e0}, {Kind::Bin, 70, 100, {0x3f7f5a}},
              {Kind::VendingMachine, 130, 230, {0xe23d3d}}, {Kind::Bicycle, 180, 110}, {Kind::Hydrant, 60, 90, {0xd8322f}}},
-            street + 120, H - 10, street - 300, 10 + int(5 * c.t), 4);
+            street + 100, H - 10, street - 300, 13 + int(6 * c.t), 4);
+  k.Hang({{Kind::Umbrella, 70, 140}, {Kind::Bird, 60, 30, {0x5a5a66}, 0, 0, 1, Anchor::Centre}}, Box{30, 30, W - 30, street - 60}, 2, 1);
   k.People(c.rng.Int(1, 2), H - 30, H - 5, 380, 450);
   k.Finish(first);
 }
@@ -574,6 +575,8 @@ void TeaRoom(Composer& c) {
   const double ww = c.rng.Uniform(360, 480), wx = c.rng.Uniform(30, W - ww - 30);
   k.WindowAt(wx, 40, ww, floorY * 0.62);
   k.Place({Kind::Banner, 120, 260, {0xf5f0e6, 0xe8dcc0}}, Box{20, 280, W - 20, 290}, false);
+  k.Hang({{Kind::PaperLantern, 60, 80, {0xfff2d0, 0xff4d4d}, 0, 0, 1, Anchor::Centre}, {Kind::Frame, 100, 80, {0x6a3a2a}, 0xf5c9a8, 0x7fb069, 2}, {Kind::Clock, 70, 70}},
+         Box{20, 20, W - 20, floorY - 40}, 4 + int(2 * c.t), 1);
   const int first = k.Mark();
   const double tw = c.rng.Uniform(440, 560), tx = c.rng.Uniform(40, W - tw - 40), ty = floorY + c.rng.Uniform(150, 230);
   c.Fixed(Kind::Table, tx, ty - 90, tw, 90, Rgb::Hex(0x6a3a2a));
@@ -658,7 +661,8 @@ void BambooForest(Composer& c) {
   const int first = k.Mark();
   k.Scatter({{Kind::StoneLantern, 80, 150, {0xa6a9b5}}, {Kind::Rock, 90, 55, kStone}, {Kind::Mushroom, 60, 60, {0xe84a4a, 0xc98a4b}}, {Kind::GrassTuft, 70, 55, {0x5fbf4a}},
              {Kind::Bamboo, 90, 220, {0x7aba5a}}, {Kind::Cat, 90, 110, {0x3a3a48}, 0xfff3e0}, {Kind::Butterfly, 60, 48, {}, 0xffffff, 0, 1, Anchor::Centre}},
-            horizon + 100, H - 10, horizon, 12 + int(6 * c.t), 4);
+            horizon + 100, H - 10, horizon, 14 + int(7 * c.t), 4);
+  k.Hang({{Kind::Butterfly, 60, 48, {}, 0xffffff, 0, 1, Anchor::Centre}, {Kind::Bird, 60, 30, {0xf8f8ff, 0x5a86b0}, 0, 0, 1, Anchor::Centre}}, Box{30, 30, W - 30, horizon}, 3, 1);
   k.People(1, H - 30, H - 5, 400, 460);
   k.Finish(first);
 }
@@ -744,6 +748,8 @@ void HomeKitchen(Composer& c) {
   const double ww = c.rng.Uniform(240, 320), wx = c.rng.Uniform(30, W - ww - 30);
   k.WindowAt(wx, 30, ww, counterY - 260);
   k.ShelfWith(wx > W / 2 ? 40 : W - 480, 150, 440, {{Kind::Jar, 50, 64}, {Kind::Bowl, 80, 50}, {Kind::Mug, 44, 44}, {Kind::Bottle, 30, 90, {0x4f8a5a}, 0xf5ecd8}}, 4 + int(2 * c.t), 1);
+  k.ShelfWith(wx > W / 2 ? 60 : W - 460, counterY - 110, 400, {{Kind::Jar, 44, 56}, {Kind::Mug, 44, 44}, {Kind::Apple, 36, 36, {0xd8322f, 0x8cc43c}}}, 4 + int(2 * c.t), 1);
+  k.Hang({{Kind::Clock, 70, 70}, {Kind::Plate, 70, 70}, {Kind::Pan, 110, 66, {0x5a5f66}}}, Box{20, 20, W - 20, counterY - 140}, 3, 1);
   c.Fixed(Kind::Counter, 0, counterY, W, 220, k.Pick({0xf5f0e6, 0x7fb0d8, 0xff9f9f}), Rgb::Hex(0xe8e0d4));
   c.Reserve(Box::Of(0, counterY + 16, W, 204));
   const int first = k.Mark();

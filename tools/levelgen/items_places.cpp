@@ -215,16 +215,19 @@ void DrawSlide(Painter& p, const Item& it) {
 // Falling weather over a whole picture: snow (variant 0) or rain (variant 1).
 void DrawWeather(Painter& p, const Item& it) {
   Rng rng(it.detail);
+  const Visible view(p.Cr());
   if (it.variant == 1) {
     for (int i = 0; i < 220; ++i) {
       const double x = rng.Uniform(0, it.w - 12), y = rng.Uniform(0, it.h - 30), l = rng.Uniform(14, 26);
+      if (!view.Sees(x, y, x + 6, y + l)) continue;
       p.Stroke([&](cairo_t* c) { cairo_move_to(c, x + 6, y); cairo_line_to(c, x, y + l); }, it.c[0], 1.4, 0.45);
     }
     return;
   }
   for (int i = 0; i < 180; ++i) {
     const double r = rng.Uniform(1.5, 4.5), x = rng.Uniform(r, it.w - r), y = rng.Uniform(r, it.h - r);
-    p.Flat([&](cairo_t* c) { path::Circle(c, x, y, r); }, it.c[0], rng.Uniform(0.6, 0.95));
+    const double alpha = rng.Uniform(0.6, 0.95);
+    if (view.Sees(x - r, y - r, x + r, y + r)) p.Flat([&](cairo_t* c) { path::Circle(c, x, y, r); }, it.c[0], alpha);
   }
 }
 

@@ -290,7 +290,8 @@ void Playground(Composer& c) {
   k.Place({Kind::Slide, sw, sw * 0.7, {0xe4572e, 0xf2c14e, 0x29a19c}}, Box{20, horizon + 280, W - 20, horizon + 360});
   k.Place({Kind::Bench, 250, 110, kWoods}, Box{20, horizon + 200, W - 20, horizon + 260});
   k.Scatter({{Kind::BeachBall, 80, 80}, {Kind::Toy, 70, 70}, kDog, {Kind::Bin, 70, 100, {0x3f7f5a}}, {Kind::Bicycle, 190, 115}, {Kind::Kite, 80, 130}, {Kind::Balloon, 50, 100}},
-            horizon + 200, H - 10, horizon, 12 + int(5 * c.t), 4);
+            horizon + 160, H - 10, horizon, 14 + int(6 * c.t), 4);
+  k.Hang({{Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Kite, 80, 130}, {Kind::Balloon, 50, 100}}, Box{30, 30, W - 30, horizon - 30}, 3, 1);
   k.People(c.rng.Int(1, 2), H - 40, H - 5, 280, 330);
   k.Finish(first);
 }
@@ -369,7 +370,8 @@ void BeachHuts(Composer& c) {
   k.Place({Kind::Parasol, 240, 250}, Box{20, shore + 320, W - 20, H - 60});
   k.Scatter({{Kind::BeachBall, 80, 80}, {Kind::Shell, 60, 50, {0xffb3a7, 0xfff0e0}}, {Kind::Crate, 120, 90, kFruit, 0xd4a76f}, kDog, {Kind::Bin, 70, 100, {0x29a19c}},
              {Kind::Bird, 60, 48, {0xf5f5f0}, 0xf0d8b0}, {Kind::Bicycle, 190, 115}},
-            shore + 220, H - 10, horizon, 11 + int(5 * c.t), 4);
+            shore + 120, H - 10, horizon, 14 + int(6 * c.t), 4);
+  k.Hang({{Kind::Bird, 60, 48, {0xf5f5f0}, 0xf0d8b0}, {Kind::Kite, 80, 130}, {Kind::Boat, 120, 100, {}, 0x8a5a3c, 0, 1, Anchor::Centre}}, Box{30, 30, W - 30, shore - 20}, 3, 1);
   k.Finish(first);
 }
 
@@ -440,9 +442,10 @@ void MarketStalls(Composer& c) {
     c.Object(Kind::Stall, x, bottom - sw * 0.95, sw, sw * 0.95, k.Bright(), c.Jitter(Rgb::Hex(0xb07a4f), 8));
     c.scene.items.back().mirrored = c.rng.Chance(0.5);
   }
+  k.Hang({{Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Balloon, 50, 100}}, Box{30, 30, W - 30, horizon - 40}, 2, 1);
   k.Scatter({{Kind::Crate, 150, 110, kFruit, 0xc9955f}, {Kind::Crate, 130, 100, kFruit, 0xb07a50}, {Kind::Barrel, 90, 120, {0x9c6b45}}, {Kind::FruitBowl, 130, 80},
              kDog, {Kind::Bicycle, 190, 115}, {Kind::Bin, 70, 100}},
-            horizon + 380, H - 10, horizon, 11 + int(5 * c.t), 4);
+            horizon + 300, H - 10, horizon, 14 + int(6 * c.t), 4);
   k.People(c.rng.Int(1, 2), H - 40, H - 5, 290, 330);
   k.Finish(first);
 }
