@@ -106,3 +106,23 @@ TEST(ContentChecker, ReportsScenesAndFlagsOnesThatComeBackTooSoon) {
   ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
   EXPECT_TRUE(Has(problems, "Anime: scene " + t.levels[0].scene + " at levels 0 and 1, closer than 10"));
 }
+
+TEST(ContactSheet, OverviewShowsTheOriginalsInAGrid) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  PreviewOptions o;
+  o.dir = tmp.Path();
+  o.categories = {Style::Anime};
+  o.levels = {0, 1};
+  o.overview = true;
+  o.perRow = 3;
+  o.cellWidth = 100;
+  o.out = tmp / "overview.png";
+  ContactSheet::Make(o);
+  const ImageData sheet = DecodeImage(ReadFileBytes(o.out));
+  // Three cells of 100 with gaps of 8 across; one row of a label, a 75 high picture and a gap.
+  EXPECT_EQ(sheet.width, 8 + 3 * 108);
+  EXPECT_EQ(sheet.height, 44 + 18 + 75 + 8 + 8);
+  o.levels = {0, 5};
+  EXPECT_THROW(ContactSheet::Make(o), std::runtime_error);
+}

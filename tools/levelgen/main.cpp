@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
   prev->add_option("--levels", prevLevels, "levels, e.g. 0-7");
   prev->add_option("--categories", prevCategories, "Anime,Lifestyle");
   prev->add_option("--out", prevOut, "PNG file to write");
-  prev->add_option("--cell-width", cellWidth, "width of one picture on the sheet")->check(CLI::Range(80, 1280));
+  prev->add_option("--cell-width", cellWidth, "width of one picture on the sheet (default 400, overview 120)")->check(CLI::Range(40, 1280));
+  bool overview = false;
+  int perRow = 10;
+  prev->add_flag("--overview", overview, "only the Originals, many to a row, with their scenes");
+  prev->add_option("--per-row", perRow, "pictures to a row in the overview")->check(CLI::Range(1, 50));
 
   // from-photos
   auto* photos = app.add_subcommand("from-photos", "make levels from a folder of photos");
@@ -145,7 +149,9 @@ int main(int argc, char** argv) {
       o.levels = LevelRange::Parse(prevLevels);
       o.categories = LevelRange::ParseCategories(prevCategories);
       o.out = prevOut;
-      o.cellWidth = cellWidth;
+      o.overview = overview;
+      o.perRow = perRow;
+      o.cellWidth = overview && prev->count("--cell-width") == 0 ? 120 : cellWidth;
       ContactSheet::Make(o);
       return 0;
     }
