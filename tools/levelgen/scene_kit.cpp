@@ -143,7 +143,7 @@ void Kit::Land(double y, int variant) {
 void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles) {
   // Now and then a deep-coloured room, so that not every room is a pale wall over a wood floor.
   const std::vector<uint32_t> deep = {0x34506e, 0x3f6f5a, 0x8a4a3a, 0x4a4a58, 0x6a3a5a, 0x2a5a6a};
-  Rgb wall = c.rng.Chance(0.3) ? Pick(deep) : Pick(walls);
+  Rgb wall = c.rng.Chance(0.4) ? Pick(deep) : Pick(walls);
   // Lamplight at night: the walls sink into a warm dusk.
   if (look.time == Daytime::Night) wall = wall.Mix(Rgb::Hex(0x3a2a38), 0.55);
   const int variant = c.rng.Int(0, 4);
@@ -156,7 +156,7 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
   } else {
     c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, wall.Darker(0.12), {}, variant);
   }
-  const bool pale = c.rng.Chance(0.3);
+  const bool pale = c.rng.Chance(0.45);
   if (tiles)
     c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : Pick(floors), Rgb::Hex(0xb8b0a4), {}, c.rng.Int(0, 1));
   else {
@@ -278,6 +278,14 @@ void Kit::FrameView(int first) {
     Rgb leaves = it.kind == Kind::BlossomTree ? Rgb::Hex(0xffb7cf) : Foliage().Darker(0.08);
     if (Night()) leaves = leaves.Mix(Rgb::Hex(0x1c1a40), 0.5);
     it.c[0] = c.Jitter(leaves, 8, 0.04), it.c[1] = Rgb::Hex(0x5a3a2a), it.c[2] = Rgb::Hex(0xffe0ea);
+  } else if (c.rng.Chance(0.5)) {
+    // A big plant close by in a bottom corner.
+    it.kind = Kind::PottedPlant;
+    it.h = H * c.rng.Uniform(0.55, 0.8), it.w = it.h * c.rng.Uniform(0.55, 0.7);
+    it.x = left ? -it.w * c.rng.Uniform(0.2, 0.35) : W - it.w * c.rng.Uniform(0.65, 0.8);
+    it.y = H + it.h * c.rng.Uniform(0.05, 0.15) - it.h;
+    it.variant = c.rng.Int(0, 2);
+    it.c[0] = Pick({0xc8663e, 0xe8e0d4, 0x5c7a8a, 0x3d3d45}), it.c[1] = c.Jitter(Rgb::Hex(0x4f9a55), 10, 0.05), it.c[2] = Bright();
   } else {
     // A long curtain at one edge of the room.
     it.kind = Kind::Curtain;
