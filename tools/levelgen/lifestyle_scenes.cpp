@@ -195,14 +195,14 @@ void FlowerShop(Composer& c) {
   k.Land(street, 2);
   const int first = k.Mark();
   c.BeginLayer();
-  // Tiers of buckets and pots in front of the shop.
-  for (int row = 0; row < 2; ++row) {
-    const double y = street + 60 + row * 140, tx = c.rng.Uniform(20, 200);
-    TableWith(k, tx, y + 60, W - tx - c.rng.Uniform(20, 200), 90, {{Kind::Vase, 60, 120, kPots}, {Kind::PottedPlant, 80, 120, kPots, 0x4f9a55, 0, 3}, {Kind::Tulip, 44, 100, {0xd1495b, 0xf28f3b}, 0, 0x4f8a4a},
-                                                                  {Kind::Flower, 60, 110, {0xe4572e, 0xf2c14e, 0xffffff}, 0xffd54f, 0x4f8a4a}}, 5 + int(2 * c.t), c.Jitter(Rgb::Hex(0xc9955f), 6));
-  }
-  k.Scatter({{Kind::WateringCan, 110, 90}, {Kind::Bicycle, 200, 120}, kPlant, kDog, {Kind::Planter, 200, 70, kWoods}, {Kind::Crate, 130, 90, kFruit, 0xc9955f}},
-            street + 300, H - 10, street - 300, 7 + int(4 * c.t), 3);
+  // A long table of vases and pots before the shop, buckets of flowers on the pavement.
+  const double tx = c.rng.Uniform(20, 200), tableY = street + 120;
+  TableWith(k, tx, tableY, W - tx - c.rng.Uniform(20, 200), 90, {{Kind::Vase, 60, 120, kPots}, {Kind::PottedPlant, 80, 120, kPots, 0x4f9a55, 0, 3}, {Kind::Tulip, 44, 100, {0xd1495b, 0xf28f3b}, 0, 0x4f8a4a},
+                                                               {Kind::Flower, 60, 110, {0xe4572e, 0xf2c14e, 0xffffff}, 0xffd54f, 0x4f8a4a}}, 8 + int(3 * c.t), c.Jitter(Rgb::Hex(0xc9955f), 6));
+  k.Scatter(kFlowersL, tableY + 130, H - 10, street - 300, 8 + int(4 * c.t), 4);
+  k.Scatter({{Kind::WateringCan, 110, 90}, {Kind::Bicycle, 200, 120}, kPlant, kDog, {Kind::Planter, 200, 70, kWoods}, {Kind::Crate, 130, 90, kFruit, 0xc9955f},
+             {Kind::Vase, 70, 130, kPots}},
+            tableY + 130, H - 10, street - 300, 5 + int(3 * c.t), 3);
   k.Hang({{Kind::Planter, 150, 50, kWoods}, {Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Clock, 70, 70}}, Box{bx + 20, street - 0.62 * H + 30, bx + bw - 20, street - 280}, 3 + int(2 * c.t), 1);
   k.Finish(first);
 }

@@ -51,9 +51,10 @@ const SceneKind& SceneOrder::ForLevel(Style style, uint64_t seed, int index) {
 
 Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed, bool closerViews) {
   Composer c(style, index, levelSeed);
-  // Some levels look from closer by, centred somewhere in the picture.
+  // Many levels look from closer by, centred somewhere in the picture; the first ones show their
+  // whole place.
   Rng view(Rng::Mix(levelSeed, 0x200Eull));
-  const bool closer = closerViews && view.Chance(style == Style::Anime ? 0.7 : 0.85);
+  const bool closer = view.Chance(style == Style::Anime ? 0.7 : 0.85) && closerViews && index >= kWholeViewLevels;
   c.zoom = closer ? view.Uniform(1.1, style == Style::Anime ? 1.6 : 1.75) : 1.0;
   const double fx = view.Uniform(0.2, 0.8) * c.scene.width, fy = view.Uniform(0.3, 0.8) * c.scene.height;
   kind.compose(c);

@@ -27,6 +27,9 @@ class SceneOrder {
   static const SceneKind& ForLevel(Style style, uint64_t seed, int index);
 };
 
+// Levels before this one are always seen whole, never from closer by.
+constexpr int kWholeViewLevels = 10;
+
 // Composes a level's scene: its kind's props anew from the level's seed, seen from one side or
 // the other and, with closerViews, often from closer by.
 Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed, bool closerViews = true);
