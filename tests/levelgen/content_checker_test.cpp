@@ -83,3 +83,46 @@ TEST(ContentChecker, BrokenFilesAreProblemsNotCrashes) {
   o.dir = tmp / "nowhere";
   EXPECT_TRUE(Has(ContentChecker::Check(o), "not a folder"));
 }
+
+TEST(ContentChecker, ReportsScenesAndFlagsOnesThatComeBackTooSoon) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  CheckOptions o;
+  o.dir = tmp.Path();
+  o.variety = true;
+  std::vector<std::string> report = ContentChecker::Report(o);
+  EXPECT_TRUE(Has(report, "Anime: 2 scenes:")) << testing::PrintToString(report);
+  EXPECT_TRUE(Has(report, "Anime: smallest gap between two levels of one scene: none repeats"));
+  EXPECT_TRUE(Has(report, "Anime: layout likeness to the most alike other level over 2 pictures: median "));
+
+  // The same scene at levels 0 and 1: reported, and a problem.
+  CategoryTemplates t = TemplateFile::Read(tmp / "Anime.json");
+  t.levels[1].scene = t.levels[0].scene;
+  TemplateFile::Write(tmp / "Anime.json", t);
+  report = ContentChecker::Report(o);
+  EXPECT_TRUE(Has(report, "Anime: 1 scenes: " + t.levels[0].scene + " 2")) << testing::PrintToString(report);
+  EXPECT_TRUE(Has(report, "smallest gap between two levels of one scene: 1 (" + t.levels[0].scene + ", levels 0 and 1)"));
+  const std::vector<std::string> problems = ContentChecker::Check(o);
+  ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+  EXPECT_TRUE(Has(problems, "Anime: scene " + t.levels[0].scene + " at levels 0 and 1, closer than 10"));
+}
+
+TEST(ContactSheet, OverviewShowsTheOriginalsInAGrid) {
+  TempDir tmp;
+  MakeContent(tmp.Path());
+  PreviewOptions o;
+  o.dir = tmp.Path();
+  o.categories = {Style::Anime};
+  o.levels = {0, 1};
+  o.overview = true;
+  o.perRow = 3;
+  o.cellWidth = 100;
+  o.out = tmp / "overview.png";
+  ContactSheet::Make(o);
+  const ImageData sheet = DecodeImage(ReadFileBytes(o.out));
+  // Three cells of 100 with gaps of 8 across; one row of a label, a 75 high picture and a gap.
+  EXPECT_EQ(sheet.width, 8 + 3 * 108);
+  EXPECT_EQ(sheet.height, 44 + 18 + 75 + 8 + 8);
+  o.levels = {0, 5};
+  EXPECT_THROW(ContactSheet::Make(o), std::runtime_error);
+}

@@ -3,6 +3,7 @@
 
 #include "composer.h"
 #include "level_planner.h"
+#include "scene_kinds.h"
 
 namespace levelgen {
 
@@ -121,7 +122,7 @@ void GroundScatter(Composer& c, double y0, double y1, double horizon, int n, boo
 }
 
 Scene Park(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.5, 0.58) * Composer::H;
+  const double horizon = c.rng.Uniform(0.42, 0.62) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -174,7 +175,7 @@ Scene Park(Composer& c, TimeOfDay tod) {
 }
 
 Scene Seaside(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.42, 0.5) * Composer::H;
+  const double horizon = c.rng.Uniform(0.34, 0.52) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 10, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -223,7 +224,7 @@ Scene Seaside(Composer& c, TimeOfDay tod) {
 }
 
 Scene Festival(Composer& c) {
-  const double horizon = c.rng.Uniform(0.5, 0.56) * Composer::H;
+  const double horizon = c.rng.Uniform(0.44, 0.62) * Composer::H;
   const SkyLook sky = Sky(TimeOfDay::Night, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, {}, 2);
   c.Fixed(Kind::StarField, 0, 0, Composer::W, horizon, Rgb::Hex(0xfff6c8), {}, {}, 0);
@@ -275,7 +276,7 @@ Scene Festival(Composer& c) {
 }
 
 Scene Countryside(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.46, 0.54) * Composer::H;
+  const double horizon = c.rng.Uniform(0.4, 0.56) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -325,7 +326,7 @@ Scene Countryside(Composer& c, TimeOfDay tod) {
 }
 
 Scene Shrine(Composer& c, TimeOfDay tod) {
-  const double horizon = c.rng.Uniform(0.52, 0.58) * Composer::H;
+  const double horizon = c.rng.Uniform(0.46, 0.6) * Composer::H;
   const SkyLook sky = Sky(tod, c);
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 40, sky.top, sky.bottom, sky.glow, sky.variant);
   SkyDressing(c, sky, tod, horizon);
@@ -376,20 +377,19 @@ Scene Shrine(Composer& c, TimeOfDay tod) {
 
 }  // namespace
 
-Scene ComposeAnime(int index, uint64_t seed) {
-  Composer c(Style::Anime, index, seed);
-  // Themes rotate so that neighbouring levels never share one; the time of day varies on top.
-  const int theme = (index * 3) % 5;
-  const TimeOfDay times[] = {TimeOfDay::Day, TimeOfDay::Day, TimeOfDay::Morning, TimeOfDay::Sunset, TimeOfDay::Dusk};
-  const TimeOfDay tod = c.rng.Pick(times);
-  switch (theme) {
-    case 0: c.scene.theme = "park"; return Park(c, tod);
-    case 1: c.scene.theme = "seaside"; return Seaside(c, tod == TimeOfDay::Dusk ? TimeOfDay::Sunset : tod);
-    case 2: c.scene.theme = "festival"; return Festival(c);
-    case 3: c.scene.theme = "countryside"; return Countryside(c, tod);
-    default: c.scene.theme = "shrine"; return Shrine(c, tod);
-  }
+std::vector<SceneKind> ClassicAnimeKinds() {
+  // The time of day varies on top of each place.
+  static constexpr TimeOfDay kTimes[] = {TimeOfDay::Day, TimeOfDay::Day, TimeOfDay::Morning, TimeOfDay::Sunset, TimeOfDay::Dusk};
+  return {
+      {"blossom_park", 10, [](Composer& c) { Park(c, c.rng.Pick(kTimes)); }},
+      {"beach", 9, [](Composer& c) {
+         const TimeOfDay t = c.rng.Pick(kTimes);
+         Seaside(c, t == TimeOfDay::Dusk ? TimeOfDay::Sunset : t);
+       }},
+      {"night_festival", 10, [](Composer& c) { Festival(c); }},
+      {"countryside", 6, [](Composer& c) { Countryside(c, c.rng.Pick(kTimes)); }},
+      {"shrine", 8, [](Composer& c) { Shrine(c, c.rng.Pick(kTimes)); }},
+  };
 }
-
 
 }  // namespace levelgen

@@ -45,8 +45,11 @@ class Composer {
     const double k = std::clamp((y - horizon) / (H - horizon), 0.0, 1.0);
     return far + (1 - far) * k;
   }
-  // Object size falls gently with difficulty (later levels: smaller things).
-  double Small() const { return 1.0 - 0.3 * t; }
+  // How much closer the viewpoint is than usual; the whole scene is scaled by it once composed.
+  double zoom = 1.0;
+  // Object size falls gently with difficulty (later levels: smaller things); on a closer view the
+  // small things are composed smaller so that they end up the size the difficulty asks for.
+  double Small() const { return (1.0 - 0.3 * t) / zoom; }
 
   Rgb Jitter(Rgb c, double hue = 8, double light = 0.04);
 

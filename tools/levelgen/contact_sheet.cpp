@@ -59,7 +59,72 @@ void Label(cairo_t* cr, double x, double y, const std::string& text, double size
 
 }  // namespace
 
+namespace {
+
+void MakeOverview(const PreviewOptions& o) {
+  const int cw = o.cellWidth, ch = cw * 3 / 4, gap = 8, labelH = 18, titleH = 44;
+  const int perRow = std::max(1, o.perRow);
+  const int rows = (int(o.levels.size()) + perRow - 1) / perRow;
+  const int width = gap + perRow * (cw + gap);
+  const int catH = titleH + rows * (labelH + ch + gap);
+  const int height = int(o.categories.size()) * catH + gap;
+  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(sheet);
+  cairo_set_source_rgb(cr, 0.96, 0.95, 0.93);
+  cairo_paint(cr);
+  try {
+    for (size_t ci = 0; ci < o.categories.size(); ++ci) {
+      const Style cat = o.categories[ci];
+      const CategoryTemplates t =
+          TemplateFile::Read((fs::path(o.dir) / (std::string(StyleName(cat)) + ".json")).string());
+      std::map<int, const LevelTemplate*> byIndex;
+      for (const LevelTemplate& l : t.levels) byIndex[l.index] = &l;
+      const double y0 = double(ci) * catH + gap;
+      Label(cr, gap, y0 + 28, StyleName(cat), 28);
+      for (size_t li = 0; li < o.levels.size(); ++li) {
+        const int level = o.levels[li];
+        const auto found = byIndex.find(level);
+        if (found == byIndex.end())
+          throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no template");
+        const double x = gap + double(li % perRow) * (cw + gap);
+        const double y = y0 + titleH + double(li / perRow) * (labelH + ch + gap);
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, cw, labelH);
+        cairo_clip(cr);
+        Label(cr, x, y + 13, std::to_string(level + 1) + " " + found->second->scene, 11);
+        cairo_restore(cr);
+        const std::string path = FindPicture(o.dir, cat, false, level);
+        if (path.empty())
+          throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no picture");
+        const ImageData img = DecodeImage(ReadFileBytes(path));
+        cairo_surface_t* s = ToSurface(img);
+        const double k = double(cw) / img.width;
+        cairo_save(cr);
+        cairo_translate(cr, x, y + labelH);
+        cairo_scale(cr, k, k);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+      }
+    }
+  } catch (...) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(sheet);
+    throw;
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(sheet);
+  const cairo_status_t st = cairo_surface_write_to_png(sheet, o.out.c_str());
+  cairo_surface_destroy(sheet);
+  if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + o.out);
+}
+
+}  // namespace
+
 void ContactSheet::Make(const PreviewOptions& o) {
+  if (o.overview) return MakeOverview(o);
   const int cw = o.cellWidth, ch = cw * 3 / 4, gap = 12, pairGap = 36, labelH = 30;
   const int pairW = 2 * cw + gap;
   const int perRow = std::max(1, o.pairsPerRow);

@@ -1,6 +1,6 @@
 #pragma once
 // The preview command: a contact sheet of some levels of a content folder, each level's
-// Original and Copy side by side with the differences outlined.
+// Original and Copy side by side with the differences outlined, or an overview of the Originals.
 #include <string>
 #include <vector>
 
@@ -15,6 +15,10 @@ struct PreviewOptions {
   std::string out = "sheet.png";
   int cellWidth = 400;  // width of one picture on the sheet
   int pairsPerRow = 2;
+  // A whole category at a glance: only the Originals, `perRow` to a row, each with its level
+  // number and scene, no differences drawn.
+  bool overview = false;
+  int perRow = 10;
 };
 
 class ContactSheet {

@@ -65,6 +65,7 @@ std::string ContentBuilder::PicturePath(const std::string& dir, Style category, 
 LevelTemplate ContentBuilder::TemplateOf(const LevelPlan& plan) {
   LevelTemplate t;
   t.index = plan.index;
+  t.scene = plan.original.theme;
   t.width = plan.width;
   t.height = plan.height;
   t.timeLimit = plan.timeLimit;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "contact_sheet.h"
 #include "content_builder.h"
@@ -10,6 +12,7 @@
 #include "photo_levels.h"
 #include "platform/media/image_codec.h"
 #include "template_file.h"
+#include "variety_meter.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +95,107 @@ void CheckLevel(const std::string& dir, const std::string& category, const Level
     out.push_back(where + ": the pictures differ outside the difference areas");
 }
 
+// Smallest distance in the order between two levels of the same scene, with the pair; 0 if no
+// scene occurs twice.
+struct SceneGap {
+  int gap = 0, first = -1, second = -1;
+  std::string scene;
+};
+
+SceneGap SmallestSceneGap(const CategoryTemplates& t) {
+  SceneGap best;
+  std::map<std::string, int> last;
+  for (const LevelTemplate& l : t.levels) {
+    if (l.scene.empty()) continue;
+    const auto it = last.find(l.scene);
+    if (it != last.end() && (best.gap == 0 || l.index - it->second < best.gap))
+      best = {l.index - it->second, it->second, l.index, l.scene};
+    last[l.scene] = l.index;
+  }
+  return best;
+}
+
+std::vector<std::string> CategoriesIn(const CheckOptions& o) {
+  std::vector<std::string> categories = o.categories;
+  if (categories.empty() && fs::is_directory(o.dir)) {
+    for (const auto& e : fs::directory_iterator(o.dir))
+      if (e.is_regular_file() && e.path().extension() == ".json") categories.push_back(e.path().stem().string());
+    std::sort(categories.begin(), categories.end());
+  }
+  return categories;
+}
+
+std::string Fixed2(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
 }  // namespace
+
+std::vector<std::string> ContentChecker::Report(const CheckOptions& o) {
+  std::vector<std::string> lines;
+  for (const std::string& category : CategoriesIn(o)) {
+    if (!PhotoLevels::SafeName(category)) continue;
+    CategoryTemplates t;
+    try {
+      t = TemplateFile::Read((fs::path(o.dir) / (category + ".json")).string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    std::map<std::string, int> counts;
+    for (const LevelTemplate& l : t.levels)
+      if (!l.scene.empty()) ++counts[l.scene];
+    if (!counts.empty()) {
+      std::string line = category + ": " + std::to_string(counts.size()) + " scenes:";
+      for (const auto& [scene, n] : counts) line += " " + scene + " " + std::to_string(n);
+      lines.push_back(line);
+      const SceneGap g = SmallestSceneGap(t);
+      lines.push_back(category + ": smallest gap between two levels of one scene: " +
+                      (g.gap ? std::to_string(g.gap) + " (" + g.scene + ", levels " + std::to_string(g.first) + " and " +
+                                   std::to_string(g.second) + ")"
+                             : std::string("none repeats")));
+    }
+    if (!o.variety) continue;
+    std::vector<VarietyMeter::Thumb> thumbs(t.levels.size());
+    std::vector<char> ok(t.levels.size(), 0);
+    ParallelFor(int(t.levels.size()), o.jobs, [&](int i) {
+      const std::string path = PictureFile(o.dir, category, "Original", t.levels[size_t(i)].index);
+      if (path.empty()) return;
+      try {
+        thumbs[size_t(i)] = VarietyMeter::Thumbnail(DecodeImage(ReadFileBytes(path)));
+        ok[size_t(i)] = 1;
+      } catch (const std::exception&) {
+      }
+    });
+    std::vector<VarietyMeter::Thumb> read;
+    std::vector<const LevelTemplate*> readLevels;
+    for (size_t i = 0; i < thumbs.size(); ++i)
+      if (ok[i]) read.push_back(std::move(thumbs[i])), readLevels.push_back(&t.levels[i]);
+    if (read.size() < 2) {
+      lines.push_back(category + ": layout likeness needs at least two pictures");
+      continue;
+    }
+    std::vector<double> nearest = VarietyMeter::NearestLikeness(read);
+    // The scenes whose levels look most alike, to know where more variety is needed.
+    std::map<std::string, std::vector<double>> byScene;
+    for (size_t i = 0; i < nearest.size(); ++i)
+      if (!readLevels[i]->scene.empty()) byScene[readLevels[i]->scene].push_back(nearest[i]);
+    std::vector<std::pair<double, std::string>> worst;
+    for (const auto& [scene, v] : byScene) worst.push_back({VarietyMeter::Median(v), scene});
+    std::sort(worst.rbegin(), worst.rend());
+    if (!worst.empty()) {
+      std::string line = category + ": most alike scenes (median likeness):";
+      for (size_t i = 0; i < worst.size() && i < 8; ++i) line += " " + worst[i].second + " " + Fixed2(worst[i].first);
+      lines.push_back(line);
+    }
+    std::sort(nearest.begin(), nearest.end());
+    lines.push_back(category + ": layout likeness to the most alike other level over " + std::to_string(read.size()) +
+                    " pictures: median " + Fixed2(VarietyMeter::Median(nearest)) + ", lowest " + Fixed2(nearest.front()) +
+                    ", 90th percentile " + Fixed2(nearest[nearest.size() * 9 / 10]) + ", highest " + Fixed2(nearest.back()));
+  }
+  return lines;
+}
 
 std::vector<std::string> ContentChecker::Check(const CheckOptions& o) {
   std::vector<std::string> problems;
@@ -126,6 +229,10 @@ std::vector<std::string> ContentChecker::Check(const CheckOptions& o) {
       CheckLevel(o.dir, category, t.levels[size_t(i)], o.pixels, perLevel[size_t(i)]);
     });
     for (auto& lines : perLevel) problems.insert(problems.end(), lines.begin(), lines.end());
+    const SceneGap g = SmallestSceneGap(t);
+    if (g.gap && g.gap < kMinSceneGap)
+      problems.push_back(category + ": scene " + g.scene + " at levels " + std::to_string(g.first) + " and " +
+                         std::to_string(g.second) + ", closer than " + std::to_string(kMinSceneGap));
   }
   return problems;
 }

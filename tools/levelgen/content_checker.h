@@ -12,6 +12,8 @@ struct CheckOptions {
   std::vector<std::string> categories;
   // Also compare the pixels: every area must differ, the rest must match (allowing for JPEG).
   bool pixels = false;
+  // Also measure how alike the layouts of each category's Originals are (reads every picture).
+  bool variety = false;
   int jobs = 1;
 };
 
@@ -19,6 +21,12 @@ class ContentChecker {
  public:
   // Problems found, in a stable order; empty when the folder is good.
   static std::vector<std::string> Check(const CheckOptions& o);
+  // What the folder holds, for a person to read: per category how often each scene occurs and
+  // the smallest gap between two levels of one scene, and with `variety` the layout likeness.
+  // Folders or files Check would complain about are left out.
+  static std::vector<std::string> Report(const CheckOptions& o);
+  // Levels of one scene must stand at least this far apart in a category's order.
+  static constexpr int kMinSceneGap = 10;
 };
 
 }  // namespace levelgen

@@ -56,12 +56,14 @@ void DrawCharacter(Painter& p, const Item& it) {
       cairo_close_path(c);
     }, hair);
   } else if (hairStyle == 2) {
+    // Twin tails swing out about 1.55 head radii; on a slim figure they come in to stay in the box.
+    const double k = std::min(1.0, (w * 0.5 - 1) / (hr * 1.55));
     for (int s = -1; s <= 1; s += 2)
       p.Solid([&](cairo_t* c) {
-        const double x = cx + s * hr * 0.95;
+        const double x = cx + s * hr * 0.95 * k;
         cairo_move_to(c, x, hcy - hr * 0.3);
-        cairo_curve_to(c, x + s * hr * 0.7, hcy, x + s * hr * 0.5, hcy + hr * 1.3, x + s * hr * 0.15, hcy + hr * 1.7);
-        cairo_curve_to(c, x + s * hr * 0.05, hcy + hr * 1.1, x - s * hr * 0.1, hcy + hr * 0.4, x, hcy - hr * 0.3);
+        cairo_curve_to(c, x + s * hr * 0.7 * k, hcy, x + s * hr * 0.5 * k, hcy + hr * 1.3, x + s * hr * 0.15 * k, hcy + hr * 1.7);
+        cairo_curve_to(c, x + s * hr * 0.05 * k, hcy + hr * 1.1, x - s * hr * 0.1 * k, hcy + hr * 0.4, x, hcy - hr * 0.3);
         cairo_close_path(c);
       }, hair);
   }
@@ -146,9 +148,10 @@ void DrawCharacter(Painter& p, const Item& it) {
     cairo_line_to(c, cx - hr * 0.82, hcy - hr * 0.3);
     cairo_line_to(c, cx - hr * 0.9, hcy + hr * 0.1);
     cairo_close_path(c);
-    if (hairStyle == 3) {  // spikes on top
-      path::Polygon(c, {cx - hr * 0.5, hcy - hr * 0.95, cx - hr * 0.3, hcy - hr * 1.4, cx - hr * 0.05, hcy - hr * 1.05});
-      path::Polygon(c, {cx, hcy - hr * 1.05, cx + hr * 0.35, hcy - hr * 1.45, cx + hr * 0.45, hcy - hr * 0.95});
+    if (hairStyle == 3) {  // spikes on top, their tips kept inside the box
+      const double tip0 = std::max(1.0, hcy - hr * 1.4), tip1 = std::max(1.0, hcy - hr * 1.45);
+      path::Polygon(c, {cx - hr * 0.5, hcy - hr * 0.95, cx - hr * 0.3, tip0, cx - hr * 0.05, hcy - hr * 1.05});
+      path::Polygon(c, {cx, hcy - hr * 1.05, cx + hr * 0.35, tip1, cx + hr * 0.45, hcy - hr * 0.95});
     }
   }, hair, kGloss);
   // A shine band on the hair.

@@ -38,10 +38,12 @@ void DrawSky(Painter& p, const Item& it) {
 void DrawStarField(Painter& p, const Item& it) {
   Rng rng(it.detail);
   const int n = 60 + it.variant * 40;
+  const Visible view(p.Cr());
   for (int i = 0; i < n; ++i) {
     const double x = rng.Uniform(0, it.w), y = it.h * std::pow(rng.Unit(), 1.4);
     const double r = rng.Uniform(0.8, 2.2);
     const double a = rng.Uniform(0.4, 1.0) * (1 - y / it.h * 0.6);
+    if (!view.Sees(x - r * 3, y - r * 3, x + r * 3, y + r * 3)) continue;
     if (r > 1.9)
       p.Flat([&](cairo_t* c) { path::Star(c, x, y, r * 2.6, r * 0.7, 4); }, it.c[0], a);
     else
@@ -136,9 +138,11 @@ void DrawSea(Painter& p, const Item& it) {
              it.c[2], 0.75);
     }
   }
+  const Visible view(p.Cr());
   for (int i = 0; i < 40; ++i) {
     const double y = h * std::pow(rng.Unit(), 0.8), x = rng.Uniform(0, w);
     const double lw = (10 + 60 * y / h) * rng.Uniform(0.6, 1.4);
+    if (!view.Sees(x, y, x + lw, y + 5)) continue;
     p.Flat([&](cairo_t* c) { path::RoundRect(c, x, y, lw, 2 + 3 * y / h, 2); }, {1, 1, 1}, 0.35);
   }
 }
@@ -163,8 +167,13 @@ void DrawGround(Painter& p, const Item& it) {
            i % 2 ? it.c[0].Lighter(0.12) : it.c[1].Darker(0.06), p.Anime() ? 0.9 : 0.35);
   }
   if (!p.Anime()) {
+    const Visible view(p.Cr());
     for (int i = 0; i < 260; ++i) {
       const double x = rng.Uniform(0, w), y = rng.Uniform(0.02, 1) * h, l = 4 + 10 * y / h;
+      if (!view.Sees(x - 4, y - l, x + 4, y)) {
+        rng.Bell();  // the stroke's lean, drawn or not
+        continue;
+      }
       p.Stroke([&](cairo_t* c) { cairo_move_to(c, x, y); cairo_line_to(c, x + rng.Bell() * 3, y - l); },
                it.c[1].Darker(0.15), 1.3, 0.35);
     }
@@ -209,9 +218,11 @@ void DrawWall(Painter& p, const Item& it) {
       break;
     }
     case 4: {  // bricks
+      const Visible view(p.Cr());
       for (double y = 0, row = 0; y < h; y += 34, ++row)
         for (double x = (int(row) % 2) * -40; x < w; x += 80) {
           const Rgb c0 = it.c[0].Mix(it.c[1], rng.Uniform(0, 0.4));
+          if (!view.Sees(x, y, x + 80, y + 34)) continue;
           p.Flat([&](cairo_t* c) { path::RoundRect(c, x + 2, y + 2, 76, 30, 2); }, c0);
         }
       break;
@@ -249,11 +260,13 @@ void DrawFloor(Painter& p, const Item& it) {
 void DrawTiles(Painter& p, const Item& it) {
   Rng rng(it.detail);
   const double w = it.w, h = it.h, s = it.variant == 1 ? 34 : 48;
+  const Visible view(p.Cr());
   p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, 0, w, h); }, it.c[1]);
   for (double y = 0, row = 0; y < h; y += s, ++row)
     for (double x = it.variant == 1 ? (int(row) % 2) * -s : 0; x < w; x += s * (it.variant == 1 ? 2 : 1)) {
       const Rgb c0 = it.c[0].Mix({1, 1, 1}, rng.Uniform(0, 0.12));
       const double tw = (it.variant == 1 ? 2 * s : s) - 3;
+      if (!view.Sees(x, y, x + tw + 3, y + s)) continue;
       p.Flat([&](cairo_t* c) { path::RoundRect(c, x + 1.5, y + 1.5, tw, s - 3, 3); }, c0);
       p.Flat([&](cairo_t* c) { path::RoundRect(c, x + 5, y + 4, tw * 0.3, 4, 2); }, {1, 1, 1}, 0.35);
     }
@@ -262,15 +275,21 @@ void DrawTiles(Painter& p, const Item& it) {
 void DrawPetalRain(Painter& p, const Item& it) {
   Rng rng(it.detail);
   const int n = 40 + it.variant * 20;
+  const Visible view(p.Cr());
   for (int i = 0; i < n; ++i) {
     const double x = rng.Uniform(0, it.w), y = rng.Uniform(0, it.h), s = rng.Uniform(5, 10);
     const double a = rng.Uniform(0, 2 * M_PI);
+    if (!view.Sees(x - s * 2, y - s * 2, x + s * 2, y + s * 2)) {
+      rng.Unit();  // the petal's tint, drawn or not
+      continue;
+    }
     p.Flat([&](cairo_t* c) { path::Petal(c, x, y, s * 1.4, s * 0.7, a); }, it.c[0].Mix({1, 1, 1}, rng.Uniform(0, 0.4)), 0.9);
   }
 }
 
 void DrawSkyline(Painter& p, const Item& it) {
   Rng rng(it.detail);
+  const Visible view(p.Cr());
   const double w = it.w, h = it.h;
   double x = -10;
   while (x < w) {
@@ -279,7 +298,7 @@ void DrawSkyline(Painter& p, const Item& it) {
     p.Flat([&](cairo_t* c) { cairo_rectangle(c, x, h - bh, bw, bh); }, col);
     for (double wy = h - bh + 10; wy < h - 10; wy += 16)
       for (double wx = x + 7; wx < x + bw - 10; wx += 14)
-        if (rng.Chance(0.45))
+        if (rng.Chance(0.45) && view.Sees(wx, wy, wx + 6, wy + 8))
           p.Flat([&](cairo_t* c) { cairo_rectangle(c, wx, wy, 6, 8); }, it.c[2], 0.8);
     x += bw + rng.Uniform(-5, 8);
   }

@@ -213,7 +213,8 @@ void DrawPottedPlant(Painter& p, const Item& it) {
     case 0:  // leafy
       for (int i = 0; i < 7; ++i) {
         const double a = -M_PI / 2 + (i - 3) * 0.36 + rng.Uniform(-0.1, 0.1) + 0.15;
-        const double len = h * rng.Uniform(0.38, 0.55);
+        // On a slim pot the leaves stay shorter, so that they keep inside the box.
+        const double len = std::min(h * rng.Uniform(0.38, 0.55), w * 0.46 / std::max(0.3, std::abs(std::sin(a + M_PI / 2))));
         p.Solid([&](cairo_t* c) { path::Petal(c, w / 2, potTop + 4, len, w * 0.16, a + M_PI / 2); }, leaf.Mix(leaf.Lighter(0.3), rng.Unit()));
       }
       break;

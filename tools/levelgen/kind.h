@@ -21,6 +21,8 @@ enum class Hull { Rect, Ellipse };
   X(StarField, Rect, false, false)         \
   X(PetalRain, Rect, false, false)         \
   X(Skyline, Rect, false, false)           \
+  X(Weather, Rect, false, false)           \
+  X(Stairs, Rect, false, false)            \
   /* nature */                             \
   X(Cloud, Ellipse, true, false)           \
   X(Sun, Ellipse, false, false)             \
@@ -117,7 +119,29 @@ enum class Hull { Rect, Ellipse };
   X(WateringCan, Rect, true, true)         \
   X(Shed, Rect, true, true)                \
   X(Planter, Rect, true, true)             \
-  X(Person, Rect, true, true)
+  X(Person, Rect, true, true)              \
+  /* places */                             \
+  X(Blackboard, Rect, true, true)          \
+  X(Stool, Rect, false, true)              \
+  X(Bowl, Rect, true, true)                \
+  X(Crate, Rect, true, true)               \
+  X(Tent, Rect, true, true)                \
+  X(Bed, Rect, true, true)                 \
+  X(Chair, Rect, true, true)               \
+  X(Snowman, Rect, true, true)             \
+  X(WashingMachine, Rect, true, true)      \
+  X(Piano, Rect, true, true)               \
+  X(Telescope, Rect, true, true)           \
+  X(FerrisWheel, Rect, false, true)        \
+  X(Banner, Rect, true, true)              \
+  X(Barrel, Rect, false, true)             \
+  X(Sheep, Rect, true, true)               \
+  X(Slide, Rect, true, true)               \
+  X(Train, Rect, true, true)               \
+  X(Bathtub, Rect, true, true)             \
+  X(Bamboo, Rect, true, true)              \
+  X(Duck, Rect, true, true)                \
+  X(Easel, Rect, true, true)
 
 enum class Kind : uint8_t {
 #define LEVELGEN_ENUM(name, hull, asym, recol) name,

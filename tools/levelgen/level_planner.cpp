@@ -7,6 +7,7 @@
 
 #include "level_rules.h"
 #include "rng.h"
+#include "scene_kinds.h"
 #include "scene_renderer.h"
 
 namespace levelgen {
@@ -120,24 +121,27 @@ uint64_t LevelPlanner::LevelSeed(Style style, int index, uint64_t seed) {
 
 LevelPlan LevelPlanner::Plan(Style style, int index, uint64_t seed) {
   if (index < 0) throw std::invalid_argument("level index must not be negative");
+  const SceneKind& kind = SceneOrder::ForLevel(style, seed, index);
   // A scene that offers too few good differences (rare) is composed again from a derived seed.
   for (uint64_t retry = 0;; ++retry) {
     try {
-      return PlanScene(style, index, retry == 0 ? LevelSeed(style, index, seed) : Rng::Mix(LevelSeed(style, index, seed), retry));
+      // The last tries keep the usual viewpoint: a closer view may leave too little in the picture.
+      return PlanScene(style, index, retry == 0 ? LevelSeed(style, index, seed) : Rng::Mix(LevelSeed(style, index, seed), retry), kind,
+                       retry < 3);
     } catch (const std::runtime_error&) {
-      if (retry == 4) throw;
+      if (retry == 7) throw;
     }
   }
 }
 
-LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed) {
+LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind, bool closerViews) {
   LevelPlan plan;
   plan.style = style;
   plan.index = index;
   plan.width = LevelRules::kWidth;
   plan.height = LevelRules::kHeight;
   plan.timeLimit = LevelRules::TimeLimit(index);
-  plan.original = style == Style::Anime ? ComposeAnime(index, levelSeed) : ComposeLifestyle(index, levelSeed);
+  plan.original = ComposeScene(kind, style, index, levelSeed, closerViews);
   plan.copy = plan.original;
   const Scene& orig = plan.original;
 
@@ -232,8 +236,8 @@ LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed) {
     ++used[int(kind)];
   }
   if (int(plan.differences.size()) < wanted)
-    throw std::runtime_error(std::string(StyleName(style)) + " level " + std::to_string(index) +
-                             ": found only " + std::to_string(plan.differences.size()) +
+    throw std::runtime_error(std::string(StyleName(style)) + " level " + std::to_string(index) + " (" + kind.name +
+                             "): found only " + std::to_string(plan.differences.size()) +
                              " differences");
   return plan;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Plans a level: composes its scene from the seed, then picks its differences one by one. Each
+// Plans a level: composes its scene (the kind the level order gives it) from the seed, then picks its differences one by one. Each
 // candidate difference is drawn only inside its own box (Original and Copy) and kept when it
 // changes that area by more than the threshold. The plan is all a template needs, so templates
 // come without drawing whole pictures.
@@ -9,6 +9,8 @@
 
 namespace levelgen {
 
+struct SceneKind;
+
 class LevelPlanner {
  public:
   static LevelPlan Plan(Style style, int index, uint64_t seed);
@@ -16,11 +18,7 @@ class LevelPlanner {
   static uint64_t LevelSeed(Style style, int index, uint64_t seed);
 
  private:
-  static LevelPlan PlanScene(Style style, int index, uint64_t levelSeed);
+  static LevelPlan PlanScene(Style style, int index, uint64_t levelSeed, const SceneKind& kind, bool closerViews);
 };
-
-// Scene composers, one per category (anime_composer.cpp, lifestyle_composer.cpp).
-Scene ComposeAnime(int index, uint64_t seed);
-Scene ComposeLifestyle(int index, uint64_t seed);
 
 }  // namespace levelgen

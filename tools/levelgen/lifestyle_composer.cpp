@@ -3,6 +3,7 @@
 
 #include "composer.h"
 #include "level_planner.h"
+#include "scene_kinds.h"
 
 namespace levelgen {
 
@@ -96,7 +97,7 @@ const std::vector<Small> kCounterMenu = {{Kind::Kettle, 95, 110}, {Kind::Jar, 60
                                          {Kind::PottedPlant, 70, 100}, {Kind::Teapot, 110, 90}};
 
 Scene LivingRoom(Composer& c) {
-  const double floorY = c.rng.Uniform(0.64, 0.7) * Composer::H;
+  const double floorY = c.rng.Uniform(0.6, 0.76) * Composer::H;
   c.Fixed(Kind::Wall, 0, 0, Composer::W, floorY, PICK(kWalls), PICK(kWalls).Darker(0.12), {}, c.rng.Int(0, 3));
   c.Fixed(Kind::Floor, 0, floorY, Composer::W, Composer::H - floorY, PICK(kWoods), PICK(kWoods).Darker(0.3));
   const bool windowLeft = c.rng.Chance(0.5);
@@ -154,7 +155,7 @@ Scene LivingRoom(Composer& c) {
 }
 
 Scene Kitchen(Composer& c) {
-  const double counterY = c.rng.Uniform(0.58, 0.62) * Composer::H, counterH = 0.3 * Composer::H;
+  const double counterY = c.rng.Uniform(0.54, 0.66) * Composer::H, counterH = 0.3 * Composer::H;
   const double floorY = counterY + counterH - 20;
   c.Fixed(Kind::Wall, 0, 0, Composer::W, floorY, PICK(kWalls), PICK(kWalls).Darker(0.1), {}, 0);
   const double tilesTop = counterY - c.rng.Uniform(200, 240);
@@ -211,7 +212,7 @@ Scene Kitchen(Composer& c) {
 }
 
 Scene Garden(Composer& c) {
-  const double horizon = c.rng.Uniform(0.38, 0.45) * Composer::H;
+  const double horizon = c.rng.Uniform(0.3, 0.5) * Composer::H;
   c.Fixed(Kind::Sky, 0, 0, Composer::W, horizon + 60, c.Jitter(Rgb::Hex(0x6aaee8), 8), c.Jitter(Rgb::Hex(0xd6ecf8), 6), {}, 2);
   const Box skyBox{20, 20, Composer::W - 20, horizon - 90};
   if (c.rng.Chance(0.6)) c.Scatter(Kind::Sun, skyBox, 150, 150, Rgb::Hex(0xfff0b0), {}, {}, 0, false, Anchor::Centre, 30);
@@ -281,7 +282,7 @@ Scene Garden(Composer& c) {
 }
 
 Scene Street(Composer& c) {
-  const double streetY = c.rng.Uniform(0.66, 0.72) * Composer::H;
+  const double streetY = c.rng.Uniform(0.6, 0.74) * Composer::H;
   c.Fixed(Kind::Sky, 0, 0, Composer::W, streetY, c.Jitter(Rgb::Hex(0x74b4e8), 8), c.Jitter(Rgb::Hex(0xe0eef8), 6), {}, 2);
   for (int i = 0; i < 3; ++i) {
     const double cw = c.rng.Uniform(160, 220);
@@ -350,7 +351,7 @@ Scene Street(Composer& c) {
 }
 
 Scene Study(Composer& c) {
-  const double floorY = c.rng.Uniform(0.7, 0.74) * Composer::H;
+  const double floorY = c.rng.Uniform(0.64, 0.8) * Composer::H;
   c.Fixed(Kind::Wall, 0, 0, Composer::W, floorY, PICK(kWalls), PICK(kWalls).Darker(0.12), {}, c.rng.Int(0, 3));
   c.Fixed(Kind::Floor, 0, floorY, Composer::W, Composer::H - floorY, PICK(kWoods), PICK(kWoods).Darker(0.3));
   const double deskW = c.rng.Uniform(620, 720), deskX = Composer::W / 2 - deskW / 2 + c.rng.Bell() * 80;
@@ -381,16 +382,14 @@ Scene Study(Composer& c) {
 
 }  // namespace
 
-Scene ComposeLifestyle(int index, uint64_t seed) {
-  Composer c(Style::Lifestyle, index, seed);
-  const int theme = (index * 2) % 5;  // neighbours never share a theme
-  switch (theme) {
-    case 0: c.scene.theme = "living room"; return LivingRoom(c);
-    case 1: c.scene.theme = "kitchen"; return Kitchen(c);
-    case 2: c.scene.theme = "garden"; return Garden(c);
-    case 3: c.scene.theme = "street"; return Street(c);
-    default: c.scene.theme = "study"; return Study(c);
-  }
+std::vector<SceneKind> ClassicLifestyleKinds() {
+  return {
+      {"living_room", 9, [](Composer& c) { LivingRoom(c); }},
+      {"kitchen", 8, [](Composer& c) { Kitchen(c); }},
+      {"garden", 9, [](Composer& c) { Garden(c); }},
+      {"street", 7, [](Composer& c) { Street(c); }},
+      {"study", 6, [](Composer& c) { Study(c); }},
+  };
 }
 
 }  // namespace levelgen

@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
   prev->add_option("--levels", prevLevels, "levels, e.g. 0-7");
   prev->add_option("--categories", prevCategories, "Anime,Lifestyle");
   prev->add_option("--out", prevOut, "PNG file to write");
-  prev->add_option("--cell-width", cellWidth, "width of one picture on the sheet")->check(CLI::Range(80, 1280));
+  prev->add_option("--cell-width", cellWidth, "width of one picture on the sheet (default 400, overview 120)")->check(CLI::Range(40, 1280));
+  bool overview = false;
+  int perRow = 10;
+  prev->add_flag("--overview", overview, "only the Originals, many to a row, with their scenes");
+  prev->add_option("--per-row", perRow, "pictures to a row in the overview")->check(CLI::Range(1, 50));
 
   // from-photos
   auto* photos = app.add_subcommand("from-photos", "make levels from a folder of photos");
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
   check->add_option("dir", co.dir, "content folder")->required();
   check->add_option("--categories", checkCategories, "template files to check (default: all)");
   check->add_flag("--pixels", co.pixels, "also compare the pictures inside and outside the areas");
+  check->add_flag("--variety", co.variety, "also measure how alike the layouts of the levels are");
   check->add_option("--jobs", co.jobs, "threads")->check(CLI::Range(1, 256));
 
   // describe: what a level is made of (for tuning)
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
           start = p + 1;
         }
       }
+      for (const std::string& line : ContentChecker::Report(co)) std::printf("%s\n", line.c_str());
       const std::vector<std::string> problems = ContentChecker::Check(co);
       for (const std::string& line : problems) std::printf("%s\n", line.c_str());
       if (problems.empty()) std::printf("ok\n");
@@ -143,7 +149,9 @@ int main(int argc, char** argv) {
       o.levels = LevelRange::Parse(prevLevels);
       o.categories = LevelRange::ParseCategories(prevCategories);
       o.out = prevOut;
-      o.cellWidth = cellWidth;
+      o.overview = overview;
+      o.perRow = perRow;
+      o.cellWidth = overview && prev->count("--cell-width") == 0 ? 120 : cellWidth;
       ContactSheet::Make(o);
       return 0;
     }

@@ -8,7 +8,7 @@
 namespace levelgen {
 
 bool LevelTemplate::operator==(const LevelTemplate& o) const {
-  if (index != o.index || width != o.width || height != o.height || timeLimit != o.timeLimit ||
+  if (index != o.index || scene != o.scene || width != o.width || height != o.height || timeLimit != o.timeLimit ||
       differences.size() != o.differences.size())
     return false;
   for (size_t i = 0; i < differences.size(); ++i) {
@@ -25,6 +25,7 @@ std::string TemplateFile::ToJson(const CategoryTemplates& t) {
   for (const LevelTemplate& l : t.levels) {
     nlohmann::ordered_json lv;
     lv["index"] = l.index;
+    if (!l.scene.empty()) lv["scene"] = l.scene;
     lv["width"] = l.width;
     lv["height"] = l.height;
     lv["time_limit"] = l.timeLimit;
@@ -53,6 +54,7 @@ CategoryTemplates TemplateFile::FromJson(const std::string& text) {
     for (const auto& lv : root.at("levels")) {
       LevelTemplate l;
       l.index = lv.at("index").get<int>();
+      if (lv.contains("scene")) l.scene = lv.at("scene").get<std::string>();
       l.width = lv.at("width").get<int>();
       l.height = lv.at("height").get<int>();
       l.timeLimit = lv.at("time_limit").get<int>();

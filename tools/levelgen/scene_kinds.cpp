@@ -1,0 +1,71 @@
+#include "scene_kinds.h"
+
+#include <algorithm>
+
+#include "rng.h"
+#include "scene_kit.h"
+
+namespace levelgen {
+
+const std::vector<SceneKind>& SceneKinds(Style style) {
+  // Built once, before any thread asks (function statics are initialised thread-safely).
+  static const std::vector<SceneKind> anime = AnimeSceneKinds();
+  static const std::vector<SceneKind> lifestyle = LifestyleSceneKinds();
+  return style == Style::Anime ? anime : lifestyle;
+}
+
+std::vector<int> SceneOrder::Make(Style style, uint64_t seed, int count) {
+  const std::vector<SceneKind>& kinds = SceneKinds(style);
+  const int n = int(kinds.size());
+  Rng rng(Rng::Mix(seed, style == Style::Anime ? 0x5CE1ull : 0x5CE2ull));
+  std::vector<int> uses(size_t(n), 0), last(size_t(n), -1000000);
+  std::vector<double> shuffle(static_cast<size_t>(n));
+  std::vector<int> order;
+  order.reserve(size_t(std::max(0, count)));
+  for (int i = 0; i < count; ++i) {
+    // Fewest uses first; the first round goes by appeal, later rounds by chance. A kind seen
+    // within the last kMinGap levels waits, unless there are too few kinds to keep the gap.
+    for (double& s : shuffle) s = rng.Unit();
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; ++pass)
+      for (int k = 0; k < n; ++k) {
+        if (pass == 0 && i - last[size_t(k)] < kMinGap) continue;
+        if (best < 0) { best = k; continue; }
+        const auto key = [&](int q) {
+          const double tie = uses[size_t(q)] == 0 ? -kinds[size_t(q)].appeal - 0.5 * shuffle[size_t(q)] : shuffle[size_t(q)];
+          return std::pair<int, double>(pass == 0 ? uses[size_t(q)] : last[size_t(q)], tie);
+        };
+        if (key(k) < key(best)) best = k;
+      }
+    ++uses[size_t(best)];
+    last[size_t(best)] = i;
+    order.push_back(best);
+  }
+  return order;
+}
+
+const SceneKind& SceneOrder::ForLevel(Style style, uint64_t seed, int index) {
+  const std::vector<int> order = Make(style, seed, index + 1);
+  return SceneKinds(style)[size_t(order.back())];
+}
+
+Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed, bool closerViews) {
+  Composer c(style, index, levelSeed);
+  // Many levels look from closer by, centred somewhere in the picture; the first ones show their
+  // whole place.
+  Rng view(Rng::Mix(levelSeed, 0x200Eull));
+  const bool closer = view.Chance(style == Style::Anime ? 0.7 : 0.85) && closerViews && index >= kWholeViewLevels;
+  c.zoom = closer ? view.Uniform(1.1, style == Style::Anime ? 1.6 : 1.75) : 1.0;
+  const double fx = view.Uniform(0.2, 0.8) * c.scene.width, fy = view.Uniform(0.3, 0.8) * c.scene.height;
+  kind.compose(c);
+  c.scene.theme = kind.name;
+  if (closer)
+    for (Item& it : c.scene.items) {
+      it.x = fx + (it.x - fx) * c.zoom, it.y = fy + (it.y - fy) * c.zoom;
+      it.w *= c.zoom, it.h *= c.zoom;
+    }
+  if (c.rng.Chance(0.5)) MirrorScene(c.scene);
+  return c.scene;
+}
+
+}  // namespace levelgen
