@@ -30,7 +30,7 @@ fail() {
 # Runs the copy without a display; sets rc and err.
 play() {
   rm -f "$ran"
-  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$tmp/home" PATH="$tmp/bin:$PATH" \
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$tmp/home" PATH="$tmp/bin:$PATH" STAMP="${STAMP:-}" \
     bash "$root/scripts/play" "$@" 2>&1 >/dev/null)
   rc=$?
 }
@@ -61,6 +61,24 @@ play "${good[@]}"
 [ "$rc" = 0 ] || fail "good options exit $rc: $err"
 grep -q '^deps' "$ran" 2>/dev/null || fail "good options did not install and build"
 [ "$(tail -n 1 "$ran" 2>/dev/null)" = "twinpix ${good[*]}" ] || fail "the game got: $(tail -n 1 "$ran" 2>/dev/null)"
+
+# Content made anew drops the game's stored copies of the old pictures; the same content keeps them.
+printf '#!/bin/sh\necho "make-content $*" >> "%s"\nmkdir -p "$1"\necho "${STAMP:-same}" > "$1/.complete"\n' "$ran" \
+  >"$root/scripts/make-content"
+for c in "new|gone" "same|kept"; do
+  stamp=${c%%|*}
+  data=$tmp/data-$stamp
+  mkdir -p "$data/content" "$data/Anime/Original"
+  echo same >"$data/content/.complete"
+  echo picture >"$data/Anime/Original/5.jpg"
+  STAMP=$stamp play --headless --data-dir "$data"
+  [ "$rc" = 0 ] || fail "content stamp $stamp: exit $rc: $err"
+  if [ "${c#*|}" = gone ]; then
+    [ ! -e "$data/Anime/Original/5.jpg" ] || fail "a stored picture of the old content was kept"
+  else
+    [ -e "$data/Anime/Original/5.jpg" ] || fail "a stored picture was dropped though the content is the same"
+  fi
+done
 
 # Every option the game lists gets past the check.
 if [ -n "$game" ]; then
