@@ -11,6 +11,7 @@
 #include "content/select_level.h"
 #include "content/selection_screen_entity.h"
 #include "gameplay/unlock_level_popup.h"
+#include "fixtures/screen_driver.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -31,9 +32,12 @@
 
 namespace selection_test {
 
-inline constexpr double kFrame = 1.0 / 30;
+inline constexpr double kFrame = ScreenDriver::kFrame;
 
-class SelectionTest : public ::testing::Test {
+class SelectionTest : public ::testing::Test, public ScreenDriver {
+ public:
+  using ScreenDriver::Run;  // not gtest's own Run
+
  protected:
   void SetUp() override {
     Log::SetConsoleEnabled(false);
@@ -73,40 +77,6 @@ class SelectionTest : public ::testing::Test {
     GameObject::Create("CategoryManager")->AddComponent<CategoryManager>();
   }
 
-  void Open(const std::string& screen) {
-    SceneManager::LoadScene(screen);
-    Tick();
-    Tick();
-  }
-  void Tick(double dt = kFrame) { engine->Tick(dt); }
-  void Run(double seconds, double dt = kFrame) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) engine->Tick(dt);
-  }
-
-  // Button clicks played since the last Audio::ClearPlayed.
-  static int Clicks() {
-    int n = 0;
-    for (const auto& p : Audio::played()) n += p.clip.find("click") != std::string::npos ? 1 : 0;
-    return n;
-  }
-  static std::string ActiveScreen() { return SceneManager::GetActiveScene().name(); }
-
-  // The root canvas of the active screen, named after it.
-  static GameObject* Root() {
-    for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects())
-      if (root->name() == ActiveScreen()) return root;
-    return nullptr;
-  }
-  // An object of the active screen by path below its root canvas ("allCanvas/TopBar/...").
-  static GameObject* Find(const std::string& path) {
-    GameObject* root = Root();
-    Transform* t = root ? root->transform().Find(path) : nullptr;
-    return t ? t->gameObject() : nullptr;
-  }
-  static bool Shown(const std::string& path) {
-    GameObject* go = Find(path);
-    return go && go->activeInHierarchy();
-  }
   static Vector2 ScreenOf(GameObject* go) {
     EventSystem::UpdateCanvases();
     return EventSystem::WorldToScreen(Vector3(go->transform().WorldRect().center()));

@@ -20,11 +20,7 @@ using game_run::FindNode;
 using game_run::kBinary;
 using game_run::kNoDisplay;
 
-std::string Line(double at, const std::string& rest) {
-  std::ostringstream s;
-  s << R"({"at": )" << at << ", " << rest << "}\n";
-  return s.str();
-}
+std::string Line(double at, const std::string& rest) { return game_run::ScriptLine(at, rest); }
 std::string Esc(double at) { return Line(at, R"("do": "key", "key": "Escape")"); }
 std::string AndroidBack(double at) { return Line(at, R"("do": "key", "key": "AC Back")"); }
 std::string Tree(double at) { return Line(at, R"("do": "tree")"); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/screen_driver.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -24,9 +25,12 @@
 
 namespace shell_test {
 
-inline constexpr double kFrame = 1.0 / 30;
+inline constexpr double kFrame = ScreenDriver::kFrame;
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, public ScreenDriver {
+ public:
+  using ScreenDriver::Run;  // not gtest's own Run
+
  protected:
   void SetUp() override {
     Log::SetConsoleEnabled(false);
@@ -61,38 +65,7 @@ class ShellTest : public ::testing::Test {
     PlayerPrefs::Close();
     Settings::ResetToDefaults();
     Clock::UseSystemClock();
-  }
-
-  void Open(const std::string& screen) {
-    SceneManager::LoadScene(screen);
-    Tick();
-    Tick();
-  }
-  void Tick(double dt = kFrame) { engine->Tick(dt); }
-  void Run(double seconds, double dt = kFrame) {
-    for (double t = 0; t < seconds - 1e-9; t += dt) engine->Tick(dt);
-  }
-  static int Clicks() {
-    int n = 0;
-    for (const auto& p : Audio::played()) n += p.clip.find("click") != std::string::npos ? 1 : 0;
-    return n;
-  }
-  static std::string ActiveScreen() { return SceneManager::GetActiveScene().name(); }
-  static GameObject* Root() {
-    for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects())
-      if (root->name() == ActiveScreen()) return root;
-    return nullptr;
-  }
-  static GameObject* Find(const std::string& path) {
-    GameObject* root = Root();
-    Transform* t = root ? root->transform().Find(path) : nullptr;
-    return t ? t->gameObject() : nullptr;
-  }
-  static bool Shown(const std::string& path) {
-    GameObject* go = Find(path);
-    return go && go->activeInHierarchy();
-  }
-  static std::string TextOf(const std::string& path) {
+  }  static std::string TextOf(const std::string& path) {
     GameObject* go = Find(path);
     Text* t = go ? go->GetComponent<Text>() : nullptr;
     return t ? t->text : "<no text at " + path + ">";
