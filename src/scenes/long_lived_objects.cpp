@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "ads/ads_manager.h"
+#include "backend/firebase_blocked_user.h"
 #include "backend/firebase_events_manager.h"
 #include "backend/firebase_manager.h"
+#include "platform/core/log.h"
 #include "content/batch_image_downloader.h"
 #include "content/category_manager.h"
 #include "content/image_downloader.h"
@@ -13,12 +15,43 @@
 #include "scenes/store_notice.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
+#include "social/previous_winners_manager.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
 
 namespace {
 constexpr int kAvatarCount = 16;
+
+// The sign-in step until the sign-in screen exists: once the backend is connected, sign in with
+// the remembered address, or go straight to the device-based log-in; a failed sign-in forgets
+// the address and falls back to the device-based log-in.
+class SignInStep : public Behaviour {
+ public:
+  void Awake() override {
+    FirebaseManager::OnSignInFailed.AddListener(
+        [] {
+          PlayerPrefs::SetString(PrefKeys::SignedInEmail, "");
+          if (FirebaseManager* fm = FirebaseManager::Instance()) fm->Login_Or_Register();
+        },
+        this);
+  }
+  void LateUpdate() override {
+    FirebaseManager* fm = FirebaseManager::Instance();
+    if (done_ || !fm || !fm->initializing) return;
+    done_ = true;
+    const std::string email = PlayerPrefs::GetString(PrefKeys::SignedInEmail, "");
+    if (email.empty()) {
+      Log::Warning("SKIPPING LOG IN");
+      fm->Login_Or_Register();
+    } else {
+      fm->SignIn(email);
+    }
+  }
+
+ private:
+  bool done_ = false;
+};
 
 void CreateSoundManager() {
   auto* go = GameObject::Create("Sound_Manager");
@@ -53,6 +86,9 @@ void CreateLongLivedObjects() {
   auto* backend = GameObject::Create("FirebaseManager");
   backend->AddComponent<FirebaseLeaderBoard>();
   backend->AddComponent<FirebaseManager>();
+  backend->AddComponent<FirebaseBlockedUser>();
+  backend->AddComponent<PreviousWinnersManager>();
+  backend->AddComponent<SignInStep>();
   GameObject::Create("PlayerDataManager")->AddComponent<PlayerDataManager>();
   GameObject::Create("FirebaseEventsManager")->AddComponent<FirebaseEventsManager>();
 }
