@@ -76,6 +76,11 @@ void FirebaseManager::Update() {
     lastResetDate = currentDates;
     shouldResetScore = false;
   }
+  messagePoll_ += Time::unscaledDeltaTime();
+  if (messagePoll_ > 2.0f) {
+    messagePoll_ = 0;
+    ReceiveMessages();
+  }
   LoginRepeat_Time += Time::deltaTime();
   if (LoginRepeat_Time > 1.5f) {
     if (!connected() && !loginProcessing) {
@@ -105,6 +110,7 @@ void FirebaseManager::Initialized() {
     m->storageReference = services.StorageRoot();
     m->remoteConfig = services.remoteConfig;
     m->firebaseAuth = services.auth;
+    m->messaging = services.messaging;
     m->Init();
     m->loginProcessing = false;
   });
@@ -112,9 +118,34 @@ void FirebaseManager::Initialized() {
 
 void FirebaseManager::Init() {
   initializing = true;
+  if (messaging) {
+    Ref<FirebaseManager> self(this);
+    messaging->Token().ContinueOnMainThread([self](const BackendTask<std::string>& t) {
+      if (FirebaseManager* m = self.get(); m && t.IsSucceeded()) m->OnTokenReceived(t.Result());
+    });
+  }
   FetchRemoteConfigData();
   if (!ResubmissionEmail.empty()) SignIn(ResubmissionEmail);
   ResetScoresOnFirebase();
+}
+
+// ---------------------------------------------------------------- push messaging
+
+void FirebaseManager::OnTokenReceived(const std::string& token) { Log::Info("Received Registration Token: " + token); }
+
+void FirebaseManager::OnMessageReceived(const PushMessage& message) { Log::Info("Message: " + message.text); }
+
+void FirebaseManager::ReceiveMessages() {
+  if (!messaging || receiving_) return;
+  receiving_ = true;
+  Ref<FirebaseManager> self(this);
+  messaging->Receive().ContinueOnMainThread([self](const BackendTask<std::vector<PushMessage>>& t) {
+    FirebaseManager* m = self.get();
+    if (!m) return;
+    m->receiving_ = false;
+    if (!t.IsSucceeded()) return;
+    for (const auto& message : t.Result()) m->OnMessageReceived(message);
+  });
 }
 
 // ---------------------------------------------------------------- sign-in

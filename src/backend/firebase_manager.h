@@ -44,6 +44,7 @@ class FirebaseManager : public Behaviour {
   StorageReference storageReference;
   std::shared_ptr<RemoteConfigService> remoteConfig;
   std::shared_ptr<AuthService> firebaseAuth;
+  std::shared_ptr<MessagingService> messaging;
 
   float LoginRepeat_Time = 0;
   bool loginProcessing = false;
@@ -121,6 +122,12 @@ class FirebaseManager : public Behaviour {
   void FetchComplete(const BackendDone& fetchTask);
   DatabaseReference Own() const { return dbReference.Child(Parent).Child(UniqueIdentifier); }
 
+  void OnTokenReceived(const std::string& token);
+  void OnMessageReceived(const PushMessage& message);
+  void ReceiveMessages();
+
   std::shared_ptr<WeeklyCycle> weekly_;
+  float messagePoll_ = 0;
+  bool receiving_ = false;
   int downloadAttempt_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "ads/ads_manager.h"
 #include "backend/firebase_blocked_user.h"
+#include "backend/firebase_debugger.h"
 #include "backend/firebase_events_manager.h"
 #include "backend/firebase_manager.h"
 #include "platform/core/log.h"
@@ -12,7 +13,9 @@
 #include "content/image_downloader.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/prefs.h"
+#include "platform/ui/ui.h"
 #include "scenes/store_notice.h"
+#include "scenes/ui_kit.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
 #include "social/previous_winners_manager.h"
@@ -53,6 +56,22 @@ class SignInStep : public Behaviour {
   bool done_ = false;
 };
 
+// The backend's message log: hidden until F12 (or its button) shows it, above every screen.
+void CreateFirebaseDebugger() {
+  using namespace UiKit;
+  GameObject* root = Ui::CreateCanvas("FirebaseDebugger", 0.5f, 950);
+  auto* debugger = root->AddComponent<FirebaseDebugger>();
+  GameObject* panel = Stretch(GameObject::Create("OverlayPanel", root));
+  AddImage(panel, "panel", Palette::Dim, Palette::Dim, true);
+  debugger->DebugText = AddText(Stretch(GameObject::Create("DebugText", panel), 30, 30, 30, 200), "", Light(30, false));
+  ButtonStyle style;
+  style.label = "Hide Debugger";
+  debugger->btnShow = MakeButton(&panel->transform(), "btnShow", Anchor::Top, {420, 110}, {0, -80}, style);
+  debugger->btnLabel = debugger->btnShow->gameObject()->GetComponentInChildren<Text>();
+  debugger->OverlayPanel = panel;
+  panel->SetActive(false);
+}
+
 void CreateSoundManager() {
   auto* go = GameObject::Create("Sound_Manager");
   auto* bg = go->AddComponent<AudioSource>();
@@ -77,6 +96,7 @@ void CreateSoundManager() {
 void CreateLongLivedObjects() {
   CreateStoreNotice();  // first: the first-start defaults below are writes too
   CreateSoundManager();
+  CreateFirebaseDebugger();
   GameObject::Create("CoinsManager")->AddComponent<CoinsManager>();
   GameObject::Create("CategoryManager")->AddComponent<CategoryManager>();
   auto* images = GameObject::Create("ImageDownloader");

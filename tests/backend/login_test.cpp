@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 using json = nlohmann::json;
 
 namespace backend_test {
@@ -179,6 +181,29 @@ TEST_F(GameBackendTest, APictureIsShrunkUnderTheReadCapAndAStoredPictureThatDoes
   ASSERT_TRUE(RunUntil([&] { return manager_->logIn; }));
   EXPECT_TRUE(log.Contains("Stored avatar picture does not decode"));
   EXPECT_EQ(DecodeImage(Wait(file.GetBytes(262144)).Result()).rgba, TestAvatar()->texture->image().rgba);
+}
+
+TEST_F(GameBackendTest, PushTokenIsMadeOnceAndInjectedMessagesArriveOnce) {
+  LogCapture log;
+  StartGame();
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("Received Registration Token: "); }, 10));
+  std::string token;
+  for (const auto& l : log.Lines())
+    if (l.text.rfind("Received Registration Token: ", 0) == 0) token = l.text.substr(29);
+  ASSERT_EQ(token.size(), 32u);
+
+  std::ofstream(Paths::Combine(dir_, "push_messages.txt")) << "from a file\n";
+  Wait(Db().Child("Messages").Child(token).Child("n1").SetValue("from the tool"));
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("Message: from the tool") && log.Contains("Message: from a file"); }, 10));
+  Run(5);
+  EXPECT_EQ(log.Count("Message: from a file"), 1);
+  EXPECT_EQ(log.Count("Message: from the tool"), 1);
+
+  StopGame();
+  log.Clear();
+  StartGame();
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("Received Registration Token: "); }, 10));
+  EXPECT_TRUE(log.Contains("Received Registration Token: " + token));
 }
 
 }  // namespace
