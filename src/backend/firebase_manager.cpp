@@ -1,6 +1,7 @@
 #include "backend/firebase_manager.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "backend/weekly_cycle.h"
 #include "platform/backend/default_backend.h"
@@ -421,26 +422,28 @@ void FirebaseManager::UploadTextureToFirebase(const ImageData* texture, std::fun
                                      Rect(0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)),
                                      Vector2{0, 0});
   Log::Info("Image Uploading Toward Firebase");
-  std::vector<uint8_t> png;
-  try {
-    png = EncodeAvatarPng(*texture);
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Failed to upload image to Firebase Storage: ") + e.what());
-    if (OnCompleted) OnCompleted(false);
-    return;
-  }
-  if (!storageReference.Child(Parent).IsValid()) {
+  if (!storageReference.IsValid()) {
     Log::Error("Failed to upload image to Firebase Storage: no file store");
     if (OnCompleted) OnCompleted(false);
     return;
   }
-  storageReference.Child(Parent).Child(UniqueIdentifier).PutBytes(std::move(png))
-      .ContinueOnMainThread([OnCompleted](const BackendDone& t) {
-        const bool ok = t.IsSucceeded();
-        if (ok) Log::Info("Image uploaded to Firebase Storage");
-        else Log::Error("Failed to upload image to Firebase Storage: " + t.Error().message);
-        if (OnCompleted) OnCompleted(ok);
-      });
+  auto report = [OnCompleted](bool ok, const std::string& error) {
+    if (ok) Log::Info("Image uploaded to Firebase Storage");
+    else Log::Error("Failed to upload image to Firebase Storage: " + error);
+    if (OnCompleted) OnCompleted(ok);
+  };
+  // Encoding (and shrinking) takes milliseconds: off the frame, the answer back on the main thread.
+  std::thread([picture = *texture, file = storageReference.Child(Parent).Child(UniqueIdentifier), report] {
+    std::vector<uint8_t> png;
+    try {
+      png = EncodeAvatarPng(picture);
+    } catch (const std::exception& e) {
+      MainThreadQueue::Post([report, error = std::string(e.what())] { report(false, error); });
+      return;
+    }
+    file.PutBytes(std::move(png)).ContinueOnMainThread(
+        [report](const BackendDone& t) { report(t.IsSucceeded(), t.Error().message); });
+  }).detach();
 }
 
 void FirebaseManager::DownloadImageTexture() {
