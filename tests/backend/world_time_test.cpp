@@ -34,7 +34,7 @@ TEST(WorldTimeParseTest, OffsetsAndFractions) {
   }
 }
 
-TEST(WorldTimeLocalTest, AnswersFromTheClockThroughTheHttpClient) {
+TEST(LocalServicesTest, AnswerFromTheClockAndTheSettingThroughTheHttpClient) {
   Settings::ResetToDefaults();
   ASSERT_EQ(world_time::BaseUrl(), "local:worldtime");
   Clock::TimePoint monday;
@@ -42,8 +42,10 @@ TEST(WorldTimeLocalTest, AnswersFromTheClockThroughTheHttpClient) {
   Clock::Set(monday);
   world_time::InstallLocalService();
   HttpClient client;
-  std::optional<HttpResponse> utc, missing;
+  Settings::Set("geoip.country", "Chile");
+  std::optional<HttpResponse> utc, missing, geo;
   client.Get(world_time::BaseUrl() + "/api/timezone/utc", [&](HttpResponse r) { utc = std::move(r); });
+  client.Get(world_time::GeoIpBaseUrl() + "/json/", [&](HttpResponse r) { geo = std::move(r); });
   client.Get(world_time::BaseUrl() + "/api/nothing", [&](HttpResponse r) { missing = std::move(r); });
   MainThreadQueue::Drain();
   ASSERT_TRUE(utc && missing);
@@ -52,6 +54,9 @@ TEST(WorldTimeLocalTest, AnswersFromTheClockThroughTheHttpClient) {
   ASSERT_TRUE(world_time::ParseDateTime(nlohmann::json::parse(utc->body)["datetime"].get<std::string>(), t));
   EXPECT_EQ(Clock::FormatIso8601(t), "2026-12-28T09:15:00Z");
   EXPECT_EQ(missing->status, 404);
+  ASSERT_TRUE(geo && geo->ok());
+  EXPECT_EQ(nlohmann::json::parse(geo->body)["country"], "Chile");
+  Settings::ResetToDefaults();
   Clock::UseSystemClock();
 }
 

@@ -12,6 +12,7 @@ namespace world_time {
 
 namespace {
 constexpr const char* kLocalBase = "local:worldtime";
+constexpr const char* kLocalGeoIp = "local:geoip";
 
 std::string Answer(Clock::TimePoint now) {
   using namespace std::chrono;
@@ -34,15 +35,26 @@ std::string BaseUrl() {
   return base.empty() ? kLocalBase : base;
 }
 
+std::string GeoIpBaseUrl() {
+  std::string base = Settings::GetString("geoip.base_url");
+  return base.empty() ? kLocalGeoIp : base;
+}
+
 void InstallLocalService() {
   HttpClient::SetLocalHandler([](const HttpRequest& req) {
     HttpResponse r;
-    const std::string prefix = kLocalBase;
-    std::string path = req.url.rfind(prefix, 0) == 0 ? req.url.substr(prefix.size()) : "";
-    if (path == "/api/timezone/utc" || path == "/api/ip") {
+    auto below = [&](const std::string& prefix) {
+      return req.url.rfind(prefix + "/", 0) == 0 ? req.url.substr(prefix.size()) : std::string();
+    };
+    const std::string time = below(kLocalBase), geo = below(kLocalGeoIp);
+    if (time == "/api/timezone/utc" || time == "/api/ip") {
       r.result = HttpResult::Success;
       r.status = 200;
       r.body = Answer(Clock::Now());
+    } else if (geo == "/json/" || geo == "/json") {
+      r.result = HttpResult::Success;
+      r.status = 200;
+      r.body = nlohmann::json{{"country", Settings::GetString("geoip.country")}, {"status", "success"}}.dump();
     } else {
       r.result = HttpResult::ProtocolError;
       r.status = 404;

@@ -10,8 +10,11 @@ namespace world_time {
 
 // The base address to put the service's paths after.
 std::string BaseUrl();
-// Installs the in-process answers of "local:worldtime": "/api/timezone/utc" and "/api/ip", a JSON
-// object whose "datetime" is the clock's time, ISO 8601 with microseconds and offset.
+// The IP geolocation service likewise: geoip.base_url, or "local:geoip".
+std::string GeoIpBaseUrl();
+// Installs the in-process answers: "local:worldtime" "/api/timezone/utc" and "/api/ip", a JSON
+// object whose "datetime" is the clock's time, ISO 8601 with microseconds and offset;
+// "local:geoip" "/json/", a JSON object whose "country" is the setting geoip.country.
 void InstallLocalService();
 // ISO 8601 date and time with an optional fraction and an optional offset ("Z", "+02:00",
 // "-0500"), converted to UTC. False when the text is no such time.

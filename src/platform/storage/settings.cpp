@@ -50,6 +50,8 @@ const std::vector<SettingInfo>& Rows() {
     {"geoip.base_url", T::String, "",
      "Base address (scheme and host) of the IP geolocation service (path /json/); empty = the embedded backend answers",
      false},
+    {"geoip.country", T::String, "United States",
+     "Country the embedded backend's geolocation answers with when geoip.base_url is empty", false},
     {"backend.account_password_suffix", T::String, "VexoQirm",
      "The 8 letters appended to the e-mail address to make an account password", true},
     {"legacy_board.web_url", T::String, "",
