@@ -120,6 +120,23 @@ TEST_F(GameBackendTest, SignInMatchesOnlyThisDevicesRecord) {
   EXPECT_EQ(manager_->_UserData.Score, 12);
 }
 
+TEST_F(GameBackendTest, BeforeTheConnectionNothingIsReadAndASignInWaitsForIt) {
+  LogCapture log;
+  StartGame();
+  int failed = 0;
+  FirebaseManager::OnSignInFailed.AddListener([&] { ++failed; }, manager_);
+  manager_->Login_Or_Register();
+  EXPECT_TRUE(log.Has(LogLevel::Error, "db Reference was null"));
+  manager_->SignIn("nobody@example.com");
+  EXPECT_EQ(manager_->ResubmissionEmail, "nobody@example.com");
+  Run(1.0);
+  EXPECT_EQ(failed, 0);
+  // Connected, the remembered request runs: no record of this device carries the address.
+  ASSERT_TRUE(RunUntil([&] { return failed == 1; }, 10));
+  EXPECT_TRUE(manager_->ResubmissionEmail.empty());
+  EXPECT_FALSE(manager_->logIn);
+}
+
 TEST_F(GameBackendTest, PrizesAreReadOnceTheFirstFetchIsActive) {
   StartGame();
   ASSERT_TRUE(RunUntil([&] { return manager_->_TopPrizes.Prize1 != 0; }, 10));
