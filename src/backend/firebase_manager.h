@@ -1,31 +1,133 @@
 #pragma once
-// The backend manager (connection, sign-in, the player's record). Members the game reads.
+// The backend manager: connection, sign-in, the player's own record and picture, remote
+// configuration and the weekly cycle's hand-over. Every backend answer it uses is handed to the
+// main thread (ContinueOnMainThread) before it touches a member, so no member is shared between
+// threads.
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/firebase_user_data.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
+#include "platform/media/image_codec.h"
 #include "platform/media/sprite.h"
 #include "social/firebase_leader_board.h"
+
+class WeeklyCycle;
 
 class FirebaseManager : public Behaviour {
  public:
   static FirebaseManager* Instance();  // the live manager or nullptr
+  static Ref<FirebaseManager> instance;
+  static EventT<> OnSignInFailed;
+  static EventT<> OnSignInSuccess;
 
+  // Read by the screens.
   bool logIn = false;
   bool initializing = false;
   SpritePtr downloadedTexture;
-  int updateVersionINT = 0;
+  std::string updateVersion;
+  float updateVersionINT = 0;
+  LeaderBoardTopPrizes _TopPrizes;
   std::string UniqueIdentifier;
+  std::string Parent;
   FirebaseUserData _UserData;
   FirebaseLeaderBoard* FirebaseleaderBoard = nullptr;
-  // Whether a database connection exists (the online backend comes later).
-  bool connected() const { return connected_; }
+
+  // Service handles; empty until the first successful connection.
+  DatabaseReference dbReference;
+  StorageReference storageReference;
+  std::shared_ptr<RemoteConfigService> remoteConfig;
+  std::shared_ptr<AuthService> firebaseAuth;
+  std::shared_ptr<MessagingService> messaging;
+
+  float LoginRepeat_Time = 0;
+  bool loginProcessing = false;
+  std::string ResubmissionEmail;
+  int loadSignIn = 0;
+  std::vector<DataSnapshot> signInList;
+  bool LoadLoginAndRegistration = false;
+
+  // The weekly cycle's hand-over to the per-frame step.
+  bool canTopScoresBeSet = false;
+  bool shouldResetScore = false;
+  std::string currentDates;
+  std::string lastResetDate;
+  int trophies = 0;
+
+  // The player's picture.
+  std::vector<uint8_t> Contents;
+  bool loadedImage = false;
+  float timeToReloadTime = 0;
+
+  // Whether a database connection exists.
+  bool connected() const { return dbReference.IsValid(); }
 
   void Awake() override;
-  void SendScore(int score);
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // Connection and sign-in.
+  void Initialized();
+  void Init();
+  void SignIn(const std::string& email);
+  void Login_Or_Register();
+  void SignUp(const std::string& email);
+  void TextureUploaded(bool OnCompleted);
+
+  // The player's record, field by field.
+  void SendScore(int Score);
   void UpdateFirebaseUser();
+  void UpdateFireBaseUser(const std::string& Email, const std::string& BackUpEmail, const std::string& Name,
+                          const std::string& Country, int avatarIndex, int Score,
+                          std::function<void(bool)> OnCompleted = {});
+  void UploadSampleData();
+
+  // The player's picture.
+  static ImageData NewTexture2D(const SpritePtr& IMG_Sprite);
+  void UploadTextureToFirebase(const ImageData* texture, std::function<void(bool)> OnCompleted = {});
+  void DownloadImageTexture();
+  void SetAvatar();
+  // PNG of the picture, shrunk until it is below the read cap of the file store.
+  static std::vector<uint8_t> EncodeAvatarPng(const ImageData& picture);
+  static constexpr size_t kAvatarMaxBytes = 262144;
+
+  // Remote configuration.
+  BackendDone FetchRemoteConfigData();
+  BackendDone FetchRemoteConfig() { return FetchRemoteConfigData(); }
+  void ShowData();
+
+  // The name check: answers on the main thread.
+  void ValidateName(const std::string& _name, std::function<void(bool)> done);
+
+  // The weekly cycle.
+  void ResetScoresOnFirebase();
+  void SetPlayerScore();
+
+  // The password of an account: the address followed by the configured suffix.
+  static std::string AccountPassword(const std::string& email);
 
  private:
-  static Ref<FirebaseManager> instance_;
-  bool connected_ = false;
+  Coroutine UserSignInDetail(std::string email);
+  Coroutine CheckLoadForLogin();
+  Coroutine CheckForLoadImage();
+  Coroutine SetTopScores();
+  void FetchComplete(const BackendDone& fetchTask);
+  DatabaseReference Own() const { return dbReference.Child(Parent).Child(UniqueIdentifier); }
+
+  void OnTokenReceived(const std::string& token);
+  void OnMessageReceived(const PushMessage& message);
+  void ReceiveMessages();
+
+  std::shared_ptr<WeeklyCycle> weekly_;
+  float messagePoll_ = 0;
+  bool receiving_ = false;
+  int downloadAttempt_ = 0;
 };

@@ -3,22 +3,74 @@
 #include <algorithm>
 
 #include "ads/ads_manager.h"
+#include "backend/firebase_blocked_user.h"
+#include "backend/firebase_debugger.h"
 #include "backend/firebase_events_manager.h"
 #include "backend/firebase_manager.h"
+#include "platform/core/log.h"
 #include "content/batch_image_downloader.h"
 #include "content/category_manager.h"
 #include "content/image_downloader.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/prefs.h"
+#include "platform/ui/ui.h"
 #include "scenes/store_notice.h"
+#include "scenes/ui_kit.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
+#include "social/previous_winners_manager.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
 
 namespace {
 constexpr int kAvatarCount = 16;
+
+// The sign-in step until the sign-in screen exists: once the backend is connected, sign in with
+// the remembered address, or go straight to the device-based log-in; a failed sign-in forgets
+// the address and falls back to the device-based log-in.
+class SignInStep : public Behaviour {
+ public:
+  void Awake() override {
+    FirebaseManager::OnSignInFailed.AddListener(
+        [] {
+          PlayerPrefs::SetString(PrefKeys::SignedInEmail, "");
+          if (FirebaseManager* fm = FirebaseManager::Instance()) fm->Login_Or_Register();
+        },
+        this);
+  }
+  void LateUpdate() override {
+    FirebaseManager* fm = FirebaseManager::Instance();
+    if (done_ || !fm || !fm->initializing) return;
+    done_ = true;
+    const std::string email = PlayerPrefs::GetString(PrefKeys::SignedInEmail, "");
+    if (email.empty()) {
+      Log::Warning("SKIPPING LOG IN");
+      fm->Login_Or_Register();
+    } else {
+      fm->SignIn(email);
+    }
+  }
+
+ private:
+  bool done_ = false;
+};
+
+// The backend's message log: hidden until F12 (or its button) shows it, above every screen.
+void CreateFirebaseDebugger() {
+  using namespace UiKit;
+  GameObject* root = Ui::CreateCanvas("FirebaseDebugger", 0.5f, 950);
+  auto* debugger = root->AddComponent<FirebaseDebugger>();
+  GameObject* panel = Stretch(GameObject::Create("OverlayPanel", root));
+  AddImage(panel, "panel", Palette::Dim, Palette::Dim, true);
+  debugger->DebugText = AddText(Stretch(GameObject::Create("DebugText", panel), 30, 30, 30, 200), "", Light(30, false));
+  ButtonStyle style;
+  style.label = "Hide Debugger";
+  debugger->btnShow = MakeButton(&panel->transform(), "btnShow", Anchor::Top, {420, 110}, {0, -80}, style);
+  debugger->btnLabel = debugger->btnShow->gameObject()->GetComponentInChildren<Text>();
+  debugger->OverlayPanel = panel;
+  panel->SetActive(false);
+}
 
 void CreateSoundManager() {
   auto* go = GameObject::Create("Sound_Manager");
@@ -44,6 +96,7 @@ void CreateSoundManager() {
 void CreateLongLivedObjects() {
   CreateStoreNotice();  // first: the first-start defaults below are writes too
   CreateSoundManager();
+  CreateFirebaseDebugger();
   GameObject::Create("CoinsManager")->AddComponent<CoinsManager>();
   GameObject::Create("CategoryManager")->AddComponent<CategoryManager>();
   auto* images = GameObject::Create("ImageDownloader");
@@ -53,6 +106,9 @@ void CreateLongLivedObjects() {
   auto* backend = GameObject::Create("FirebaseManager");
   backend->AddComponent<FirebaseLeaderBoard>();
   backend->AddComponent<FirebaseManager>();
+  backend->AddComponent<FirebaseBlockedUser>();
+  backend->AddComponent<PreviousWinnersManager>();
+  backend->AddComponent<SignInStep>();
   GameObject::Create("PlayerDataManager")->AddComponent<PlayerDataManager>();
   GameObject::Create("FirebaseEventsManager")->AddComponent<FirebaseEventsManager>();
 }

@@ -119,6 +119,7 @@ BackendServices OpenEmbeddedBackend(const std::string& dataDir, EmbeddedBackendO
   }
   services.files = MakeEmbeddedFileStore(worker, Paths::Combine(dataDir, "backend_files"));
   services.auth = MakeEmbeddedAccounts(worker, db);
+  services.messaging = MakeEmbeddedMessaging(worker, services.database, dataDir);
   services.remoteConfig = MakeEmbeddedRemoteConfig(worker, Paths::Combine(dataDir, "remote_config.toml"), options);
   return services;
 }

@@ -4,10 +4,13 @@
 //   backend_files/       the file store, one file per object
 //   remote_config.toml   the remote configuration an operator edits; written with the shipped
 //                        values when missing
+//   messaging_token      this install's push messaging token, made once
+//   push_messages.txt    messages an operator sends, one a line; taken away once read
 // All completions run on one worker thread, in the order the operations were issued.
 #include "platform/backend/accounts.h"
 #include "platform/backend/database.h"
 #include "platform/backend/file_store.h"
+#include "platform/backend/messaging.h"
 #include "platform/backend/remote_config.h"
 
 #include <cstdint>
@@ -20,6 +23,7 @@ struct BackendServices {
   std::shared_ptr<FileStoreService> files;
   std::shared_ptr<AuthService> auth;
   std::shared_ptr<RemoteConfigService> remoteConfig;
+  std::shared_ptr<MessagingService> messaging;
 
   DatabaseReference DatabaseRoot() const { return DatabaseReference::Root(database); }
   StorageReference StorageRoot() const { return StorageReference::Root(files); }

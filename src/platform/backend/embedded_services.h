@@ -11,6 +11,9 @@ std::shared_ptr<DatabaseService> MakeEmbeddedDatabase(std::shared_ptr<BackendWor
 std::shared_ptr<FileStoreService> MakeEmbeddedFileStore(std::shared_ptr<BackendWorker> worker,
                                                         const std::string& folder);
 std::shared_ptr<AuthService> MakeEmbeddedAccounts(std::shared_ptr<BackendWorker> worker, const std::string& file);
+std::shared_ptr<MessagingService> MakeEmbeddedMessaging(std::shared_ptr<BackendWorker> worker,
+                                                        std::shared_ptr<DatabaseService> database,
+                                                        const std::string& folder);
 std::shared_ptr<RemoteConfigService> MakeEmbeddedRemoteConfig(std::shared_ptr<BackendWorker> worker,
                                                               const std::string& file,
                                                               const EmbeddedBackendOptions& options);

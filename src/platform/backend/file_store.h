@@ -31,6 +31,7 @@ class StorageReference {
   StorageReference Child(std::string_view path) const;
   const std::string& FullPath() const { return path_; }  // "UsersNew/abc"; "" for the root
   std::string Name() const;                              // the last key
+  bool IsValid() const { return service_ != nullptr; }
 
   BackendDone PutBytes(Bytes bytes) const;
   BackendTask<Bytes> GetBytes(size_t maxBytes) const;

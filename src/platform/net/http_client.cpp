@@ -343,8 +343,35 @@ HttpClient::Options HttpClient::GetOptions() const {
   return impl_->shared->options;
 }
 
+namespace {
+std::mutex g_localMutex;
+HttpClient::LocalHandler g_localHandler;
+}  // namespace
+
+void HttpClient::SetLocalHandler(LocalHandler handler) {
+  std::lock_guard<std::mutex> lock(g_localMutex);
+  g_localHandler = std::move(handler);
+}
+
 uint64_t HttpClient::Send(HttpRequest req, Callback onDone) {
   const uint64_t id = impl_->nextId.fetch_add(1);
+  if (req.url.rfind("local:", 0) == 0) {
+    MainThreadQueue::Post([req = std::move(req), onDone = std::move(onDone)] {
+      LocalHandler handler;
+      {
+        std::lock_guard<std::mutex> lock(g_localMutex);
+        handler = g_localHandler;
+      }
+      HttpResponse response;
+      if (handler) {
+        response = handler(req);
+      } else {
+        response.error = "no local handler for " + req.url;
+      }
+      if (onDone) onDone(std::move(response));
+    });
+    return id;
+  }
   std::lock_guard<std::mutex> life(impl_->life);
   if (!impl_->worker.joinable()) impl_->worker = std::thread(RunWorker, impl_->shared);
   Shared& s = *impl_->shared;

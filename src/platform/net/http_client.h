@@ -56,6 +56,11 @@ class HttpClient {
     size_t maxBodyBytes = size_t{8} << 20;  // for requests without their own bound; 0: none
   };
   using Callback = std::function<void(HttpResponse)>;
+  // Answers addresses that start with "local:" in-process: the handler runs on the main thread
+  // (it may read the engine's clock) and its answer reaches onDone like any other. Without a
+  // handler such a request fails as a ConnectionError. Cancel does not reach local requests.
+  using LocalHandler = std::function<HttpResponse(const HttpRequest&)>;
+  static void SetLocalHandler(LocalHandler handler);
 
   // The game's shared client, created on first use with default options.
   static HttpClient& Instance();
