@@ -50,14 +50,11 @@ const std::vector<SettingInfo>& Rows() {
     {"geoip.base_url", T::String, "",
      "Base address (scheme and host) of the IP geolocation service (path /json/); empty = the embedded backend answers",
      false},
-<<<<<<< HEAD
     {"backend.local_sign_in", T::Bool, "true",
      "While the game has no online backend, sign the player in on the device so the splash opens the menu; false = wait for the backend",
      false},
-=======
     {"geoip.country", T::String, "United States",
      "Country the embedded backend's geolocation answers with when geoip.base_url is empty", false},
->>>>>>> wt-online
     {"backend.account_password_suffix", T::String, "VexoQirm",
      "The 8 letters appended to the e-mail address to make an account password", true},
     {"legacy_board.web_url", T::String, "",
