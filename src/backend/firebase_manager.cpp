@@ -102,7 +102,9 @@ void FirebaseManager::Initialized() {
     if (!m) return;
     const std::string answer = t.IsSucceeded() ? t.Result() : t.Error().message;
     if (answer != "available") {
-      Log::Error("Could not resolve all backend dependencies: " + answer);
+      // Said once per answer: the retry comes every 1.5 s.
+      if (answer != m->lastDependencyAnswer_) Log::Error("Could not resolve all backend dependencies: " + answer);
+      m->lastDependencyAnswer_ = answer;
       m->loginProcessing = false;
       return;
     }

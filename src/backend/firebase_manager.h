@@ -115,6 +115,7 @@ class FirebaseManager : public Behaviour {
   static std::string AccountPassword(const std::string& email);
 
  private:
+  std::string lastDependencyAnswer_;  // the last failed connection answer, logged once
   Coroutine UserSignInDetail(std::string email);
   Coroutine CheckLoadForLogin();
   Coroutine CheckForLoadImage();

@@ -178,7 +178,7 @@ TEST_P(BackKeyScriptTest, Run) {
   const Case& c = GetParam();
   ASSERT_GE(SpotsOfAnimeZero(), 5);
   ASSERT_TRUE(AnimeZeroCentreIsBare()) << "the wrong taps would find a spot";
-  std::vector<std::string> args{kBinary,      "--headless", "--fast", "--max-seconds", "30",
+  std::vector<std::string> args{kBinary, "--set", "backend.enabled=false", "--headless", "--fast", "--max-seconds", "30",
                                 "--data-dir", (scratch_.path() / "data").string(), "--script", "-"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   std::string out, err;

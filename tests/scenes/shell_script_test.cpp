@@ -58,7 +58,7 @@ TEST(ShellScriptTest, SplashMenuLevelHomeStoreThemeTwo) {
       Tap(18.6, "**/StoreScreen/TopBar/OnClick_BackBtn") +     //
       Tree(19.0) +                                             // 6: the menu in theme 2
       Line(19.1, R"("do": "prefs")") + R"({"do": "quit"})" + "\n";
-  std::vector<std::string> args{kBinary,      "--headless",  "--fast", "--max-seconds", "40",
+  std::vector<std::string> args{kBinary, "--set", "backend.enabled=false", "--headless",  "--fast", "--max-seconds", "40",
                                 "--data-dir", (scratch.path() / "data").string(),
                                 "--pref",     "ADS_DISCLAIMER=1", "--pref", "PreLevelShow=1",
                                 "--script",   "-"};

@@ -114,6 +114,7 @@ TEST_F(MainMenuTest, FirstStoreVisitShowsPayoutsOnceAndTheNameFormWhileNotRegist
 
   // A registered record: neither shows.
   FirebaseManager::Instance()->_UserData.Name = "Ann";
+  FirebaseManager::Instance()->_UserData.Email = "ann@example.com";  // registered means an address
   Press("MainmenuScreen/OnClick_StoreScreen");
   EXPECT_TRUE(Shown("StoreScreen"));
   EXPECT_FALSE(Shown("payoutsPopup"));

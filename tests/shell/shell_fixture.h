@@ -37,6 +37,8 @@ class ShellTest : public ::testing::Test, public ScreenDriver {
     PlayerPrefs::Close();
     Settings::ResetToDefaults();
     Settings::Set("device.url_opener", "");
+    // The shell's own behaviour, not the backend's: the player is signed in on the device.
+    Settings::Set("backend.enabled", "false");
     Settings::Set("ads.sim.load_delay_s", "0.1");
     Paths::SetDataFolder(std::string(TWINPIX_BINARY_DIR) + "/test-data/shell");
     Resources::SetRoot(TWINPIX_ASSET_DIR);

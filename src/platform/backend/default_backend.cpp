@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/storage/paths.h"
+#include "platform/storage/settings.h"
 
 #include <mutex>
 
@@ -22,6 +23,10 @@ void SeedInitialContent(const BackendServices& services) {
 BackendTask<std::string> DefaultBackend::CheckDependencies() {
   BackendTask<std::string> task;
   std::string answer = "available";
+  if (!Settings::GetBool("backend.enabled")) {
+    task.Succeed("unavailable: the backend is turned off (backend.enabled)");
+    return task;
+  }
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_services.database) {
