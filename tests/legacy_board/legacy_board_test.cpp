@@ -259,8 +259,10 @@ TEST_F(LegacyBoardTest, BadAnswersAreLoggedAndKeepWhatTheRowsShowed) {
 
 TEST_F(LegacyBoardTest, ReadsAgainEvery30SecondsWhileShownAndAgainWhenShownAnew) {
   Build(3);
-  ASSERT_TRUE(PlayUntil([&] { return board_.Reads() == 1; }));
+  // The refresh counts from the panel's start, not from when the first answer came back (which
+  // takes longer on a slow build).
   const double first = Time::timeAsDouble();
+  ASSERT_TRUE(PlayUntil([&] { return board_.Reads() == 1; }));
   auto advanceTo = [&](double seconds) {
     while (Time::timeAsDouble() - first < seconds) engine_->Tick(0.25);
   };
