@@ -12,6 +12,7 @@ class UpdateCheck : public Behaviour {
   UpdateCheck();
   void Start() override;
   void UpdateClick();
-  // A version string as a decimal number ("1.5"); 0 when it is not one ("1.5.2", "").
+  // A version string as a decimal number: "1.5" and "1.5.2" are 1.5; 0 when it is not one
+  // ("beta", "", "1.5.x").
   static double ParseVersion(const std::string& text);
 };

@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       StartCase{"UpdateAnnounced", {}, true, 2, true, false, true},
                       StartCase{"UpdateNotNewer", {}, true, 1, true, false, false},
-                      StartCase{"VersionWithTwoDotsCountsAsZero", {{"app.version", "1.5.2"}}, true, 1, true, false,
-                                true}),
+                      // 1.5.2 counts as 1.5: announcing 1 asks nobody to update.
+                      StartCase{"ThreePartVersionCountsByItsFirstTwo", {{"app.version", "1.5.2"}}, true, 1, true, false,
+                                false}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return i.param.name; });
 
 // A bar that starts full goes straight to the sign-in wait: the menu follows the 2 s wait.
@@ -115,7 +116,10 @@ TEST_F(ShellTest, IntroClipPlaysBehindTheBarWithItsStillFirst) {
 TEST(UpdateCheckTest, VersionsParseAsPlainDecimals) {
   EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("1.5"), 1.5);
   EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("2"), 2.0);
-  EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("1.5.2"), 0.0);
+  EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("1.5.2"), 1.5);
+  EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("0.1.0"), 0.1);
+  EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("1.5.x"), 0.0);
+  EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("1.5.2.7"), 0.0);
   EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion("beta"), 0.0);
   EXPECT_DOUBLE_EQ(UpdateCheck::ParseVersion(""), 0.0);
 }
@@ -132,6 +136,18 @@ TEST_F(ShellTest, UpdateButtonOpensTheStorePageWithoutAShell) {
   EXPECT_EQ(Device::OpenedUrls(), std::vector<std::string>{Settings::GetString("app.store_url")});
   Back();
   EXPECT_FALSE(Shown("UpdateCheck/updatePanel"));
+}
+
+// The shipped version against the shipped announcement: a fresh install is not told to update.
+TEST_F(ShellTest, TheInstalledVersionAnnouncedAsAFloatAsksNoUpdate) {
+  Open("MainMenu");
+  for (float announced : {0.1f, 0.2f}) {
+    FirebaseManager::Instance()->updateVersionINT = announced;
+    Open("CategorySelection");
+    Open("MainMenu");
+    EXPECT_EQ(Shown("UpdateCheck/updatePanel"), announced > 0.15f) << Settings::GetString("app.version") << " vs "
+                                                                  << announced;
+  }
 }
 
 }  // namespace
