@@ -8,6 +8,7 @@
 #include "platform/backend/world_time.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/device/device.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/prefs.h"
@@ -621,20 +622,23 @@ void FirebaseManager::ResetScoresOnFirebase() {
   o.lastResetDate = lastResetDate;
   o.deviceToday = Clock::FormatDate(Clock::Now());
   o.worldTime = [](WeeklyCycle::WorldTimeAnswer answer) {
-    HttpClient::Instance().Get(world_time::BaseUrl() + "/api/timezone/utc", [answer](HttpResponse r) {
-      if (!r.ok()) {
-        Log::Error("Error fetching world time: " + r.error);
-        answer(std::nullopt);
-        return;
-      }
-      json body = json::parse(r.body, nullptr, false);
-      Clock::TimePoint t;
-      if (!body.is_object() || !body.contains("datetime") || !body["datetime"].is_string() ||
-          !world_time::ParseDateTime(body["datetime"].get<std::string>(), t)) {
-        answer(std::nullopt);
-        return;
-      }
-      answer(t);
+    // Asked on the backend's completion thread; the HTTP client is the main thread's.
+    MainThreadQueue::Post([answer] {
+      HttpClient::Instance().Get(world_time::BaseUrl() + "/api/timezone/utc", [answer](HttpResponse r) {
+        if (!r.ok()) {
+          Log::Error("Error fetching world time: " + r.error);
+          answer(std::nullopt);
+          return;
+        }
+        json body = json::parse(r.body, nullptr, false);
+        Clock::TimePoint t;
+        if (!body.is_object() || !body.contains("datetime") || !body["datetime"].is_string() ||
+            !world_time::ParseDateTime(body["datetime"].get<std::string>(), t)) {
+          answer(std::nullopt);
+          return;
+        }
+        answer(t);
+      });
     });
   };
   Ref<FirebaseManager> self(this);
