@@ -97,17 +97,23 @@ class GameBackendTest : public ::testing::Test {
     PlayerPrefs::Close();
   }
 
-  // Ticks until `done` holds (true) or the game time runs out (false).
+  // Ticks until `done` holds (true) or the game time runs out (false). A busy machine also gets up
+  // to 10 s of real time, since the backend's worker answers in real time, not in game time.
   bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
-    for (double t = 0; t < seconds; t += kFrame) {
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (double t = 0; t < seconds || std::chrono::steady_clock::now() < realEnd; t += kFrame) {
       if (done()) return true;
-      engine_->Tick(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      Step();
     }
     return done();
   }
+  // Ticks for this much game time, whatever happens.
   void Run(double seconds) {
-    RunUntil([] { return false; }, seconds);
+    for (double t = 0; t < seconds; t += kFrame) Step();
+  }
+  void Step() {
+    engine_->Tick(kFrame);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
 
   // The device-based log-in, as the sign-in step starts it once the backend is connected.

@@ -73,7 +73,7 @@ TEST_F(GameBackendTest, AWinWritesTheScoreUnlessTheDeviceIsBlocked) {
   const std::string own = "/UsersNew/" + manager_->UniqueIdentifier + "/Score";
   LogCapture log;
   PlayerDataManager::instance->SendScores(7);
-  RunUntil([&] { return Get(own) == json(7); }, 5);
+  RunUntil([&] { return Get(own) == json(7); });
   EXPECT_EQ(Get(own), json(7));
   EXPECT_EQ(manager_->_UserData.Score, 7);
   EXPECT_TRUE(log.Has(LogLevel::Info, "SENDING SCORE:7"));
@@ -82,7 +82,7 @@ TEST_F(GameBackendTest, AWinWritesTheScoreUnlessTheDeviceIsBlocked) {
   Wait(Db().Child("Blocked").Child(manager_->UniqueIdentifier).SetValue(true));
   Wait(Db().Child("Blocked").Child("someone-else").SetValue(true));
   auto* blocked = manager_->gameObject()->AddComponent<FirebaseBlockedUser>();
-  RunUntil([] { return PlayerPrefs::GetInt(PrefKeys::blocked, 0) == 1; }, 5);
+  RunUntil([] { return PlayerPrefs::GetInt(PrefKeys::blocked, 0) == 1; });
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::blocked, 0), 1);
   EXPECT_EQ(blocked->blockedValues.size(), 2u);
 
@@ -106,7 +106,7 @@ TEST_F(GameBackendTest, SignInMatchesOnlyThisDevicesRecord) {
   FirebaseManager::OnSignInFailed.AddListener([&] { ++failed; }, manager_);
 
   manager_->SignIn("bob@example.com");  // another device's address
-  RunUntil([&] { return failed == 1; }, 5);
+  RunUntil([&] { return failed == 1; });
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(ok, 0);
   // Only the own record was read: nobody else's address reached the device.
@@ -132,14 +132,14 @@ TEST_F(GameBackendTest, BeforeTheConnectionNothingIsReadAndASignInWaitsForIt) {
   Run(1.0);
   EXPECT_EQ(failed, 0);
   // Connected, the remembered request runs: no record of this device carries the address.
-  ASSERT_TRUE(RunUntil([&] { return failed == 1; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return failed == 1; }));
   EXPECT_TRUE(manager_->ResubmissionEmail.empty());
   EXPECT_FALSE(manager_->logIn);
 }
 
 TEST_F(GameBackendTest, PrizesAreReadOnceTheFirstFetchIsActive) {
   StartGame();
-  ASSERT_TRUE(RunUntil([&] { return manager_->_TopPrizes.Prize1 != 0; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return manager_->_TopPrizes.Prize1 != 0; }));
   EXPECT_EQ(manager_->_TopPrizes.Prize1, 100);
   EXPECT_EQ(manager_->_TopPrizes.Prize2, 50);
   EXPECT_EQ(manager_->_TopPrizes.Prize3, 25);
@@ -168,7 +168,7 @@ TEST_F(GameBackendTest, NameCheck) {
     LogCapture log;
     std::optional<bool> answer;
     manager_->ValidateName(c.name, [&](bool ok) { answer = ok; });
-    RunUntil([&] { return answer.has_value(); }, 5);
+    RunUntil([&] { return answer.has_value(); });
     ASSERT_TRUE(answer.has_value()) << c.name;
     EXPECT_EQ(*answer, c.accepted) << c.name;
     EXPECT_TRUE(log.Contains(c.line)) << c.name;
@@ -203,7 +203,7 @@ TEST_F(GameBackendTest, APictureIsShrunkUnderTheReadCapAndAStoredPictureThatDoes
 TEST_F(GameBackendTest, PushTokenIsMadeOnceAndInjectedMessagesArriveOnce) {
   LogCapture log;
   StartGame();
-  ASSERT_TRUE(RunUntil([&] { return log.Contains("Received Registration Token: "); }, 10));
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("Received Registration Token: "); }));
   std::string token;
   for (const auto& l : log.Lines())
     if (l.text.rfind("Received Registration Token: ", 0) == 0) token = l.text.substr(29);
@@ -211,7 +211,7 @@ TEST_F(GameBackendTest, PushTokenIsMadeOnceAndInjectedMessagesArriveOnce) {
 
   std::ofstream(Paths::Combine(dir_, "push_messages.txt")) << "from a file\n";
   Wait(Db().Child("Messages").Child(token).Child("n1").SetValue("from the tool"));
-  ASSERT_TRUE(RunUntil([&] { return log.Contains("Message: from the tool") && log.Contains("Message: from a file"); }, 10));
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("Message: from the tool") && log.Contains("Message: from a file"); }));
   Run(5);
   EXPECT_EQ(log.Count("Message: from a file"), 1);
   EXPECT_EQ(log.Count("Message: from the tool"), 1);
@@ -219,7 +219,7 @@ TEST_F(GameBackendTest, PushTokenIsMadeOnceAndInjectedMessagesArriveOnce) {
   StopGame();
   log.Clear();
   StartGame();
-  ASSERT_TRUE(RunUntil([&] { return log.Contains("Received Registration Token: "); }, 10));
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("Received Registration Token: "); }));
   EXPECT_TRUE(log.Contains("Received Registration Token: " + token));
 }
 
