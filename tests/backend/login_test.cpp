@@ -209,7 +209,10 @@ TEST_F(GameBackendTest, PushTokenIsMadeOnceAndInjectedMessagesArriveOnce) {
     if (l.text.rfind("Received Registration Token: ", 0) == 0) token = l.text.substr(29);
   ASSERT_EQ(token.size(), 32u);
 
-  std::ofstream(Paths::Combine(dir_, "push_messages.txt")) << "from a file\n";
+  // Written whole, then put in place: the game may take the file away at any moment.
+  const std::string staged = Paths::Combine(dir_, "push_messages.staged");
+  std::ofstream(staged) << "from a file\n";
+  std::filesystem::rename(staged, Paths::Combine(dir_, "push_messages.txt"));
   Wait(Db().Child("Messages").Child(token).Child("n1").SetValue("from the tool"));
   ASSERT_TRUE(RunUntil([&] { return log.Contains("Message: from the tool") && log.Contains("Message: from a file"); }));
   Run(5);
