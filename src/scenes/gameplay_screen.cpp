@@ -402,21 +402,12 @@ void GameplayScreen::Build(Scene&) {
   const std::string category = CategoryManager::currentCategory;
   const int level = PlayerPrefs::GetInt(PrefKeys::selectedLevel, 0);
 
-  GameObject* camGo = GameObject::Create("Main Camera");
-  camGo->AddComponent<Camera>()->backgroundColor = Color::Hex(0x1b1f3b);
-
   // Portrait, matched on width: taller phones get more room above and below the pictures.
-  GameObject* root = Ui::CreateCanvas(kName, 0.f);
+  auto [root, theme] = MakeThemedCanvas(kName);
   Transform* t = &root->transform();
 
-  GameObject* bg = Node(t, "Background");
-  Image* bgImage = AddImage(bg, OptionalSprite("themes/bg_0"), Palette::White, Color::Hex(0x2d3561));
-  bgImage->preserveAspect = false;
-
   Built b;
-  b.theme = root->AddComponent<Color_Setup>();
-  b.theme->LoadBuiltInThemes();
-  b.theme->bgs.push_back(bgImage);
+  b.theme = theme;
 
   Gameplay* g = root->AddComponent<Gameplay>();
   b.g = g;

@@ -220,21 +220,12 @@ Prefab LevelSelectionScreen::MakeTileTemplate() {
 }
 
 void LevelSelectionScreen::Build(Scene&) {
-  GameObject* camGo = GameObject::Create("Main Camera");
-  camGo->AddComponent<Camera>()->backgroundColor = Color::Hex(0x1b1f3b);
-
   // Matched on width: taller phones see more rows.
-  GameObject* rootGo = Ui::CreateCanvas(kName, 0.f);
+  auto [rootGo, theme] = MakeThemedCanvas(kName);
   Transform* root = &rootGo->transform();
 
-  GameObject* bg = Node(root, "Background");
-  Image* bgImage = AddImage(bg, OptionalSprite("themes/bg_0"), Palette::White, Color::Hex(0x2d3561));
-  bgImage->preserveAspect = false;
-
   Built b;
-  b.theme = rootGo->AddComponent<Color_Setup>();
-  b.theme->LoadBuiltInThemes();
-  b.theme->bgs.push_back(bgImage);
+  b.theme = theme;
 
   // The grid is built when the screen object wakes, once every field below is set.
   b.grid = rootGo->AddComponent<Select_Level>();

@@ -556,18 +556,10 @@ void BuildUpdatePrompt(Built& b) {
 }  // namespace
 
 void MainMenuScreen::Build(Scene&) {
-  GameObject* camGo = GameObject::Create("Main Camera");
-  camGo->AddComponent<Camera>()->backgroundColor = Color::Hex(0x1b1f3b);
-
-  GameObject* rootGo = Ui::CreateCanvas(kName, 0.f);
+  auto [rootGo, theme] = MakeThemedCanvas(kName);
   Built b;
   b.root = &rootGo->transform();
-  GameObject* bg = Node(b.root, "Background");
-  Image* bgImage = AddImage(bg, OptionalSprite("themes/bg_0"), Palette::White, Color::Hex(0x2d3561));
-  bgImage->preserveAspect = false;
-  b.theme = rootGo->AddComponent<Color_Setup>();
-  b.theme->LoadBuiltInThemes();
-  b.theme->bgs.push_back(bgImage);
+  b.theme = theme;
 
   b.menu = rootGo->AddComponent<Mainmenu>();
   b.menu->PrivcyLink = Settings::GetString("app.privacy_url");

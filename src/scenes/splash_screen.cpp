@@ -69,17 +69,8 @@ void AddIntroClip(Transform* root, GameObject* logo, GameObject* tagline) {
 }  // namespace
 
 void SplashScreen::Build(Scene&) {
-  GameObject* camGo = GameObject::Create("Main Camera");
-  camGo->AddComponent<Camera>()->backgroundColor = Color::Hex(0x1b1f3b);
-
-  GameObject* rootGo = Ui::CreateCanvas(kName, 0.f);
+  auto [rootGo, theme] = MakeThemedCanvas(kName);
   Transform* root = &rootGo->transform();
-  GameObject* bg = Node(root, "Background");
-  Image* bgImage = AddImage(bg, OptionalSprite("themes/bg_0"), Palette::White, Color::Hex(0x2d3561));
-  bgImage->preserveAspect = false;
-  auto* theme = rootGo->AddComponent<Color_Setup>();
-  theme->LoadBuiltInThemes();
-  theme->bgs.push_back(bgImage);
 
   auto* splash = rootGo->AddComponent<Splash>();
 

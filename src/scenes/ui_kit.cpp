@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/core/screen.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/back_press.h"
+#include "state/color_setup.h"
 
 namespace UiKit {
 
@@ -183,6 +185,19 @@ SpritePtr SpriteOrSolid(const std::string& name, Color fallback) {
   for (int i = 0; i < img.width * img.height; ++i)
     for (float v : {fallback.r, fallback.g, fallback.b, fallback.a}) img.rgba.push_back(channel(v));
   return Sprite::FromImage(std::move(img), name);
+}
+
+ThemedCanvas MakeThemedCanvas(const std::string& screenName) {
+  GameObject* camGo = GameObject::Create("Main Camera");
+  camGo->AddComponent<Camera>()->backgroundColor = Color::Hex(0x1b1f3b);
+  GameObject* root = Ui::CreateCanvas(screenName, 0.f);
+  GameObject* bg = Node(&root->transform(), "Background");
+  Image* bgImage = AddImage(bg, OptionalSprite("themes/bg_0"), Palette::White, Color::Hex(0x2d3561));
+  bgImage->preserveAspect = false;
+  auto* theme = root->AddComponent<Color_Setup>();
+  theme->LoadBuiltInThemes();
+  theme->bgs.push_back(bgImage);
+  return {root, theme};
 }
 
 }  // namespace UiKit

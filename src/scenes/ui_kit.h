@@ -10,6 +10,8 @@
 #include "platform/media/sprite.h"
 #include "platform/ui/ui.h"
 
+class Color_Setup;
+
 namespace UiKit {
 
 // The game's colours.
@@ -49,6 +51,15 @@ inline constexpr Vector2 BottomRight{1.f, 0.f};
 SpritePtr UiSprite(const std::string& name);
 // Any resource picture ("themes/bg_0", "avatars/avatar_3"), or nullptr when it is not there.
 SpritePtr OptionalSprite(const std::string& path);
+
+// The start every themed screen shares: its camera, its root canvas named after it (portrait,
+// matched on width) and the theme's full-screen background, recoloured by the Color_Setup on the
+// root that comes back with it.
+struct ThemedCanvas {
+  GameObject* root;
+  Color_Setup* theme;
+};
+ThemedCanvas MakeThemedCanvas(const std::string& screenName);
 
 // An interface element (rect transform) under parent, filling it.
 GameObject* Node(Transform* parent, const std::string& name);
