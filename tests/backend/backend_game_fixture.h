@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "fixtures/remove_tree.h"
 #include "backend/firebase_manager.h"
 #include "platform/backend/default_backend.h"
 #include "platform/core/engine.h"
@@ -67,7 +68,7 @@ class GameBackendTest : public ::testing::Test {
     Clock::UseSystemClock();
     Paths::SetDataFolder("");
     Settings::ResetToDefaults();
-    std::filesystem::remove_all(dir_);
+    RemoveTreeWhenFree(dir_);
   }
 
   // One run of the game's long-lived backend objects.

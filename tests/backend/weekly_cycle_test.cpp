@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "fixtures/remove_tree.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
@@ -56,7 +57,7 @@ class WeeklyCycleTest : public ::testing::Test {
   void TearDown() override {
     backend_ = BackendServices{};
     MainThreadQueue::Drain();
-    std::filesystem::remove_all(dir_);
+    RemoveTreeWhenFree(dir_);
   }
   BackendServices Open() {
     EmbeddedBackendOptions o;

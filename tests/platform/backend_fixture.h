@@ -1,5 +1,6 @@
 #pragma once
 // A fresh data folder under the build tree with an embedded backend in it, and a wait for tasks.
+#include "fixtures/remove_tree.h"
 #include "platform/backend/embedded_backend.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ class BackendTest : public ::testing::Test {
   }
   void TearDown() override {
     backend_ = BackendServices{};
-    std::filesystem::remove_all(dir_);
+    RemoveTreeWhenFree(dir_);
   }
   static EmbeddedBackendOptions FastOptions() {
     EmbeddedBackendOptions options;

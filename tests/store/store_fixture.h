@@ -1,5 +1,6 @@
 #pragma once
 // A fresh folder under the build tree for one test, and a store file in it.
+#include "fixtures/remove_tree.h"
 #include "store/json_store.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     store_.reset();
-    std::filesystem::remove_all(dir_);
+    RemoveTreeWhenFree(dir_);
   }
   JsonStore& S() { return *store_; }
 
