@@ -61,54 +61,52 @@ void Label(cairo_t* cr, double x, double y, const std::string& text, double size
 
 namespace {
 
-void MakeOverview(const PreviewOptions& o) {
-  const int cw = o.cellWidth, ch = cw * 3 / 4, gap = 8, labelH = 18, titleH = 44;
-  const int perRow = std::max(1, o.perRow);
-  const int rows = (int(o.levels.size()) + perRow - 1) / perRow;
-  const int width = gap + perRow * (cw + gap);
-  const int catH = titleH + rows * (labelH + ch + gap);
-  const int height = int(o.categories.size()) * catH + gap;
+// A category's level templates by level index; a level asked for that has none is an error.
+struct CategoryLevels {
+  CategoryLevels(const std::string& dir, Style cat)
+      : cat(cat), templates(TemplateFile::Read((fs::path(dir) / (std::string(StyleName(cat)) + ".json")).string())) {
+    for (const LevelTemplate& l : templates.levels) byIndex[l.index] = &l;
+  }
+  const LevelTemplate& Of(int level) const {
+    const auto found = byIndex.find(level);
+    if (found == byIndex.end())
+      throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no template");
+    return *found->second;
+  }
+  Style cat;
+  CategoryTemplates templates;
+  std::map<int, const LevelTemplate*> byIndex;
+};
+
+// Paints one stored picture of a level, scaled to `width` at (x, y); returns the scale.
+double PaintPicture(cairo_t* cr, const std::string& dir, Style cat, bool copy, int level, double x, double y,
+                    int width) {
+  const std::string path = FindPicture(dir, cat, copy, level);
+  if (path.empty())
+    throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no picture");
+  const ImageData img = DecodeImage(ReadFileBytes(path));
+  cairo_surface_t* s = ToSurface(img);
+  const double k = double(width) / img.width;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, k, k);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(s);
+  return k;
+}
+
+// A sheet of the given size on the paper colour, drawn by `draw`, written to `out` as PNG.
+template <class Draw>
+void WriteSheet(const std::string& out, int width, int height, Draw draw) {
   cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(sheet);
   cairo_set_source_rgb(cr, 0.96, 0.95, 0.93);
   cairo_paint(cr);
   try {
-    for (size_t ci = 0; ci < o.categories.size(); ++ci) {
-      const Style cat = o.categories[ci];
-      const CategoryTemplates t =
-          TemplateFile::Read((fs::path(o.dir) / (std::string(StyleName(cat)) + ".json")).string());
-      std::map<int, const LevelTemplate*> byIndex;
-      for (const LevelTemplate& l : t.levels) byIndex[l.index] = &l;
-      const double y0 = double(ci) * catH + gap;
-      Label(cr, gap, y0 + 28, StyleName(cat), 28);
-      for (size_t li = 0; li < o.levels.size(); ++li) {
-        const int level = o.levels[li];
-        const auto found = byIndex.find(level);
-        if (found == byIndex.end())
-          throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no template");
-        const double x = gap + double(li % perRow) * (cw + gap);
-        const double y = y0 + titleH + double(li / perRow) * (labelH + ch + gap);
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, cw, labelH);
-        cairo_clip(cr);
-        Label(cr, x, y + 13, std::to_string(level + 1) + " " + found->second->scene, 11);
-        cairo_restore(cr);
-        const std::string path = FindPicture(o.dir, cat, false, level);
-        if (path.empty())
-          throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no picture");
-        const ImageData img = DecodeImage(ReadFileBytes(path));
-        cairo_surface_t* s = ToSurface(img);
-        const double k = double(cw) / img.width;
-        cairo_save(cr);
-        cairo_translate(cr, x, y + labelH);
-        cairo_scale(cr, k, k);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(s);
-      }
-    }
+    draw(cr);
   } catch (...) {
     cairo_destroy(cr);
     cairo_surface_destroy(sheet);
@@ -116,9 +114,37 @@ void MakeOverview(const PreviewOptions& o) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(sheet);
-  const cairo_status_t st = cairo_surface_write_to_png(sheet, o.out.c_str());
+  const cairo_status_t st = cairo_surface_write_to_png(sheet, out.c_str());
   cairo_surface_destroy(sheet);
-  if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + o.out);
+  if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + out);
+}
+
+void MakeOverview(const PreviewOptions& o) {
+  const int cw = o.cellWidth, ch = cw * 3 / 4, gap = 8, labelH = 18, titleH = 44;
+  const int perRow = std::max(1, o.perRow);
+  const int rows = (int(o.levels.size()) + perRow - 1) / perRow;
+  const int width = gap + perRow * (cw + gap);
+  const int catH = titleH + rows * (labelH + ch + gap);
+  const int height = int(o.categories.size()) * catH + gap;
+  WriteSheet(o.out, width, height, [&](cairo_t* cr) {
+    for (size_t ci = 0; ci < o.categories.size(); ++ci) {
+      const CategoryLevels levels(o.dir, o.categories[ci]);
+      const double y0 = double(ci) * catH + gap;
+      Label(cr, gap, y0 + 28, StyleName(levels.cat), 28);
+      for (size_t li = 0; li < o.levels.size(); ++li) {
+        const int level = o.levels[li];
+        const LevelTemplate& lt = levels.Of(level);
+        const double x = gap + double(li % perRow) * (cw + gap);
+        const double y = y0 + titleH + double(li / perRow) * (labelH + ch + gap);
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, cw, labelH);
+        cairo_clip(cr);
+        Label(cr, x, y + 13, std::to_string(level + 1) + " " + lt.scene, 11);
+        cairo_restore(cr);
+        PaintPicture(cr, o.dir, levels.cat, false, level, x, y + labelH, cw);
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -134,45 +160,21 @@ void ContactSheet::Make(const PreviewOptions& o) {
   const int catH = titleH + rowsPerCat * (labelH + ch + pairGap);
   const int height = int(o.categories.size()) * catH + pairGap;
 
-  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(sheet);
-  cairo_set_source_rgb(cr, 0.96, 0.95, 0.93);
-  cairo_paint(cr);
-  try {
+  WriteSheet(o.out, width, height, [&](cairo_t* cr) {
     for (size_t ci = 0; ci < o.categories.size(); ++ci) {
-      const Style cat = o.categories[ci];
-      const CategoryTemplates t =
-          TemplateFile::Read((fs::path(o.dir) / (std::string(StyleName(cat)) + ".json")).string());
-      std::map<int, const LevelTemplate*> byIndex;
-      for (const LevelTemplate& l : t.levels) byIndex[l.index] = &l;
+      const CategoryLevels levels(o.dir, o.categories[ci]);
       const double y0 = double(ci) * catH + pairGap;
-      Label(cr, pairGap, y0 + 28, StyleName(cat), 28);
+      Label(cr, pairGap, y0 + 28, StyleName(levels.cat), 28);
       for (size_t li = 0; li < o.levels.size(); ++li) {
         const int level = o.levels[li];
-        const auto found = byIndex.find(level);
-        if (found == byIndex.end())
-          throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no template");
-        const LevelTemplate& lt = *found->second;
+        const LevelTemplate& lt = levels.Of(level);
         const double x = pairGap + double(li % perRow) * (pairW + pairGap);
         const double y = y0 + titleH + double(li / perRow) * (labelH + ch + pairGap);
         Label(cr, x, y + 20, "Level " + std::to_string(level + 1) + "  (" + std::to_string(lt.differences.size()) +
                                   " differences, " + std::to_string(lt.timeLimit) + " s)", 17);
         for (int side = 0; side < 2; ++side) {
-          const std::string path = FindPicture(o.dir, cat, side == 1, level);
-          if (path.empty())
-            throw std::runtime_error(std::string(StyleName(cat)) + " level " + std::to_string(level) + " has no picture");
-          const ImageData img = DecodeImage(ReadFileBytes(path));
-          cairo_surface_t* s = ToSurface(img);
           const double px = x + side * (cw + gap), py = y + labelH;
-          const double k = double(cw) / img.width;
-          cairo_save(cr);
-          cairo_translate(cr, px, py);
-          cairo_scale(cr, k, k);
-          cairo_set_source_surface(cr, s, 0, 0);
-          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-          cairo_paint(cr);
-          cairo_restore(cr);
-          cairo_surface_destroy(s);
+          const double k = PaintPicture(cr, o.dir, levels.cat, side == 1, level, px, py, cw);
           for (const Area& a : lt.differences) {
             cairo_new_path(cr);
             const double ax = px + a.x * k, ay = py + a.y * k, aw = a.w * k, ah = a.h * k;
@@ -195,16 +197,7 @@ void ContactSheet::Make(const PreviewOptions& o) {
         }
       }
     }
-  } catch (...) {
-    cairo_destroy(cr);
-    cairo_surface_destroy(sheet);
-    throw;
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(sheet);
-  const cairo_status_t st = cairo_surface_write_to_png(sheet, o.out.c_str());
-  cairo_surface_destroy(sheet);
-  if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + o.out);
+  });
 }
 
 }  // namespace levelgen

@@ -68,39 +68,31 @@ BackendTask<DataSnapshot> DatabaseQuery::GetValue() const {
 }
 
 DatabaseQuery DatabaseQuery::OrderByChild(std::string key) const {
-  DatabaseQuery q = *this;
-  StoreQuery s = q.query_.value_or(StoreQuery{});
-  s.order = StoreQuery::Order::Child;
-  s.child = std::move(key);
-  q.query_ = s;
-  return q;
+  return With([&](StoreQuery& s) {
+    s.order = StoreQuery::Order::Child;
+    s.child = std::move(key);
+  });
 }
 
 DatabaseQuery DatabaseQuery::OrderByKey() const {
-  DatabaseQuery q = *this;
-  StoreQuery s = q.query_.value_or(StoreQuery{});
-  s.order = StoreQuery::Order::Key;
-  s.child.clear();
-  q.query_ = s;
-  return q;
+  return With([](StoreQuery& s) {
+    s.order = StoreQuery::Order::Key;
+    s.child.clear();
+  });
 }
 
 DatabaseQuery DatabaseQuery::LimitToFirst(size_t count) const {
-  DatabaseQuery q = *this;
-  StoreQuery s = q.query_.value_or(StoreQuery{});
-  s.limit = StoreQuery::Limit::First;
-  s.count = count;
-  q.query_ = s;
-  return q;
+  return With([count](StoreQuery& s) {
+    s.limit = StoreQuery::Limit::First;
+    s.count = count;
+  });
 }
 
 DatabaseQuery DatabaseQuery::LimitToLast(size_t count) const {
-  DatabaseQuery q = *this;
-  StoreQuery s = q.query_.value_or(StoreQuery{});
-  s.limit = StoreQuery::Limit::Last;
-  s.count = count;
-  q.query_ = s;
-  return q;
+  return With([count](StoreQuery& s) {
+    s.limit = StoreQuery::Limit::Last;
+    s.count = count;
+  });
 }
 
 DatabaseReference DatabaseReference::Root(std::shared_ptr<DatabaseService> service) {

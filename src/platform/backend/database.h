@@ -104,6 +104,17 @@ class DatabaseQuery {
   std::shared_ptr<DatabaseService> service_;
   std::string path_ = "/";
   std::optional<StoreQuery> query_;
+
+ private:
+  // A copy of this query with its ordering or limit changed by `edit`.
+  template <class Edit>
+  DatabaseQuery With(Edit edit) const {
+    DatabaseQuery q = *this;
+    StoreQuery s = q.query_.value_or(StoreQuery{});
+    edit(s);
+    q.query_ = s;
+    return q;
+  }
 };
 
 class DatabaseReference : public DatabaseQuery {

@@ -1,5 +1,7 @@
 #include "platform/backend/embedded_backend.h"
 
+#include <optional>
+
 #include "platform/backend/embedded_services.h"
 #include "platform/storage/paths.h"
 #include "store/keys.h"
@@ -19,6 +21,23 @@ BackendError FromStoreError(const StoreError& e) {
   return BackendError{BackendErrorKind::Storage, e.what()};
 }
 
+// Runs one store operation for a task: its result succeeds the task, a store error fails it.
+// (The task's continuations run outside the try, as they are not the store's to fail.)
+template <class T, class Op>
+void Complete(const BackendTask<T>& task, Op&& op) {
+  std::optional<T> result;
+  try {
+    result.emplace(op());
+  } catch (const StoreError& e) {
+    task.Fail(FromStoreError(e));
+    return;
+  } catch (const std::exception& e) {
+    task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
+    return;
+  }
+  task.Succeed(std::move(*result));
+}
+
 std::string LastKey(const std::string& path) {
   auto keys = store_keys::SplitPath(path);
   return keys.empty() ? "" : keys.back();
@@ -32,21 +51,10 @@ class EmbeddedDatabase : public DatabaseService {
   BackendTask<DataSnapshot> Get(const std::string& path, const std::optional<StoreQuery>& query) override {
     BackendTask<DataSnapshot> task;
     worker_->Post([store = store_, path, query, task] {
-      DataSnapshot snapshot;
-      try {
-        if (query) {
-          snapshot = DataSnapshot(LastKey(path), store->Query(path, *query));
-        } else {
-          snapshot = DataSnapshot(LastKey(path), store->Get(path));
-        }
-      } catch (const StoreError& e) {
-        task.Fail(FromStoreError(e));
-        return;
-      } catch (const std::exception& e) {
-        task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
-        return;
-      }
-      task.Succeed(std::move(snapshot));
+      Complete(task, [&] {
+        if (query) return DataSnapshot(LastKey(path), store->Query(path, *query));
+        return DataSnapshot(LastKey(path), store->Get(path));
+      });
     });
     return task;
   }
@@ -54,16 +62,10 @@ class EmbeddedDatabase : public DatabaseService {
   BackendDone Set(const std::string& path, json value) override {
     BackendDone task;
     worker_->Post([store = store_, path, value = std::move(value), task] {
-      try {
+      Complete(task, [&] {
         store->Set(path, value);
-      } catch (const StoreError& e) {
-        task.Fail(FromStoreError(e));
-        return;
-      } catch (const std::exception& e) {
-        task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
-        return;
-      }
-      task.Succeed(Done{});
+        return Done{};
+      });
     });
     return task;
   }
@@ -71,24 +73,18 @@ class EmbeddedDatabase : public DatabaseService {
   BackendTask<TransactionOutcome> Transaction(const std::string& path, TransactionFunction update) override {
     BackendTask<TransactionOutcome> task;
     worker_->Post([store = store_, path, update = std::move(update), task] {
-      TransactionOutcome outcome;
-      try {
+      Complete(task, [&] {
         const std::string key = LastKey(path);
         auto result = store->Transaction(path, [&](const json& current) -> std::optional<json> {
           MutableData data(key, current);
           if (update(data) == TransactionStep::Abort) return std::nullopt;
           return data.Value();
         });
+        TransactionOutcome outcome;
         outcome.committed = result.committed;
         outcome.snapshot = DataSnapshot(key, std::move(result.value));
-      } catch (const StoreError& e) {
-        task.Fail(FromStoreError(e));
-        return;
-      } catch (const std::exception& e) {
-        task.Fail(BackendError{BackendErrorKind::Storage, e.what()});
-        return;
-      }
-      task.Succeed(std::move(outcome));
+        return outcome;
+      });
     });
     return task;
   }
