@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+#include <time.h>
+
 #include <nlohmann/json.hpp>
 
 #include "backend/firebase_manager.h"
@@ -38,6 +40,13 @@ using Clk = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60;
 constexpr int kPlayers = 1000;
 constexpr int kPhotos = 20;
+
+// CPU time of this thread: a frame's own work, whatever else the machine runs meanwhile.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 template <class T>
 void Wait(const BackendTask<T>& t) {
@@ -141,7 +150,7 @@ BENCHMARK(BM_FrameEmptyScreen);
 void BM_TopList1000LongestFrame(benchmark::State& state) {
   Game& game = TheGame();
   FirebaseLeaderBoard* board = game.board();
-  double longestAll = 0, framesAll = 0, readingAll = 0;
+  double longestAll = 0, framesAll = 0, readingAll = 0, longestCpu = 0;
   for (auto _ : state) {
     const int before = board->loadsFinished;
     board->GetTop10Names();
@@ -149,8 +158,10 @@ void BM_TopList1000LongestFrame(benchmark::State& state) {
     int frames = 0;
     while (board->loadsFinished == before && frames < 100000) {
       const auto t0 = Clk::now();
+      const double c0 = ThreadCpuSeconds();
       game.engine->Tick(kFrame);
       longest = std::max(longest, std::chrono::duration<double>(Clk::now() - t0).count());
+      longestCpu = std::max(longestCpu, ThreadCpuSeconds() - c0);
       ++frames;
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -164,6 +175,7 @@ void BM_TopList1000LongestFrame(benchmark::State& state) {
   state.counters["frames_from_start"] = framesAll / n;
   state.counters["frames_reading"] = readingAll / n;
   state.counters["longest_frame_ms"] = longestAll * 1e3;
+  state.counters["longest_frame_cpu_ms"] = longestCpu * 1e3;
   state.counters["players_listed"] = static_cast<double>(board->TopUsers.size());
 }
 BENCHMARK(BM_TopList1000LongestFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
