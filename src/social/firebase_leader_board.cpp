@@ -70,7 +70,10 @@ Coroutine FirebaseLeaderBoard::_GetTop10Names() {
         answer->children = t.Result().Children();  // ascending by score, equal scores by key
         answer->ready.store(true, std::memory_order_release);
       });
-  while (!answer->ready.load(std::memory_order_acquire)) co_await WaitForEndOfFrame();
+  while (!answer->ready.load(std::memory_order_acquire)) {
+    co_await WaitForEndOfFrame();
+    if (generation != loadGeneration_) co_return;  // a newer load has started
+  }
 
   // Read in slices bounded in time, so a long list never holds up a frame.
   using Clock = std::chrono::steady_clock;
