@@ -5,7 +5,6 @@
 
 #include "platform/resources/resources.h"
 #include "scenes/ui_kit.h"
-#include "shell/lang_changer.h"
 #include "social/leaderboard_manager.h"
 #include "social/top_player.h"
 #include "state/sound_manager.h"
@@ -105,7 +104,6 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   Transform* card = &p.card->transform();
   const std::vector<SpritePtr> avatars = BuiltInAvatars();
   manager->AvatarSprites = avatars;
-  const bool chinese = LangChanger::StoredChinese();
 
   GameObject* pill = Place(GameObject::Create("Diamonds", card), Anchor::TopLeft, {220, 76}, {40, -110});
   pill->transform().SetPivot({0.f, 1.f});
@@ -113,7 +111,7 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   MakeImage(&pill->transform(), "Icon", "diamond", Anchor::Left, {60, 60}, {10, 0}, Palette::White, Palette::Sky);
   manager->txtDaimond = MakeText(&pill->transform(), "txtDaimond", "10", Anchor::Right, {130, 60}, {-14, 0}, Light(40));
 
-  MakeText(card, "ThisWeek", chinese ? "本周" : "This week", Anchor::Top, {400, 70}, {0, -115},
+  MakeText(card, "ThisWeek", "This week", Anchor::Top, {400, 70}, {0, -115},
            TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
 
   GameObject* rows = Place(GameObject::Create("Rows", card), Anchor::Top, {880, kRows * kRowHeight}, {0, -200});
@@ -121,11 +119,11 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   for (int i = 1; i <= kRows; ++i) manager->Users.push_back(MakeRow(&rows->transform(), i, avatars));
   manager->emptyNotice =
       MakeText(&rows->transform(), "EmptyNotice",
-               chinese ? "联网游戏后，这里会显示每周排行榜。" : "The weekly leaderboard shows here once you play online.",
+               "The weekly leaderboard shows here once you play online.",
                Anchor::Center, {760, 200}, {}, TextStyle{44, Palette::Ink, false, TextAnchor::MiddleCenter, true})
           ->gameObject();
 
-  MakeText(card, "LastWeek", chinese ? "上周冠军" : "Last week's winners", Anchor::Top, {700, 70},
+  MakeText(card, "LastWeek", "Last week's winners", Anchor::Top, {700, 70},
            {0, -200 - kRows * kRowHeight - 20}, TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
   GameObject* strip = Place(GameObject::Create("Winners", card), Anchor::Top, {880, 370},
                             {0, -200 - kRows * kRowHeight - 100});

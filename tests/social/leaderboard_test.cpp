@@ -196,6 +196,13 @@ TEST_F(LeaderboardTest, EveryPlayerShowsTheirOwnPhotoOrTheBuiltInAvatar) {
   EXPECT_EQ(log.Count("Sprite Added LeaderBoard"), 3);
   EXPECT_EQ(log.Count("Failed to load image data into texture."), 2);
   EXPECT_EQ(ColorOf(panel.board->Users[1]->AvatarImage->sprite), 0x00c800);
+
+  // A download the store refuses leaves no entry, so the next load asks again.
+  const size_t entries = Board()->LeaderBoardImage.size();
+  Board()->StartCoroutine(Board()->GetLeaderBoardImage({std::string("bad\x01key")}));
+  ASSERT_TRUE(RunUntil([&] { return loaded == 3; }));
+  EXPECT_EQ(log.Count("Firebase User load image task Cancel or Faulted. Retrying LeaderBoard"), 1);
+  EXPECT_EQ(Board()->LeaderBoardImage.size(), entries);
 }
 
 TEST_F(LeaderboardTest, APanelThatIsGoneIsNeverCalledAndAFailingHandlerStopsNoOther) {
