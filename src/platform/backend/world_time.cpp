@@ -30,13 +30,16 @@ std::string Answer(Clock::TimePoint now) {
 }
 }  // namespace
 
+// With a game server and no service of its own, the server answers from its clock.
 std::string BaseUrl() {
   std::string base = Settings::GetString("worldtime.base_url");
+  if (base.empty()) base = Settings::GetString("backend.url");
   return base.empty() ? kLocalBase : base;
 }
 
 std::string GeoIpBaseUrl() {
   std::string base = Settings::GetString("geoip.base_url");
+  if (base.empty()) base = Settings::GetString("backend.url");
   return base.empty() ? kLocalGeoIp : base;
 }
 
