@@ -621,6 +621,7 @@ void FirebaseManager::ResetScoresOnFirebase() {
   o.deviceId = UniqueIdentifier;
   o.lastResetDate = lastResetDate;
   o.deviceToday = Clock::FormatDate(Clock::Now());
+  o.addressesHidden = !Settings::GetString("backend.url").empty();
   o.worldTime = [](WeeklyCycle::WorldTimeAnswer answer) {
     // Asked on the backend's completion thread; the HTTP client is the main thread's.
     MainThreadQueue::Post([answer] {
