@@ -17,6 +17,7 @@
 #include "gameplay/level_templates.h"
 #include "platform/backend/remote_backend.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/net/http_client.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/paths.h"
 
@@ -178,8 +179,25 @@ TEST_F(RealServerTest, TwoPlayersWinALevelEachAndMeetOnTheTopList) {
     EXPECT_GT(picture.Result().size(), 8u);
     EXPECT_EQ(picture.Result()[1], 'P');  // PNG
   }
-  // The operator sees the whole record.
+  // The operator sees the whole record, and the level events of both games.
   EXPECT_EQ(Db({"get", "/UsersNew/" + idOne + "/Email"}), "Email");
+  HttpRequest counts;
+  counts.url = server_.Url() + "/analytics/counts";
+  std::ifstream tokenFile(server_.Token());
+  std::string token;
+  tokenFile >> token;
+  counts.headers = {{"Authorization", "Bearer " + token}};
+  HttpClient client;
+  std::optional<HttpResponse> answer;
+  client.Send(counts, [&](HttpResponse r) { answer = std::move(r); });
+  for (int i = 0; i < 10000 && !answer; ++i) {
+    MainThreadQueue::Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error + answer->body : "no answer");
+  const json byName = json::parse(answer->body, nullptr, false);
+  EXPECT_EQ(byName.value("level_started", 0), 2) << answer->body;
+  EXPECT_EQ(byName.value("level_finished", 0), 2) << answer->body;
   // Each game kept its own secret, private to it.
   for (const char* name : {"one", "two"}) {
     EXPECT_EQ(fs::status(Data(name) / "device_secret").permissions() & fs::perms::all,

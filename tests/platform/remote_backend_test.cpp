@@ -80,8 +80,15 @@ TEST_F(RemoteBackendTest, FirstContactKeepsTheSecretPrivateAndSendsItWithEveryRe
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+  // An analytics event goes out ahead of the write issued after it.
+  backend_->Services().analytics->Send("level_started", {{"level_count", -3}});
   ASSERT_TRUE(Wait(backend_->Services().DatabaseRoot().Child("UsersNew").Child(kDevice).Child("Score").SetValue(3))
                   .IsSucceeded());
+  const auto seen = server_.Requests();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2].target, "/analytics");
+  EXPECT_EQ(json::parse(seen[seen.size() - 2].body),
+            (json{{"events", {{{"name", "level_started"}, {"params", {{"level_count", -3}}}}}}}));
   // A later run reads the file and asks for no secret again.
   backend_ = std::make_unique<RemoteBackend>(Options(server_.BaseUrl()));
   EXPECT_EQ(Wait(backend_->Connect()).Result(), "available");

@@ -1,5 +1,6 @@
 // Accounts on the server: POST /accounts/create and /accounts/signin. The server keeps the
-// password hashes; the device keeps only who is signed in, for this run.
+// password hashes; the device keeps only who is signed in, for this run. Analytics events go to
+// POST /analytics.
 #include "platform/backend/remote_connection.h"
 
 #include <nlohmann/json.hpp>
@@ -61,7 +62,28 @@ class RemoteAccounts : public AuthService {
   std::shared_ptr<State> s_;
 };
 
+// Each event as it comes, in a batch of one; the answer is not looked at (nothing waits for an
+// analytics event, and nothing is told of one that was lost).
+class RemoteAnalytics : public AnalyticsSink {
+ public:
+  explicit RemoteAnalytics(std::shared_ptr<RemoteConnection> c) : c_(std::move(c)) {}
+  void Send(const std::string& name, const std::vector<std::pair<std::string, int64_t>>& params) override {
+    json p = json::object();
+    for (const auto& [k, v] : params) p[k] = v;
+    json body{{"events", json::array({json{{"name", name}, {"params", p}}})}};
+    c_->Send(RemoteConnection::Lane::Data, "POST", "/analytics", body.dump(-1, ' ', false, json::error_handler_t::replace),
+             {{"Content-Type", "application/json"}}, [](HttpResponse) {});
+  }
+
+ private:
+  std::shared_ptr<RemoteConnection> c_;
+};
+
 }  // namespace
+
+std::shared_ptr<AnalyticsSink> MakeRemoteAnalytics(std::shared_ptr<RemoteConnection> connection) {
+  return std::make_shared<RemoteAnalytics>(std::move(connection));
+}
 
 std::shared_ptr<AuthService> MakeRemoteAccounts(std::shared_ptr<RemoteConnection> connection) {
   return std::make_shared<RemoteAccounts>(std::move(connection));
