@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -130,3 +131,52 @@ class ServerTest : public ::testing::Test {
   std::unique_ptr<server::Api> api_;
   std::unique_ptr<server::HttpServer> http_;
 };
+
+#include "fixtures/child_process.h"
+
+// twinpix-server as a program, on the store and token file of a folder.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::filesystem::path dir, std::vector<std::string> extra = {})
+      : dir_(std::move(dir)), extra_(std::move(extra)) {}
+  bool Start() {
+    child_ = std::make_unique<ChildProcess>();
+    std::vector<std::string> argv = {std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix-server",
+                                     "--listen", "127.0.0.1:0",
+                                     "--db", "sqlite:" + (dir_ / "server.sqlite").string(),
+                                     "--operator-token-file", (dir_ / "operator_token").string(),
+                                     "--set", "limits.rate_per_s=0"};
+    argv.insert(argv.end(), extra_.begin(), extra_.end());
+    if (!child_->Start(argv)) return false;
+    if (!child_->WaitForStderr("listening on", 20)) return false;
+    const std::string& err = child_->err();
+    size_t at = err.find("listening on ");
+    size_t colon = err.find(':', err.find("127.0.0.1", at) + 9);
+    port_ = std::atoi(err.c_str() + colon + 1);
+    return port_ > 0;
+  }
+  int port() const { return port_; }
+  ChildProcess& child() { return *child_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::string> extra_;
+  std::unique_ptr<ChildProcess> child_;
+  int port_ = 0;
+};
+
+inline std::string ReadToken(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string token;
+  std::getline(in, token);
+  return token;
+}
+
+// Registers a device with a server on `port` and speaks for it.
+inline Caller RegisterDevice(int port, const std::string& id, std::string* secret = nullptr) {
+  Answer a = Caller(port, {}).Post("/devices", json{{"device", id}}.dump());
+  EXPECT_EQ(a.status, 201) << a.raw;
+  const std::string s = a.body.value("secret", "");
+  if (secret) *secret = s;
+  return Caller(port, {{"X-Twinpix-Device", id}, {"Authorization", "Device " + s}});
+}
