@@ -3,6 +3,7 @@
 #include "server_fixture.h"
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -182,6 +183,23 @@ TEST_F(Api, PublicAnswersTimeCountryPicturesAndHealth) {
       << metrics;
   EXPECT_NE(metrics.find("twinpix_request_duration_seconds_bucket{route=\"time\",le=\"+Inf\"} 2"), std::string::npos);
   EXPECT_NE(metrics.find("twinpix_errors_total{kind=\"not_found\"} 2"), std::string::npos);
+}
+
+TEST_F(Api, AThreadPerConnectionServesTheSame) {
+  Shutdown();
+  settings_.Set("server.threads", "0");
+  Boot();
+  std::vector<std::thread> games;
+  for (int g = 0; g < 6; ++g)
+    games.emplace_back([this, g] {
+      const std::string id = "dev" + std::to_string(g);
+      Caller c(Port(), {{"Authorization", "Bearer " + token_}});
+      for (int i = 0; i < 20; ++i) EXPECT_EQ(c.Put("/db/UsersNew/" + id + "/Score.json", std::to_string(i)).status, 200);
+    });
+  for (auto& t : games) t.join();
+  json players = Tree()["UsersNew"];
+  ASSERT_EQ(players.size(), 6u);
+  for (const auto& [k, v] : players.items()) EXPECT_EQ(v["Score"], 19);
 }
 
 TEST_F(Api, PicturesComeFromTheContentFolderOnly) {
