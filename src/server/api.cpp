@@ -107,7 +107,7 @@ bool PlausibleEmail(const std::string& email) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c == 0x7f) return false;
   }
-  return email.size() <= 320;
+  return email.size() <= 254;
 }
 
 std::string NewUid() {
@@ -246,6 +246,8 @@ struct Api::Impl {
   Identity RequireIdentity(const Request& req) {
     auto id = Authenticate(req);
     if (!id) {
+      // Guessing secrets costs the guesser its address's rate.
+      Limit("a:" + req.peer);
       Refuse(401, "unauthenticated",
              "this needs a device's secret (X-Twinpix-Device and Authorization: Device ...) or the operator token");
     }
@@ -322,6 +324,7 @@ struct Api::Impl {
     ResetDate,        // the claim's holder, or anyone while there is no date yet
     Claim,            // the whole of ResetScore: a claim, judged against the value found
     Arm,              // IsReset false, on a day that is not Monday
+    Stage,            // the holder moves its reset on: archive, clear, seed, done, never back
   };
 
   Rule DeviceRule(const Identity& id, const std::vector<std::string>& keys, const json& value) {
@@ -342,13 +345,20 @@ struct Api::Impl {
       if (keys.size() == 2 && keys[1] == "IsReset" && value == json(false)) return Rule::Arm;
       if (keys.size() == 2 && keys[1] == "Stage" && value.is_string()) {
         static const std::set<std::string> kStages = {"archive", "clear", "seed", "done"};
-        if (kStages.count(value.get<std::string>())) return Rule::Holder;
+        if (kStages.count(value.get<std::string>())) return Rule::Stage;
       }
       Refuse(403, "forbidden", "ResetScore is set up only with the operator token");
     }
     if (top == "Messages" && keys.size() >= 2 && removal) return Rule::Allow;
     if (top == "Blocked") Refuse(403, "forbidden", "Blocked is written only with the operator token");
     Refuse(403, "forbidden", "devices may not write /" + store_keys::Printable(top));
+  }
+
+  static int StageRank(const json& stage) {
+    static const std::vector<std::string> kOrder = {"archive", "clear", "seed", "done"};
+    if (!stage.is_string()) return -1;
+    auto it = std::find(kOrder.begin(), kOrder.end(), stage.get<std::string>());
+    return it == kOrder.end() ? -1 : static_cast<int>(it - kOrder.begin());
   }
 
   // The claim on this Monday's reset as the store holds it.
@@ -415,18 +425,22 @@ struct Api::Impl {
     std::optional<Rule> rule;
     if (!id.op) {
       rule = DeviceRule(id, keys, value);
-      if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished) {
+      if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished || *rule == Rule::Stage) {
         ClaimState c = Claim(*store, id);
         if (!c.holder || (*rule == Rule::HolderUnfinished && c.finished))
           Refuse(403, "forbidden", "only the device running this Monday's reset may write there");
       } else if (*rule == Rule::Arm && Clock::DayOfWeek(Now()) == 1) {
         Refuse(403, "forbidden", "the reset is armed on a day that is not Monday (server time)");
       } else if (*rule == Rule::ResetDate) {
+        // The holder writes the date of its reset: this week's Monday, or the day it finishes.
         ClaimState c = Claim(*store, id);
-        if (c.holder && !c.finished) rule = Rule::Allow;
+        const std::string date = value.get<std::string>();
+        if (c.holder && !c.finished && date.size() == 10 && date >= MondayOf(Now()) && date <= Clock::FormatDate(Now()))
+          rule = Rule::Allow;
       }
     }
-    const bool conditional = !ifMatch.empty() || (rule && (*rule == Rule::Claim || *rule == Rule::ResetDate));
+    const bool conditional =
+        !ifMatch.empty() || (rule && (*rule == Rule::Claim || *rule == Rule::ResetDate || *rule == Rule::Stage));
     if (keys.empty()) return WriteRoot(*store, id, std::move(value), ifMatch);
     if (!conditional) {
       store->Set(path, value);
@@ -436,7 +450,9 @@ struct Api::Impl {
         if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
         if (rule && *rule == Rule::Claim) JudgeClaim(*store, id, current, value);
         if (rule && *rule == Rule::ResetDate && !current.is_null())
-          Refuse(403, "forbidden", "LastResetDate is written by the device running this Monday's reset");
+          Refuse(403, "forbidden", "LastResetDate is written by the device running this Monday's reset, with its date");
+        if (rule && *rule == Rule::Stage && StageRank(current) > StageRank(value))
+          Refuse(403, "forbidden", "a reset's stage only moves on");
         if (store->CompareAndSet(path, current, value)) break;
         if (attempt >= 10) Refuse(503, "unavailable", "the value kept changing; try again");
       }
@@ -563,6 +579,8 @@ struct Api::Impl {
 
   json BodyObject(const Request& req) {
     if (req.bodyTooLarge) Refuse(413, "too_large", "the body is too large");
+    if (request_target::JsonNesting(req.body, 2 * store_keys::kMaxDepth) > 2 * store_keys::kMaxDepth)
+      Refuse(400, "too_deep", "the body nests too deeply");
     json body = json::parse(req.body, nullptr, false);
     if (!body.is_object()) Refuse(400, "bad_request", "the body is not a JSON object");
     return body;
