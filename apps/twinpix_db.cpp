@@ -95,7 +95,7 @@ std::string ReadToken(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Reads and writes the online data (the JSON tree) of a data folder", "twinpix-db"};
+  CLI::App cli{"Reads and writes the online data (the JSON tree) of a data folder or of a game server", "twinpix-db"};
   std::string dataDir;
   std::string server, tokenFile;
   auto* dirOpt = cli.add_option("--data-dir", dataDir, "The game's data folder (default: the game's own)");

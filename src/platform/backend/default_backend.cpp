@@ -80,7 +80,11 @@ BackendTask<std::string> CheckServer(const std::string& url) {
     const std::string answer = t.IsSucceeded() ? t.Result() : "unavailable: " + t.Error().message;
     if (answer == "available") {
       std::lock_guard<std::mutex> lock(g_mutex);
-      if (auto r = weak.lock(); r && r == g_remote && !g_services.database) g_services = r->Services();
+      if (auto r = weak.lock(); r && r == g_remote && !g_services.database) {
+        g_services = r->Services();
+        // The server takes the arming write only on a day that is not a Monday.
+        SeedInitialContent(g_services);
+      }
     }
     out.Succeed(answer);
   });
