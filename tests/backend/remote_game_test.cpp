@@ -284,3 +284,45 @@ TEST_F(RealServerTest, TwoGamesOnTheSameMondayShareOneReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operator tool on a server: every path with the token, a device blocked, nothing without it.
+TEST_F(RealServerTest, OperatorToolReadsWritesAndBlocksWithTheTokenOnly) {
+  StartServer();
+  Db({"put", "/UsersNew/p1", R"({"Name":"Ann","Email":"ann@example.com","Score":4})"});
+  EXPECT_EQ(Db({"get", "/UsersNew/p1/Email"}), "ann@example.com");
+  Db({"block", "p1"});
+  EXPECT_EQ(Db({"get", "/Blocked"}), (json{{"p1", true}}));
+  Db({"delete", "/UsersNew/p1"});
+  EXPECT_EQ(Db({"get", "/UsersNew"}), json());
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"wrong token", {"--token-file", (scratch_.path() / "wrong").string(), "put", "/Blocked/p2", "true"}, "twinpix-db: "},
+      {"identifier that is a path", {"--token-file", server_.Token(), "block", "p2/../x"}, "device "},
+      {"not JSON", {"--token-file", server_.Token(), "put", "/Blocked/p2", "{"}, "not JSON"},
+  };
+  std::ofstream(scratch_.path() / "wrong") << "not-the-token\n";
+  for (const auto& c : cases) {
+    std::vector<std::string> args{kDb, "--server", server_.Url()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out, err;
+    EXPECT_EQ(ChildProcess::Run(args, &out, &err), 1) << c.what;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+  }
+  EXPECT_EQ(Db({"get", "/Blocked"}), (json{{"p1", true}}));
+
+  // Nothing listening: a clear failure, no wait.
+  std::string out, err;
+  EXPECT_EQ(ChildProcess::Run({kDb, "--server", "http://127.0.0.1:" + std::to_string(ClosedPort()), "--token-file",
+                               server_.Token(), "get", "/"},
+                              &out, &err),
+            1);
+  EXPECT_NE(err.find("cannot be reached"), std::string::npos) << err;
+}
+
+}  // namespace
