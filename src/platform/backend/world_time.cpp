@@ -30,7 +30,6 @@ std::string Answer(Clock::TimePoint now) {
 }
 }  // namespace
 
-// With a game server and no service of its own, the server answers from its clock.
 // The game server's address without a trailing slash, for the paths put after it.
 static std::string ServerUrl() {
   std::string base = Settings::GetString("backend.url");
@@ -38,6 +37,7 @@ static std::string ServerUrl() {
   return base;
 }
 
+// With a game server and no service of its own, the server answers from its clock.
 std::string BaseUrl() {
   std::string base = Settings::GetString("worldtime.base_url");
   if (base.empty()) base = ServerUrl();
