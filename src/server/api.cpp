@@ -213,7 +213,8 @@ void StorePool::Return(JsonStore* store) {
 
 struct Api::Impl {
   Api& api;
-  GeoIP* geo = nullptr;
+  GeoIP* geo = nullptr;  // once looked for: null when the data is not installed
+  bool geoLooked = false;
   std::mutex geoMu;
 
   explicit Impl(Api& a) : api(a) {}
@@ -719,14 +720,15 @@ struct Api::Impl {
     std::string country = api.settings_.String("geoip.default_country");
     {
       std::lock_guard lock(geoMu);
-      if (!geo) {
+      if (!geoLooked) {
+        geoLooked = true;
         const std::string file = api.settings_.String("geoip.database");
-        std::ifstream probe(file);
-        if (probe) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
-        if (!geo) geo = reinterpret_cast<GeoIP*>(-1);  // looked once; not there
+        if (std::ifstream(file)) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
       }
-      if (geo != reinterpret_cast<GeoIP*>(-1) && req.peer.find(':') == std::string::npos) {
-        if (const char* name = GeoIP_country_name_by_addr(geo, req.peer.c_str())) country = name;
+      // An IPv4 caller on an IPv6 socket shows as ::ffff:a.b.c.d.
+      std::string peer = req.peer.rfind("::ffff:", 0) == 0 ? req.peer.substr(7) : req.peer;
+      if (geo && !peer.empty() && peer.find(':') == std::string::npos) {
+        if (const char* name = GeoIP_country_name_by_addr(geo, peer.c_str())) country = name;
       }
     }
     return Json(200, json{{"country", country}, {"status", "success"}});
@@ -764,10 +766,17 @@ struct Api::Impl {
     if (starts("/db/")) return Db(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
-    Limit("a:" + req.peer);
-    if (p == "/devices") return Devices(req);
-    if (p == "/accounts/create") return Accounts(req, "create");
-    if (p == "/accounts/signin") return Accounts(req, "signin");
+    // Registering and signing in count against the caller's address; the public reads against
+    // the device a game names, as many games can share one address.
+    if (p == "/devices" || starts("/accounts/")) {
+      Limit("a:" + req.peer);
+      if (p == "/devices") return Devices(req);
+      if (p == "/accounts/create") return Accounts(req, "create");
+      if (p == "/accounts/signin") return Accounts(req, "signin");
+      Refuse(404, "not_found", "no such endpoint");
+    }
+    auto named = req.headers.find("x-twinpix-device");
+    Limit(named != req.headers.end() ? "n:" + named->second : "a:" + req.peer);
     if (p == "/config") return Config(req);
     if (req.method != "GET" && req.method != "HEAD") Refuse(404, "not_found", "no such endpoint");
     if (p == "/api/timezone/utc" || p == "/api/ip") return WorldTime();
