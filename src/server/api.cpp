@@ -299,6 +299,10 @@ struct Api::Impl {
     Refusal why;
     auto query = request_target::DbQuery(t.query, hasQuery, why);
     if (!query) RefuseTarget(why);
+    // The order of the players by their addresses would tell the addresses, a probe at a time.
+    if (!id.op && keys.size() == 1 && keys[0] == "UsersNew" && query->order == StoreQuery::Order::Child &&
+        (query->child == "Email" || query->child == "BackUpEmail"))
+      Refuse(403, "forbidden", "players are not ordered by their addresses");
     auto store = api.stores_.Take();
     json body;
     if (hasQuery) {
@@ -307,7 +311,8 @@ struct Api::Impl {
         if (keys.empty() && child.key == kPrivate) continue;
         std::vector<std::string> at = keys;
         at.push_back(child.key);
-        body.push_back(json::array({child.key, View(id, at, std::move(child.value))}));
+        json seen = View(id, at, std::move(child.value));
+        if (!seen.is_null()) body.push_back(json::array({child.key, std::move(seen)}));
       }
     } else {
       body = View(id, keys, store->Get(PathOf(keys)));
@@ -395,7 +400,8 @@ struct Api::Impl {
     if (v.value("IsReset", json()) != json(true)) no("IsReset must be true");
     if (v.value("Monday", json()) != json(week)) no("the claim is for the Monday of this week, " + week);
     if (v.value("By", json()) != json(id.device)) no("a device claims for itself");
-    if (!v.contains("At") || !v["At"].is_number_integer() || std::llabs(v["At"].get<int64_t>() - nowMs) > leaseMs)
+    if (!v.contains("At") || !v["At"].is_number_integer() || v["At"].get<int64_t>() < nowMs - leaseMs ||
+        v["At"].get<int64_t>() > nowMs + leaseMs)
       no("At must be the claim's time by the server's clock");
     if (!v.contains("Stage") || !v["Stage"].is_string()) no("Stage must be text");
     const std::string stage = current.value("Stage", std::string());
