@@ -213,7 +213,8 @@ void StorePool::Return(JsonStore* store) {
 
 struct Api::Impl {
   Api& api;
-  GeoIP* geo = nullptr;
+  GeoIP* geo = nullptr;  // once looked for: null when the data is not installed
+  bool geoLooked = false;
   std::mutex geoMu;
 
   explicit Impl(Api& a) : api(a) {}
@@ -298,6 +299,10 @@ struct Api::Impl {
     Refusal why;
     auto query = request_target::DbQuery(t.query, hasQuery, why);
     if (!query) RefuseTarget(why);
+    // The order of the players by their addresses would tell the addresses, a probe at a time.
+    if (!id.op && keys.size() == 1 && keys[0] == "UsersNew" && query->order == StoreQuery::Order::Child &&
+        (query->child == "Email" || query->child == "BackUpEmail"))
+      Refuse(403, "forbidden", "players are not ordered by their addresses");
     auto store = api.stores_.Take();
     json body;
     if (hasQuery) {
@@ -306,7 +311,8 @@ struct Api::Impl {
         if (keys.empty() && child.key == kPrivate) continue;
         std::vector<std::string> at = keys;
         at.push_back(child.key);
-        body.push_back(json::array({child.key, View(id, at, std::move(child.value))}));
+        json seen = View(id, at, std::move(child.value));
+        if (!seen.is_null()) body.push_back(json::array({child.key, std::move(seen)}));
       }
     } else {
       body = View(id, keys, store->Get(PathOf(keys)));
@@ -394,7 +400,8 @@ struct Api::Impl {
     if (v.value("IsReset", json()) != json(true)) no("IsReset must be true");
     if (v.value("Monday", json()) != json(week)) no("the claim is for the Monday of this week, " + week);
     if (v.value("By", json()) != json(id.device)) no("a device claims for itself");
-    if (!v.contains("At") || !v["At"].is_number_integer() || std::llabs(v["At"].get<int64_t>() - nowMs) > leaseMs)
+    if (!v.contains("At") || !v["At"].is_number_integer() || v["At"].get<int64_t>() < nowMs - leaseMs ||
+        v["At"].get<int64_t>() > nowMs + leaseMs)
       no("At must be the claim's time by the server's clock");
     if (!v.contains("Stage") || !v["Stage"].is_string()) no("Stage must be text");
     const std::string stage = current.value("Stage", std::string());
@@ -719,14 +726,15 @@ struct Api::Impl {
     std::string country = api.settings_.String("geoip.default_country");
     {
       std::lock_guard lock(geoMu);
-      if (!geo) {
+      if (!geoLooked) {
+        geoLooked = true;
         const std::string file = api.settings_.String("geoip.database");
-        std::ifstream probe(file);
-        if (probe) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
-        if (!geo) geo = reinterpret_cast<GeoIP*>(-1);  // looked once; not there
+        if (std::ifstream(file)) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
       }
-      if (geo != reinterpret_cast<GeoIP*>(-1) && req.peer.find(':') == std::string::npos) {
-        if (const char* name = GeoIP_country_name_by_addr(geo, req.peer.c_str())) country = name;
+      // An IPv4 caller on an IPv6 socket shows as ::ffff:a.b.c.d.
+      std::string peer = req.peer.rfind("::ffff:", 0) == 0 ? req.peer.substr(7) : req.peer;
+      if (geo && !peer.empty() && peer.find(':') == std::string::npos) {
+        if (const char* name = GeoIP_country_name_by_addr(geo, peer.c_str())) country = name;
       }
     }
     return Json(200, json{{"country", country}, {"status", "success"}});
@@ -764,10 +772,17 @@ struct Api::Impl {
     if (starts("/db/")) return Db(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
-    Limit("a:" + req.peer);
-    if (p == "/devices") return Devices(req);
-    if (p == "/accounts/create") return Accounts(req, "create");
-    if (p == "/accounts/signin") return Accounts(req, "signin");
+    // Registering and signing in count against the caller's address; the public reads against
+    // the device a game names, as many games can share one address.
+    if (p == "/devices" || starts("/accounts/")) {
+      Limit("a:" + req.peer);
+      if (p == "/devices") return Devices(req);
+      if (p == "/accounts/create") return Accounts(req, "create");
+      if (p == "/accounts/signin") return Accounts(req, "signin");
+      Refuse(404, "not_found", "no such endpoint");
+    }
+    auto named = req.headers.find("x-twinpix-device");
+    Limit(named != req.headers.end() ? "n:" + named->second : "a:" + req.peer);
     if (p == "/config") return Config(req);
     if (req.method != "GET" && req.method != "HEAD") Refuse(404, "not_found", "no such endpoint");
     if (p == "/api/timezone/utc" || p == "/api/ip") return WorldTime();

@@ -217,3 +217,37 @@ TEST_F(Api, PicturesComeFromTheContentFolderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The country comes from the caller's address (Debian's GeoIP data), else the configured one.
+TEST(ApiCountry, ComesFromTheCallersAddress) {
+  const auto dir = TestDir("server");
+  ServerSettings settings;
+  settings.Set("geoip.default_country", "Chile");
+  const std::string url = "sqlite:" + (dir / "server.sqlite").string();
+  server::Api api(settings, [url] { return OpenServerStore(url); }, "token");
+  auto country = [&](const std::string& peer) {
+    server::Request r;
+    r.method = "GET";
+    r.target = "/json/";
+    r.peer = peer;
+    return json::parse(api.Handle(r).body);
+  };
+  EXPECT_EQ(country("127.0.0.1"), json::parse(R"({"country":"Chile","status":"success"})"));
+  EXPECT_EQ(country("::1")["country"], "Chile");
+  if (std::filesystem::exists(settings.String("geoip.database"))) {
+    EXPECT_EQ(country("193.0.6.139")["country"], "Netherlands");
+    EXPECT_EQ(country("::ffff:81.2.69.160")["country"], "United Kingdom");
+  }
+  settings.Set("geoip.database", (dir / "missing.dat").string());
+  server::Api without(settings, [url] { return OpenServerStore(url); }, "token");
+  server::Request r;
+  r.method = "GET";
+  r.target = "/json/";
+  r.peer = "193.0.6.139";
+  EXPECT_EQ(json::parse(without.Handle(r).body)["country"], "Chile");
+  RemoveTreeWhenFree(dir);
+}
+
+}  // namespace
