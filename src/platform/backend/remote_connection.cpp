@@ -243,12 +243,11 @@ void Register(std::shared_ptr<ConnectState> s) {
               return Probe(s);
             }
             if (RemoteErrorKind(r) == "device_exists") {
-              static std::atomic<bool> said{false};
               const std::string why = "the server already holds a secret for device " + id +
                                       " and this data folder has no valid device_secret: the device can neither "
                                       "read nor write the online data until an operator removes the device on "
                                       "the server";
-              if (!said.exchange(true)) Log::Error("backend: " + why);
+              if (c->FirstTelling()) Log::Error("backend: " + why);
               return s->task.Succeed("unavailable: " + why);
             }
             s->task.Succeed("unavailable: " + RemoteError(r).message);

@@ -7,6 +7,7 @@
 #include "platform/backend/remote_backend.h"
 #include "platform/net/http_client.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,11 +41,14 @@ class RemoteConnection {
   const RemoteBackendOptions& Options() const { return options_; }  // the secret as first given
   std::string DeviceSecret() const;
   void SetDeviceSecret(std::string secret);
+  // True the first time only: a refusal that repeats with every connection attempt is told once.
+  bool FirstTelling() { return !told_.exchange(true); }
 
  private:
   RemoteBackendOptions options_;
   mutable std::mutex mutex_;
   std::string secret_;  // under mutex_: first contact sets it on the completion thread
+  std::atomic<bool> told_{false};
   std::shared_ptr<BackendWorker> worker_;
   // One transfer at a time per lane keeps the order of issue; pictures do not wait for records.
   HttpClient data_;
