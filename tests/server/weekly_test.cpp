@@ -107,8 +107,11 @@ class GameCheck {
 json Players(int n) {
   json players = json::object();
   for (int i = 0; i < n; ++i)
-    players["player" + std::to_string(i)] = {{"Name", "P" + std::to_string(i)}, {"Score", i}, {"AvatarIndex", i % 8},
-                                             {"Email", "p" + std::to_string(i) + "@example.com"}, {"Country", "Chile"}};
+    players[std::string("player") + std::to_string(i)] = {{"Name", std::string("P") + std::to_string(i)},
+                                                          {"Score", i},
+                                                          {"AvatarIndex", i % 8},
+                                                          {"Email", std::string("p") + std::to_string(i) + "@example.com"},
+                                                          {"Country", "Chile"}};
   return players;
 }
 
