@@ -164,6 +164,37 @@ TEST_F(Weekly, TwoDevicesRacingTheSameMondayGiveOneClaim) {
   }
 }
 
+TEST_F(Weekly, TwoInstancesOnOneStoreGiveOneClaim) {
+  // A second server on the same store, as behind a load balancer.
+  const std::string url = settings_.String("server.db");
+  server::Api api2(settings_, [url] { return OpenServerStore(url); }, token_);
+  server::HttpServer::Options o;
+  o.listen = "127.0.0.1:0";
+  o.threads = 4;
+  server::HttpServer http2(api2, o);
+  http2.Start();
+  for (int round = 0; round < 5; ++round) {
+    NewWeek(3);
+    Caller a = Device("dev-a");
+    Device("dev-b");
+    Caller b(http2.port(), {{"X-Twinpix-Device", "dev-b"}, {"Authorization", "Device " + secrets_["dev-b"]}});
+    GameCheck ga(a, "dev-a"), gb(b, "dev-b");
+    std::string sa, sb;
+    std::thread ta([&] { sa = ga.Claim(); });
+    std::thread tb([&] { sb = gb.Claim(); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ((sa == "archive") + (sb == "archive"), 1) << "round " << round;
+  }
+  // What one instance wrote, the other serves, with the same ETag.
+  Caller a = Device("dev-a");
+  Caller b(http2.port(), {{"X-Twinpix-Device", "dev-a"}, {"Authorization", "Device " + secrets_["dev-a"]}});
+  ASSERT_EQ(a.Put("/db/UsersNew/dev-a/Score.json", "5").status, 200);
+  EXPECT_EQ(b.Get("/db/UsersNew/dev-a/Score.json").etag, a.Get("/db/UsersNew/dev-a/Score.json").etag);
+  EXPECT_EQ(b.Put("/db/UsersNew/dev-a/Score.json", "6", a.Get("/db/UsersNew/dev-a/Score.json").etag).status, 200);
+  EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Score.json").body, 6);
+}
+
 TEST_F(Weekly, TheClaimHolderAloneRunsTheResetOnce) {
   NewWeek(14);
   Caller a = Device("dev-a"), b = Device("dev-b");
