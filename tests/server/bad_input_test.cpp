@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"E":{"F":1}})", 400, "too_deep"},
         Bad{"DeepNestingThousands", "PUT", "/db/UsersNew/me.json", std::string(200000, '[') + std::string(200000, ']'),
             400, "too_deep"},
-        Bad{"TwoMiBBody", "PUT", "/db/UsersNew/me/Big.json", "\"" + std::string(2 << 20, 'x') + "\"", 413, "too_large"},
+        Bad{"TwoMiBBody", "PUT", "/db/UsersNew/me/Big.json", std::string(1, '"') + std::string(2 << 20, 'x') + '"', 413, "too_large"},
         Bad{"FileOverCap", "PUT", "/files/UsersNew/me", std::string(262145, 'p'), 413, "too_large"},
         Bad{"DotDotInFilePath", "PUT", "/files/UsersNew/../UsersNew/me", "X", 400, "invalid_key"},
         Bad{"EscapedDotDotInFilePath", "PUT", "/files/UsersNew/%2E%2E/x", "X", 400, "invalid_key"},
