@@ -1,16 +1,23 @@
-// twinpix-db: the operator's view of the online data of a data folder.
-//   twinpix-db [--data-dir DIR] get PATH | put PATH JSON | delete PATH | import PATH FILE.json | export PATH
+// twinpix-db: the operator's view of the online data of a data folder, or of a game server.
+//   twinpix-db [--data-dir DIR | --server URL --token-file FILE]
+//              get PATH | put PATH JSON | delete PATH | import PATH FILE.json | export PATH | block ID
 // Paths are keys from the root ("/UsersNew/{id}/Score"); values are JSON text (false, '"2026-12-21"').
 // get and export print JSON, null for nothing there; export indents, for files to import again.
+#include "platform/backend/remote_backend.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/storage/paths.h"
 #include "store/json_store.h"
+#include "store/keys.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 
 using json = nlohmann::json;
 
@@ -26,12 +33,77 @@ std::string Dump(const json& value, int indent) {
   return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
+// The same operations on a data folder's tree or on a server's.
+class Tree {
+ public:
+  virtual ~Tree() = default;
+  virtual json Get(const std::string& path) = 0;
+  virtual void Set(const std::string& path, const json& value) = 0;
+};
+
+class LocalTree : public Tree {
+ public:
+  explicit LocalTree(const std::string& file) : store_(file) {}
+  json Get(const std::string& path) override { return store_.Get(path); }
+  void Set(const std::string& path, const json& value) override {
+    if (value.is_null()) {
+      store_.Remove(path);
+    } else {
+      store_.Set(path, value);
+    }
+  }
+
+ private:
+  JsonStore store_;
+};
+
+// With the operator token: every path, read whole, and every write.
+class ServerTree : public Tree {
+ public:
+  ServerTree(const std::string& url, const std::string& token) {
+    RemoteBackendOptions o;
+    o.baseUrl = url;
+    o.operatorToken = token;
+    backend_ = std::make_unique<RemoteBackend>(o);
+  }
+  json Get(const std::string& path) override {
+    return Wait(backend_->Services().database->Get(path, std::nullopt)).Value();
+  }
+  void Set(const std::string& path, const json& value) override { Wait(backend_->Services().database->Set(path, value)); }
+
+ private:
+  // The HTTP client answers through the main-thread queue, which this program drains itself.
+  template <class T>
+  static T Wait(BackendTask<T> task) {
+    while (!task.IsCompleted()) {
+      MainThreadQueue::Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!task.IsSucceeded()) throw std::runtime_error(task.Error().message);
+    return task.Result();
+  }
+  std::unique_ptr<RemoteBackend> backend_;
+};
+
+std::string ReadToken(const std::string& file) {
+  std::string token = Paths::ReadAllText(file);
+  while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
+  if (token.empty()) throw std::runtime_error(file + " holds no token");
+  return token;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Reads and writes the online data (the JSON tree) of a data folder", "twinpix-db"};
+  CLI::App cli{"Reads and writes the online data (the JSON tree) of a data folder or of a game server", "twinpix-db"};
   std::string dataDir;
-  cli.add_option("--data-dir", dataDir, "The game's data folder (default: the game's own)");
+  std::string server, tokenFile;
+  auto* dirOpt = cli.add_option("--data-dir", dataDir, "The game's data folder (default: the game's own)");
+  auto* serverOpt = cli.add_option("--server", server, "A game server's base address, e.g. http://127.0.0.1:8790");
+  auto* tokenOpt = cli.add_option("--token-file", tokenFile, "The server's operator token file")
+                       ->check(CLI::ExistingFile);
+  serverOpt->needs(tokenOpt)->excludes(dirOpt);
+  tokenOpt->needs(serverOpt);
   cli.require_subcommand(1);
   std::string path, value, file;
 
@@ -47,21 +119,33 @@ int main(int argc, char** argv) {
   imp->add_option("FILE", file, "A JSON file")->required()->check(CLI::ExistingFile);
   auto* exp = cli.add_subcommand("export", "Print the JSON at PATH, indented");
   exp->add_option("PATH", path)->required();
+  std::string device;
+  auto* block = cli.add_subcommand("block", "Block a device: it no longer sends scores to the board");
+  block->add_option("ID", device, "The device's identifier (the key of its record)")->required();
   CLI11_PARSE(cli, argc, argv);
 
   try {
-    if (!dataDir.empty()) Paths::SetDataFolder(dataDir);
-    JsonStore store(Paths::Combine(Paths::DataFolder(), "backend.sqlite"));
+    std::unique_ptr<Tree> tree;
+    if (!server.empty()) {
+      tree = std::make_unique<ServerTree>(server, ReadToken(tokenFile));
+    } else {
+      if (!dataDir.empty()) Paths::SetDataFolder(dataDir);
+      tree = std::make_unique<LocalTree>(Paths::Combine(Paths::DataFolder(), "backend.sqlite"));
+    }
     if (get->parsed()) {
-      std::cout << Dump(store.Get(path), -1) << "\n";
+      std::cout << Dump(tree->Get(path), -1) << "\n";
     } else if (exp->parsed()) {
-      std::cout << Dump(store.Get(path), 2) << "\n";
+      std::cout << Dump(tree->Get(path), 2) << "\n";
     } else if (put->parsed()) {
-      store.Set(path, ParseJson(value, "the value"));
+      tree->Set(path, ParseJson(value, "the value"));
     } else if (del->parsed()) {
-      store.Remove(path);
+      tree->Set(path, json());
     } else if (imp->parsed()) {
-      store.Set(path, ParseJson(Paths::ReadAllText(file), file));
+      tree->Set(path, ParseJson(Paths::ReadAllText(file), file));
+    } else if (block->parsed()) {
+      // One key: an identifier holding "/" must not reach another path.
+      if (auto problem = store_keys::KeyProblem(device)) throw std::runtime_error("device " + *problem);
+      tree->Set("/Blocked/" + device, true);
     }
   } catch (const std::exception& e) {
     std::cerr << "twinpix-db: " << e.what() << "\n";

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "backend/weekly_cycle.h"
+#include "platform/analytics/analytics.h"
 #include "platform/backend/default_backend.h"
 #include "platform/backend/world_time.h"
 #include "platform/core/engine.h"
@@ -115,6 +116,13 @@ void FirebaseManager::Initialized() {
     m->remoteConfig = services.remoteConfig;
     m->firebaseAuth = services.auth;
     m->messaging = services.messaging;
+    if (services.analytics) {
+      // Weak: the events stop with the backend, which closes with the run.
+      std::weak_ptr<AnalyticsSink> sink = services.analytics;
+      Analytics::SetForwarder([sink](const AnalyticsEvent& e) {
+        if (auto s = sink.lock()) s->Send(e.name, e.params);
+      });
+    }
     m->Init();
     m->loginProcessing = false;
   });
@@ -621,6 +629,7 @@ void FirebaseManager::ResetScoresOnFirebase() {
   o.deviceId = UniqueIdentifier;
   o.lastResetDate = lastResetDate;
   o.deviceToday = Clock::FormatDate(Clock::Now());
+  o.addressesHidden = !Settings::GetString("backend.url").empty();
   o.worldTime = [](WeeklyCycle::WorldTimeAnswer answer) {
     // Asked on the backend's completion thread; the HTTP client is the main thread's.
     MainThreadQueue::Post([answer] {

@@ -262,7 +262,8 @@ void WeeklyCycle::Archive() {
             std::vector<BackendDone> writes;
             for (const auto& child : top.Result().Children()) {
               std::string name, email;
-              if (!Text(child.Child("Name").Value(), name) || !Text(child.Child("Email").Value(), email)) {
+              const bool hidden = o_.addressesHidden && !child.HasChild("Email");
+              if (!Text(child.Child("Name").Value(), name) || (!hidden && !Text(child.Child("Email").Value(), email))) {
                 Fail("a top-ten record without Name or Email: " + child.Key());
                 return;
               }

@@ -38,6 +38,9 @@ class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
     // Asks the world-time service; the answer (nullopt: failed) may come on any thread.
     std::function<void(WorldTimeAnswer)> worldTime;
     double claimLeaseS = 120;
+    // The game server shows nobody another player's "Email": a top-ten record without one is
+    // archived with an empty address instead of ending the check (it could never end otherwise).
+    bool addressesHidden = false;
 
     // Run on the main thread.
     std::function<void(const std::string& currentDates)> shouldResetScore;

@@ -79,8 +79,10 @@ class WeeklyCycleTest : public ::testing::Test {
   // A check of `device` at world time `now`. The seeds are written as the manager's main-thread
   // step would, before the check's own task is awaited.
   std::shared_ptr<WeeklyCycle> Check(const BackendServices& b, const std::string& device, Clock::TimePoint now,
-                                     Seen& seen, std::function<bool(const std::string&)> interrupt = {}) {
+                                     Seen& seen, std::function<bool(const std::string&)> interrupt = {},
+                                     bool addressesHidden = false) {
     WeeklyCycle::Options o;
+    o.addressesHidden = addressesHidden;
     o.root = b.DatabaseRoot();
     o.deviceId = device;
     o.lastResetDate = "2026-01-01";
@@ -191,6 +193,29 @@ TEST_F(WeeklyCycleTest, EqualScoresAtTheBoundaryTakeTheGreaterKeys) {
   for (const auto& w : seen.winners) names.push_back(w.username);
   EXPECT_EQ(names, (std::vector<std::string>{"Player 2", "Player 3", "Player 4", "Player 5", "Player 6", "Player 7",
                                              "Player 8", "Player 9", "Player 10", "Player 11"}));
+}
+
+// The game server hides other players' addresses: with the backend saying so the reset archives
+// them with an empty one; otherwise a record without "Email" still ends the check at the copy.
+TEST_F(WeeklyCycleTest, RecordsWithoutAddressesResetOnlyWhereTheServerHidesThem) {
+  for (const bool hidden : {false, true}) {
+    json users = Players(12);
+    for (auto& [k, v] : users.items()) v.erase("Email");
+    Put("/UsersNew", users);
+    Put("/WinnersNew", nullptr);
+    Put("/ResetScore", json{{"IsReset", false}});
+    Seen seen;
+    EXPECT_EQ(RunCheck(Check(backend_, "me", At("2026-12-28T09:00:00"), seen, {}, hidden)), hidden);
+    const json winners = Get(backend_, "/WinnersNew");
+    if (!hidden) {
+      EXPECT_TRUE(winners.is_null()) << winners.dump();
+      EXPECT_EQ(Get(backend_, "/ResetScore/Stage"), "archive");
+      continue;
+    }
+    ASSERT_EQ(winners.size(), 10u);
+    for (const auto& [k, v] : winners.items()) EXPECT_EQ(v["Email"], "") << k;
+    EXPECT_TRUE(OnlySeeds(Get(backend_, "/UsersNew")));
+  }
 }
 
 TEST_F(WeeklyCycleTest, TwoDevicesOnOneMondayGiveOneReset) {

@@ -61,3 +61,31 @@ TEST(LocalServicesTest, AnswerFromTheClockAndTheSettingThroughTheHttpClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each service's own address wins; without one the game server answers; without that, the game.
+TEST(ServiceAddressTest, OwnAddressThenTheGameServerThenInProcess) {
+  struct Case {
+    const char* own;
+    const char* server;
+    const char* time;
+    const char* geo;
+  } cases[] = {
+      {"", "", "local:worldtime", "local:geoip"},
+      {"", "http://127.0.0.1:8790", "http://127.0.0.1:8790", "http://127.0.0.1:8790"},
+      {"", "http://127.0.0.1:8790/", "http://127.0.0.1:8790", "http://127.0.0.1:8790"},
+      {"http://time.test", "http://127.0.0.1:8790", "http://time.test", "http://time.test"},
+  };
+  for (const auto& c : cases) {
+    Settings::ResetToDefaults();
+    Settings::Set("worldtime.base_url", c.own);
+    Settings::Set("geoip.base_url", c.own);
+    Settings::Set("backend.url", c.server);
+    EXPECT_EQ(world_time::BaseUrl(), c.time) << c.own << " " << c.server;
+    EXPECT_EQ(world_time::GeoIpBaseUrl(), c.geo) << c.own << " " << c.server;
+  }
+  Settings::ResetToDefaults();
+}
+
+}  // namespace

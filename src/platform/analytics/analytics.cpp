@@ -12,6 +12,8 @@
 
 namespace {
 std::vector<AnalyticsEvent> g_sent;  // main thread only
+std::function<void(const AnalyticsEvent&)> g_forward;  // main thread only
+size_t g_forwarded = 0;  // events of g_sent handed to g_forward; main thread only
 
 // One writer thread; lines are handed over under the mutex.
 struct Writer {
@@ -66,6 +68,10 @@ void Analytics::LogEvent(const std::string& name, std::vector<std::pair<std::str
   for (auto& [k, v] : params) p[k] = v;
   j["params"] = p;
   g_sent.push_back({name, std::move(params)});
+  if (g_forward) {
+    g_forward(g_sent.back());
+    g_forwarded = g_sent.size();
+  }
   try {
     TheWriter().Push(Paths::Combine(Paths::DataFolder(), "analytics.jsonl"), j.dump());
   } catch (const std::exception& e) {
@@ -74,5 +80,14 @@ void Analytics::LogEvent(const std::string& name, std::vector<std::pair<std::str
 }
 
 const std::vector<AnalyticsEvent>& Analytics::sent() { return g_sent; }
-void Analytics::ClearSent() { g_sent.clear(); }
+void Analytics::ClearSent() {
+  g_sent.clear();
+  g_forwarded = 0;
+}
 void Analytics::Flush() { TheWriter().Flush(); }
+void Analytics::SetForwarder(std::function<void(const AnalyticsEvent&)> forward) {
+  g_forward = std::move(forward);
+  if (!g_forward) return;
+  // Events from before the backend was there go first, in their order.
+  for (; g_forwarded < g_sent.size(); ++g_forwarded) g_forward(g_sent[g_forwarded]);
+}

@@ -2,6 +2,7 @@
 // The analytics service. The embedded form appends each event as one JSON line to
 // "analytics.jsonl" in the data folder; tests can read what was sent.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,4 +20,7 @@ class Analytics {
   static void ClearSent();
   // Waits until every queued event is on disk (tests, shutdown).
   static void Flush();
+  // Also hands each event to `forward` (on the caller's thread, the main thread), as a backend
+  // that collects events needs, starting with the events logged before it was set; empty: none.
+  static void SetForwarder(std::function<void(const AnalyticsEvent&)> forward);
 };

@@ -27,6 +27,7 @@ enum class BackendErrorKind {
   WeakPassword,        // accounts
   InvalidCredentials,  // accounts: no such address, or a wrong password (not told apart)
   Throttled,           // remote configuration: too many fetches; see RemoteConfigService::LastFetch
+  PermissionDenied,    // the server refused this device the operation; nothing was written
   Unavailable,         // the backend cannot be reached or is shutting down
   Storage,             // the backend's storage failed
 };

@@ -8,6 +8,7 @@
 //   push_messages.txt    messages an operator sends, one a line; taken away once read
 // All completions run on one worker thread, in the order the operations were issued.
 #include "platform/backend/accounts.h"
+#include "platform/backend/analytics_sink.h"
 #include "platform/backend/database.h"
 #include "platform/backend/file_store.h"
 #include "platform/backend/messaging.h"
@@ -24,6 +25,7 @@ struct BackendServices {
   std::shared_ptr<AuthService> auth;
   std::shared_ptr<RemoteConfigService> remoteConfig;
   std::shared_ptr<MessagingService> messaging;
+  std::shared_ptr<AnalyticsSink> analytics;  // empty: events stay on the device
 
   DatabaseReference DatabaseRoot() const { return DatabaseReference::Root(database); }
   StorageReference StorageRoot() const { return StorageReference::Root(files); }

@@ -13,7 +13,6 @@
 
 namespace {
 
-using Values = std::map<std::string, std::string>;
 
 // Values are kept as text, as a remote configuration service hands them out; each getter parses.
 Values ReadValues(const std::string& file) {
@@ -47,11 +46,13 @@ std::string TimeText(int64_t ms) {
   return buf;
 }
 
-class EmbeddedRemoteConfig : public RemoteConfigService {
+// Fetches go through the window (at most limit in windowMs) and the cache before the source is
+// asked; the embedded backend's source is the file, the server's is GET /config.
+class FetchingRemoteConfig : public RemoteConfigService {
  public:
-  EmbeddedRemoteConfig(std::shared_ptr<BackendWorker> worker, std::string file, const EmbeddedBackendOptions& options)
+  FetchingRemoteConfig(std::shared_ptr<BackendWorker> worker, ConfigSource source, const EmbeddedBackendOptions& options)
       : worker_(std::move(worker)), s_(std::make_shared<State>()) {
-    s_->file = std::move(file);
+    s_->source = std::move(source);
     s_->limit = options.fetchLimit;
     s_->windowMs = static_cast<int64_t>(options.fetchWindowS * 1000);
     s_->now = options.nowMs ? options.nowMs : [] {
@@ -59,7 +60,6 @@ class EmbeddedRemoteConfig : public RemoteConfigService {
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count());
     };
-    if (!Paths::FileExists(s_->file)) Paths::WriteAllTextAtomic(s_->file, ShippedRemoteConfig());
   }
 
   BackendDone Fetch(double cacheExpirationS) override {
@@ -87,27 +87,30 @@ class EmbeddedRemoteConfig : public RemoteConfigService {
         }
         s->recent.push_back(now);
       }
-      Values values;
-      try {
-        values = ReadValues(s->file);
-      } catch (const std::exception& e) {
-        std::string message = "remote config: cannot read " + s->file + ": " + e.what();
+      s->source([s, now, task](ConfigAnswer answer) {
+        if (!answer.values) {
+          {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (answer.error.kind == BackendErrorKind::Throttled) {
+              s->info.status = FetchStatus::Throttled;
+              s->info.throttledEndMs = now + answer.retryAfterMs;
+            } else {
+              s->info.status = FetchStatus::Failure;
+              s->info.error = answer.error.message;
+            }
+          }
+          return task.Fail(answer.error);
+        }
         {
           std::lock_guard<std::mutex> lock(s->mutex);
-          s->info.status = FetchStatus::Failure;
-          s->info.error = message;
+          s->fetchedValues = std::move(*answer.values);
+          s->fetched = true;
+          s->info.status = FetchStatus::Success;
+          s->info.fetchTimeMs = now;
+          s->info.error.clear();
         }
-        return task.Fail({BackendErrorKind::Storage, message});
-      }
-      {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        s->fetchedValues = std::move(values);
-        s->fetched = true;
-        s->info.status = FetchStatus::Success;
-        s->info.fetchTimeMs = now;
-        s->info.error.clear();
-      }
-      task.Succeed(Done{});
+        task.Succeed(Done{});
+      });
     });
     return task;
   }
@@ -157,7 +160,7 @@ class EmbeddedRemoteConfig : public RemoteConfigService {
   // Shared with queued jobs, which may run after this service is gone.
   struct State {
     std::mutex mutex;
-    std::string file;
+    ConfigSource source;
     int limit = 0;
     int64_t windowMs = 0;
     std::function<int64_t()> now;
@@ -189,8 +192,24 @@ const char* ShippedRemoteConfig() {
          "UPDATEINT = 0.1\n";
 }
 
+std::shared_ptr<RemoteConfigService> MakeFetchingRemoteConfig(std::shared_ptr<BackendWorker> worker, ConfigSource source,
+                                                              const EmbeddedBackendOptions& options) {
+  return std::make_shared<FetchingRemoteConfig>(std::move(worker), std::move(source), options);
+}
+
 std::shared_ptr<RemoteConfigService> MakeEmbeddedRemoteConfig(std::shared_ptr<BackendWorker> worker,
                                                               const std::string& file,
                                                               const EmbeddedBackendOptions& options) {
-  return std::make_shared<EmbeddedRemoteConfig>(std::move(worker), file, options);
+  if (!Paths::FileExists(file)) Paths::WriteAllTextAtomic(file, ShippedRemoteConfig());
+  // Read on the completion thread, at each fetch the cache and the window let through.
+  ConfigSource source = [file](std::function<void(ConfigAnswer)> answer) {
+    ConfigAnswer a;
+    try {
+      a.values = ReadValues(file);
+    } catch (const std::exception& e) {
+      a.error = {BackendErrorKind::Storage, "remote config: cannot read " + file + ": " + e.what()};
+    }
+    answer(std::move(a));
+  };
+  return MakeFetchingRemoteConfig(std::move(worker), std::move(source), options);
 }

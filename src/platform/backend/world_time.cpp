@@ -30,13 +30,23 @@ std::string Answer(Clock::TimePoint now) {
 }
 }  // namespace
 
+// The game server's address without a trailing slash, for the paths put after it.
+static std::string ServerUrl() {
+  std::string base = Settings::GetString("backend.url");
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+// With a game server and no service of its own, the server answers from its clock.
 std::string BaseUrl() {
   std::string base = Settings::GetString("worldtime.base_url");
+  if (base.empty()) base = ServerUrl();
   return base.empty() ? kLocalBase : base;
 }
 
 std::string GeoIpBaseUrl() {
   std::string base = Settings::GetString("geoip.base_url");
+  if (base.empty()) base = ServerUrl();
   return base.empty() ? kLocalGeoIp : base;
 }
 

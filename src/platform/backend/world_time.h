@@ -8,9 +8,10 @@
 
 namespace world_time {
 
-// The base address to put the service's paths after.
+// The base address to put the service's paths after: worldtime.base_url, else the game server
+// (backend.url), else the in-process answers.
 std::string BaseUrl();
-// The IP geolocation service likewise: geoip.base_url, or "local:geoip".
+// The IP geolocation service likewise: geoip.base_url, backend.url, or "local:geoip".
 std::string GeoIpBaseUrl();
 // Installs the in-process answers: "local:worldtime" "/api/timezone/utc" and "/api/ip", a JSON
 // object whose "datetime" is the clock's time, ISO 8601 with microseconds and offset;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,7 @@ struct Transfer {
   curl_slist* headers = nullptr;
   std::string body;
   std::string statusLine;
+  std::vector<std::pair<std::string, std::string>> answerHeaders;
   size_t maxBody = 0;
   bool tooLarge = false;
   char error[CURL_ERROR_SIZE] = {};
@@ -112,6 +114,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       line.remove_suffix(1);
     // After a redirect or a 100 Continue the last status line is the answer's.
     static_cast<Transfer*>(user)->statusLine.assign(line);
+    static_cast<Transfer*>(user)->answerHeaders.clear();
+  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+    auto trim = [](std::string_view v) {
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+      return v;
+    };
+    static_cast<Transfer*>(user)->answerHeaders.emplace_back(std::string(trim(line.substr(0, colon))),
+                                                             std::string(trim(line.substr(colon + 1))));
   }
   return n;
 }
@@ -215,6 +227,7 @@ HttpResponse Finish(Transfer& t, CURLcode code) {
     r.result = HttpResult::Success;
     r.body = std::move(t.body);
   }
+  r.headers = std::move(t.answerHeaders);
   r.slot = std::move(t.slot);
   return r;
 }
@@ -310,6 +323,15 @@ HttpClient::Options Sanitize(HttpClient::Options o) {
 }
 
 }  // namespace
+
+std::string HttpResponse::Header(const std::string& name) const {
+  for (const auto& [k, v] : headers) {
+    if (k.size() == name.size() &&
+        std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+      return v;
+  }
+  return {};
+}
 
 struct HttpClient::Impl {
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();

@@ -39,6 +39,10 @@ struct HttpResponse {
   std::string error;  // empty on success; the status line ("HTTP/1.1 404 Not Found") for an HTTP
                       // error status, curl's message for a network error
   std::shared_ptr<HttpSlot> slot;
+  // The answer's header fields as received (names as sent); after a redirect, the last answer's.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // The first value of a header field, by name without regard to case; "" when absent.
+  std::string Header(const std::string& name) const;
   bool ok() const { return result == HttpResult::Success; }
 };
 
