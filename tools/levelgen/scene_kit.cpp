@@ -199,6 +199,10 @@ void Kit::SideWalls(double floorY, double left, double right, double drop, Rgb w
 }
 
 void Kit::WindowAt(double x, double y, double w, double h) {
+  // A window on the back wall stays clear of the side walls, where there is room for it.
+  double lo = 0, hi = W;
+  for (const Item& s : sides_) (s.mirrored ? hi : lo) = s.mirrored ? s.x : s.x + s.w;
+  if (hi - lo > w + 40) x = std::clamp(x, lo + 20, hi - w - 20);
   const Rgb view = look.time == Daytime::Night ? Rgb::Hex(0x1c2250) : look.time == Daytime::Sunset ? Rgb::Hex(0xf5b890) : Rgb::Hex(0x9ad0f5);
   c.Fixed(Kind::Window, x, y, w, h, Rgb::Hex(0xf7f4ee), c.Jitter(view, 6), c.Jitter(Foliage(), 8), c.rng.Int(0, 1));
   c.Reserve(Box::Of(x, y, w, h));
