@@ -18,12 +18,13 @@ TEST(SceneDrawing, EveryKindStaysInsideItsBounds) {
     empty.width = 470;
     empty.height = 400;
     const ImageData blank = SceneRenderer::Render(empty);
-    // Every kind in a squat box; the kinds scenes stand in slim boxes (figures, plants, bottles,
+    // Every kind in a squat box (backdrops too: some cover only part of the width, a quay or a
+    // pond); the kinds scenes stand in slim boxes (figures, plants, bottles,
     // lamps) also in one, with all their looks.
     const struct {
       double w, h;
     } boxes[] = {{210, 170}, {134, 240}};
-    for (int k = int(Kind::Cloud); k < int(Kind::Count); ++k) {
+    for (int k = 0; k < int(Kind::Count); ++k) {
       const Kind slim[] = {Kind::Character, Kind::Person, Kind::PottedPlant, Kind::Vase, Kind::Bottle, Kind::Book, Kind::Candle,
                           Kind::Lamp, Kind::FloorLamp, Kind::StreetLamp, Kind::TrafficSign, Kind::Tulip, Kind::Flower, Kind::Sunflower,
                           Kind::Banner, Kind::Bamboo, Kind::Lighthouse, Kind::PineTree, Kind::Umbrella, Kind::Snowman};
@@ -55,7 +56,8 @@ TEST(SceneDrawing, EveryKindStaysInsideItsBounds) {
           EXPECT_EQ(x1, -1) << StyleName(style) << " " << Info(it.kind).name << " mirrored=" << mirrored << " variant=" << variant
                             << " strays " << x0 << "," << y0 << " to " << x1 << "," << y1 << " outside " << bounds.x << ","
                             << bounds.y << " " << bounds.w << "x" << bounds.h;
-          EXPECT_GT(MeanDifference(blank, img, bounds), 1.0) << Info(it.kind).name << " draws nothing";
+          // A night sky's stars are a few dots in a box this small.
+          EXPECT_GT(MeanDifference(blank, img, bounds), it.kind == Kind::StarField ? 0.05 : 1.0) << Info(it.kind).name << " draws nothing";
         }
       }
     }

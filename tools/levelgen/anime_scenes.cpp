@@ -118,7 +118,7 @@ void RamenShop(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Night, D::Dusk, D::Day}, {S::Autumn, S::Winter, S::Summer}, 0);
   const double counterY = c.rng.Uniform(0.55, 0.68) * H;
-  k.Room(counterY + 200, {0xd9b48a, 0xc9a070, 0xe8cfa8, 0x8a5a3c}, kWoodFloors);
+  k.Room(counterY + 200, {0xd9b48a, 0xc9a070, 0xe8cfa8, 0x8a5a3c}, kWoodFloors, false, false);
   // Noren banners over the kitchen pass, shelves of bottles and jars behind the counter.
   const int banners = c.rng.Int(3, 5);
   const double bw = c.rng.Uniform(110, 150), bx0 = c.rng.Uniform(30, W - banners * bw - 30);
@@ -458,7 +458,7 @@ void Bakery(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Morning, D::Day}, {S::Spring, S::Autumn, S::Winter}, 0.2);
   const double counterY = c.rng.Uniform(0.55, 0.68) * H;
-  k.Room(counterY + 220, {0xf6e6cc, 0xf3dcd4, 0xe9e4dc, 0xf5ead0}, kWoodFloors);
+  k.Room(counterY + 220, {0xf6e6cc, 0xf3dcd4, 0xe9e4dc, 0xf5ead0}, kWoodFloors, false, false);
   for (int row = 0; row < 2; ++row)
     k.ShelfWith(c.rng.Uniform(20, 120), 140 + row * (counterY - 200) / 2, c.rng.Uniform(700, 1000),
                 {{Kind::Crate, 110, 80, {0xd9943a, 0xc07030, 0xf0c070}, 0x9c6b45}, {Kind::Jar, 50, 64, {}, 0xe8c060}, {Kind::Bowl, 90, 60, {0xf5f0e6}}, {Kind::Plate, 80, 30}},
@@ -743,7 +743,7 @@ void HomeKitchen(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Morning, D::Day, D::Sunset, D::Night}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0);
   const double counterY = c.rng.Uniform(0.5, 0.64) * H;
-  k.Room(counterY + 220, kWarmWalls, kWoodFloors, true);
+  k.Room(counterY + 220, kWarmWalls, kWoodFloors, true, false);
   c.Fixed(Kind::Tiles, 0, counterY - 200, W, 200, k.Pick({0xdff0ec, 0xf6e6e6, 0xe8f0f8}), Rgb::Hex(0xd8d2c8), {}, c.rng.Int(0, 1));
   const double ww = c.rng.Uniform(240, 320), wx = c.rng.Uniform(30, W - ww - 30);
   k.WindowAt(wx, 30, ww, counterY - 260);

@@ -26,6 +26,12 @@ void DrawItem(Painter& p, const Item& it) {
     cairo_translate(cr, it.w, 0);
     cairo_scale(cr, -1, 1);
   }
+  // Backdrops are the big pieces, some only part of the width (a quay, a pond): their patterns
+  // stop at their edges.
+  if (it.kind < Kind::Cloud) {
+    cairo_rectangle(cr, 0, 0, it.w, it.h);
+    cairo_clip(cr);
+  }
   p.SetShadeShift(std::clamp(std::min(it.w, it.h) * 0.06, 2.0, 14.0));
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

@@ -1,4 +1,6 @@
 // Backdrops: skies, land, sea, walls and floors. They fill their boxes and never carry a difference.
+#include <algorithm>
+
 #include "item_draw.h"
 
 namespace levelgen {
@@ -230,6 +232,82 @@ void DrawWall(Painter& p, const Item& it) {
     default:
       break;
   }
+}
+
+// A side wall seen at an angle (the outline in SideWallShape): its near edge is the box's left
+// side, its far edge, where it meets the back wall, the right side.
+void DrawSideWall(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  const SideWallShape shape = SideWallShape::Decode(it.variant);
+  const double top = h * shape.top, far = std::max(top + 1, h * shape.bottom);
+  p.Gradient([&](cairo_t* c) { path::Polygon(c, {0, 0, w, top, w, far, 0, h}); }, it.c[0].Lighter(0.04), it.c[0].Darker(0.08));
+  if (shape.window) {
+    // The window's top and sill run towards the back wall like the ceiling and floor lines do.
+    const double x0 = w * 0.2, x1 = w * 0.78;
+    const auto at = [&](double x, double share) {
+      const double t = top * x / w, b = h + (far - h) * x / w;
+      return t + (b - t) * share;
+    };
+    const double t0 = at(x0, 0.12), b0 = at(x0, 0.68), t1 = at(x1, 0.14), b1 = at(x1, 0.66);
+    p.Flat([&](cairo_t* c) { path::Polygon(c, {x0 - 10, t0 - 10, x1 + 8, t1 - 8, x1 + 8, b1 + 8, x0 - 10, b0 + 12}); }, Rgb::Hex(0xf7f4ee));
+    p.Gradient([&](cairo_t* c) { path::Polygon(c, {x0, t0, x1, t1, x1, b1, x0, b0}); }, it.c[2], it.c[2].Lighter(0.25));
+    const double xm = (x0 + x1) / 2;
+    p.Stroke([&](cairo_t* c) { cairo_move_to(c, xm, at(xm, 0.13)); cairo_line_to(c, xm, at(xm, 0.67)); }, Rgb::Hex(0xf7f4ee), 7);
+    p.Stroke([&](cairo_t* c) { cairo_move_to(c, x0, at(x0, 0.4)); cairo_line_to(c, x1, at(x1, 0.4)); }, Rgb::Hex(0xf7f4ee), 6);
+  }
+  // Skirting board along the bottom edge, and the corner where the walls meet.
+  const double sk = std::min(18.0, h * 0.03);
+  p.Flat([&](cairo_t* c) { path::Polygon(c, {0, h - sk * 1.6, w, far - sk, w, far, 0, h}); }, it.c[1]);
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, w - 3, top, 3, far - top); }, it.c[1], 0.6);
+}
+
+// A tall piece of the back wall, down to the floor. Variant 0: an open door into the next room,
+// its frame c[1] around the next room's wall c[0] and floor c[2]. 1: a bookcase (wood c[1],
+// shadowed inside c[0]) filled with books. 2: a glass door onto the garden (sky c[0], frame c[1],
+// foliage c[2]).
+void DrawDoorway(Painter& p, const Item& it) {
+  Rng rng(it.detail);
+  const double w = it.w, h = it.h, f = std::min(w, h) * 0.07;
+  const double x0 = f, x1 = w - f, y0 = f;
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, 0, w, h); }, it.c[1]);
+  if (it.variant == 1) {
+    const int rows = std::max(3, int(h / 130));
+    const double rh = (h - 2 * f) / rows;
+    for (int r = 0; r < rows; ++r) {
+      const double top = y0 + r * rh, bottom = top + rh - f * 0.6;
+      p.Gradient([&](cairo_t* c) { cairo_rectangle(c, x0, top, x1 - x0, bottom - top); }, it.c[0].Darker(0.2), it.c[0]);
+      const Visible view(p.Cr());
+      for (double bx = x0 + 4; bx < x1 - 10;) {
+        const double bw = rng.Uniform(10, 22), bh = (bottom - top) * rng.Uniform(0.55, 0.9);
+        const Rgb spine = Rgb::Hsl(rng.Uniform(0, 360), rng.Uniform(0.3, 0.6), rng.Uniform(0.35, 0.65));
+        if (rng.Chance(0.12)) {
+          bx += bw * 2;  // a gap on the shelf
+          continue;
+        }
+        const double ww = std::min(bw, x1 - 4 - bx);
+        if (view.Sees(bx, bottom - bh, bx + ww, bottom)) p.Flat([&](cairo_t* c) { cairo_rectangle(c, bx, bottom - bh, ww, bh); }, spine);
+        bx += bw + 1.5;
+      }
+    }
+    return;
+  }
+  if (it.variant == 2) {
+    p.Gradient([&](cairo_t* c) { cairo_rectangle(c, x0, y0, x1 - x0, h - 2 * y0); }, it.c[0], it.c[0].Lighter(0.3));
+    p.Flat([&](cairo_t* c) { path::Polygon(c, {x0, h * 0.7, x0 + (x1 - x0) * 0.4, h * 0.62, x1, h * 0.68, x1, h - y0, x0, h - y0}); }, it.c[2]);
+    p.Stroke([&](cairo_t* c) { cairo_move_to(c, w / 2, y0); cairo_line_to(c, w / 2, h - y0); }, it.c[1], f * 0.8);
+    for (double yy = h * 0.33; yy < h * 0.9; yy += h * 0.33)
+      p.Stroke([&](cairo_t* c) { cairo_move_to(c, x0, yy); cairo_line_to(c, x1, yy); }, it.c[1], f * 0.5);
+    p.Flat([&](cairo_t* c) { path::Polygon(c, {x0 + 8, y0 + 8, x0 + (x1 - x0) * 0.3, y0 + 8, x0 + 8, y0 + h * 0.3}); }, {1, 1, 1}, 0.3);
+    return;
+  }
+  const double fl = h * 0.8;
+  p.Gradient([&](cairo_t* c) { cairo_rectangle(c, x0, y0, x1 - x0, fl - y0); }, it.c[0].Darker(0.1), it.c[0]);
+  p.Gradient([&](cairo_t* c) { cairo_rectangle(c, x0, fl, x1 - x0, h - fl); }, it.c[2].Darker(0.15), it.c[2]);
+  // Light from this room falling through the door onto the next room's floor.
+  p.Flat([&](cairo_t* c) { path::Polygon(c, {x0 + (x1 - x0) * 0.2, fl, x1, fl, x1, h, x0 + (x1 - x0) * 0.05, h}); }, {1, 1, 1}, 0.1);
+  const double lw = (x1 - x0) * 0.28;
+  p.Gradient([&](cairo_t* c) { path::Polygon(c, {x0, y0, x0 + lw, y0 + h * 0.05, x0 + lw, h - h * 0.05, x0, h}); }, it.c[1].Lighter(0.12), it.c[1].Darker(0.05));
+  p.Flat([&](cairo_t* c) { path::Circle(c, x0 + lw * 0.75, h * 0.55, std::max(3.0, f * 0.5)); }, Rgb::Hex(0xd8b060));
 }
 
 void DrawFloor(Painter& p, const Item& it) {

@@ -23,6 +23,8 @@ enum class Hull { Rect, Ellipse };
   X(Skyline, Rect, false, false)           \
   X(Weather, Rect, false, false)           \
   X(Stairs, Rect, false, false)            \
+  X(SideWall, Rect, false, false)          \
+  X(Doorway, Rect, false, false)           \
   /* nature */                             \
   X(Cloud, Ellipse, true, false)           \
   X(Sun, Ellipse, false, false)             \

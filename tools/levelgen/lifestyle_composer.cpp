@@ -282,7 +282,11 @@ Scene Garden(Composer& c) {
 }
 
 Scene Street(Composer& c) {
-  const double streetY = c.rng.Uniform(0.6, 0.74) * Composer::H;
+  // Old terraces or taller blocks; sometimes the row breaks for a little square with trees.
+  const double streetY = c.rng.Uniform(0.56, 0.78) * Composer::H;
+  const double lo = c.rng.Uniform(0.3, 0.5), hi = lo + c.rng.Uniform(0.12, 0.3);
+  const bool square = c.rng.Chance(0.45);
+  const double gapX = c.rng.Uniform(0.1, 0.6) * Composer::W, gapW = c.rng.Uniform(0.25, 0.4) * Composer::W;
   c.Fixed(Kind::Sky, 0, 0, Composer::W, streetY, c.Jitter(Rgb::Hex(0x74b4e8), 8), c.Jitter(Rgb::Hex(0xe0eef8), 6), {}, 2);
   for (int i = 0; i < 3; ++i) {
     const double cw = c.rng.Uniform(160, 220);
@@ -292,7 +296,11 @@ Scene Street(Composer& c) {
   double x = c.rng.Uniform(-60, 0);
   std::vector<Box> fronts;
   while (x < Composer::W) {
-    const double bw = c.rng.Uniform(280, 380), bh = c.rng.Uniform(0.5, 0.66) * Composer::H;
+    if (square && x + 100 > gapX && x < gapX + gapW) {
+      x += 60;
+      continue;
+    }
+    const double bw = c.rng.Uniform(280, 380), bh = std::min(streetY - 20, c.rng.Uniform(lo, hi) * Composer::H);
     const Rgb wall = c.rng.Pick(std::vector<Rgb>{Rgb::Hex(0xe8c9a0), Rgb::Hex(0xc9dbe0), Rgb::Hex(0xe6b8a8), Rgb::Hex(0xf0e2b8), Rgb::Hex(0xd0c4d8), Rgb::Hex(0xb8d0b0)});
     c.Fixed(Kind::Building, x, streetY - bh, bw, bh, c.Jitter(wall, 6, 0.03), Rgb::Hex(0xf5f0e8), PICK(kFabric).Darker(0.1));
     fronts.push_back(Box::Of(x, streetY - bh, bw, bh));
@@ -312,6 +320,22 @@ Scene Street(Composer& c) {
       }
     const double aw = f.W() * 0.45, ax = f.x0 + f.W() * 0.08;
     if (ax > 4 && ax + aw < Composer::W - 4) c.Object(Kind::Awning, ax, streetY - 230, aw, 90, PICK(kObjects), Rgb::Hex(0xf5f0e8));
+  }
+  if (square) {
+    // Trees of the square behind the gap, standing on its lawn.
+    double gx0 = Composer::W, gx1 = 0;
+    for (double gx = gapX; gx < gapX + gapW; gx += 10) {
+      bool inFront = false;
+      for (const Box& f : fronts) inFront = inFront || (gx >= f.x0 && gx <= f.x1);
+      if (!inFront) gx0 = std::min(gx0, gx), gx1 = std::max(gx1, gx);
+    }
+    if (gx1 > gx0 + 100) {
+      c.Fixed(Kind::Ground, gx0 - 10, streetY - 40, gx1 - gx0 + 20, 40, c.Jitter(Rgb::Hex(0x7fbf5a), 8), Rgb::Hex(0x6aa84f));
+      for (int i = 0; i < 3; ++i) {
+        const double th = c.rng.Uniform(260, 380);
+        c.Scatter(Kind::Tree, Box{gx0 - 40, streetY - 20 - th, gx1 + 40, streetY - 20}, th * 0.85, th, c.Jitter(Rgb::Hex(0x5f9e4f), 10, 0.05), Rgb::Hex(0x7a5a40), Rgb::Hex(0xe53935), 0, false, Anchor::Bottom, -40);
+      }
+    }
   }
   c.Fixed(Kind::Road, 0, streetY, Composer::W, Composer::H - streetY, Rgb::Hex(0x5a5e66), Rgb::Hex(0xcfc8bc));
   const int firstGround = int(c.scene.items.size());

@@ -150,14 +150,34 @@ void GarageWorkshop(Composer& c) {
 void BakeryShop(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Morning, D::Day}, {S::Spring, S::Autumn, S::Winter}, 0.2);
+  const Menu loaves = {{Kind::Crate, 140, 95, kBread, 0xb07a50}, {Kind::Teapot, 100, 80}, {Kind::FruitBowl, 130, 80}, {Kind::Vase, 50, 100, kPots}, {Kind::Candle, 30, 60}};
+  if (c.rng.Chance(0.5)) {
+    // Seen from the shop floor: the counter along one side, bread racks on the back wall.
+    const double floorY = c.rng.Uniform(0.55, 0.66) * H;
+    k.Room(floorY, {0xf6e6cc, 0xf3dcd4, 0xe9e4dc, 0xd8e8dc}, kWoods);
+    const bool left = c.rng.Chance(0.5);
+    const double cw = c.rng.Uniform(0.4, 0.55) * W, cx = left ? 0 : W - cw, ctop = floorY - 150;
+    const double rx0 = left ? cw + 30 : 30, rx1 = left ? W - 30 : W - cw - 30;
+    ShelfWall(k, rx0, rx1, 110, floorY - 80, 3, {{Kind::Crate, 110, 75, kBread, 0xb07a50}, {Kind::Jar, 50, 64, {}, 0xe8c060}, {Kind::Bottle, 34, 90, {0x9a5a30}, 0xf5ecd8}});
+    k.Hang({{Kind::Clock, 80, 80}, {Kind::Frame, 120, 90, {0xb07a50}, 0xf5c9a8, 0xd9943a, 2}}, Box{cx + 20, 40, cx + cw - 20, ctop - 120}, 2, 1);
+    c.Fixed(Kind::Counter, cx, ctop, cw, 200, k.Pick({0xf5f0e6, 0xd9a441, 0x7fb0a0}), Rgb::Hex(0xe8dcc8));
+    c.Reserve(Box::Of(cx, ctop + 16, cw, 184));
+    k.Surface(cx + 20, cx + cw - 20, ctop + 4, loaves, 3 + int(c.t), 1);
+    k.Character(cx + cw * c.rng.Uniform(0.3, 0.7), ctop + 60, 240);
+    const int first = k.Mark();
+    k.Scatter({{Kind::Crate, 130, 90, kBread, 0xb07a50}, {Kind::Bin, 70, 90}, kPlant, kDog, {Kind::Chair, 110, 190, kWoods}}, floorY + 60, H - 10, floorY - 300, 5 + int(2 * c.t), 3);
+    k.People(1, H - 30, H - 5, 270, 320);
+    k.Finish(first);
+    return;
+  }
   const double counterY = c.rng.Uniform(0.56, 0.68) * H;
-  k.Room(counterY + 240, {0xf6e6cc, 0xf3dcd4, 0xe9e4dc, 0xd8e8dc}, kWoods);
+  k.Room(counterY + 240, {0xf6e6cc, 0xf3dcd4, 0xe9e4dc, 0xd8e8dc}, kWoods, false, false);
   ShelfWall(k, c.rng.Uniform(20, 160), c.rng.Uniform(W - 160, W - 20), 120, counterY - 60, 2,
             {{Kind::Crate, 120, 80, kBread, 0xb07a50}, {Kind::Jar, 50, 64, {}, 0xe8c060}, {Kind::Plate, 80, 30}, {Kind::Bottle, 34, 90, {0x9a5a30}, 0xf5ecd8}});
   c.Fixed(Kind::Counter, 0, counterY, W, 240, k.Pick({0xf5f0e6, 0xd9a441, 0x7fb0a0}), Rgb::Hex(0xe8dcc8));
   c.Reserve(Box::Of(0, counterY + 16, W, 224));
   const int first = k.Mark();
-  k.Surface(20, W - 20, counterY + 4, {{Kind::Crate, 140, 95, kBread, 0xb07a50}, {Kind::Teapot, 100, 80}, {Kind::FruitBowl, 130, 80}, {Kind::Vase, 50, 100, kPots}, {Kind::Candle, 30, 60}}, 5 + int(2 * c.t), 2);
+  k.Surface(20, W - 20, counterY + 4, loaves, 5 + int(2 * c.t), 2);
   k.Hang({{Kind::Clock, 80, 80}, {Kind::Frame, 120, 90, {0xb07a50}, 0xf5c9a8, 0xd9943a, 2}}, Box{20, 10, W - 20, 110}, 2, 1);
   k.Finish(first);
 }
@@ -298,7 +318,7 @@ void Playground(Composer& c) {
 
 void Picnic(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn}, 0.05);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 0.05);
   const double horizon = k.Open(0.35, 0.5, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills);
   const int far = k.Mark();
   for (int i = 0; i < 3; ++i) k.Place({Kind::Tree, 260, 300, {0x5f9e4f}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 120}, false);
@@ -319,7 +339,7 @@ void Picnic(Composer& c) {
 
 void Farmyard(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.2);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.2);
   const double horizon = k.Open(0.3, 0.44, Kit::kHills);
   const double bw = c.rng.Uniform(340, 420), bx = c.rng.Chance(0.5) ? c.rng.Uniform(20, 120) : W - bw - c.rng.Uniform(20, 120);
   c.Object(Kind::Shed, bx, horizon + 180 - bw, bw, bw, k.Pick({0xb8382f, 0xa83a2a, 0x8a5a3c}), Rgb::Hex(0xf5f0e8));
@@ -334,13 +354,16 @@ void Farmyard(Composer& c) {
 
 void Greenhouse(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning}, {S::Spring, S::Summer, S::Winter}, 0);
-  const double floorY = c.rng.Uniform(0.66, 0.78) * H;
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Winter}, 0);
+  const double floorY = c.rng.Uniform(0.6, 0.8) * H;
   k.Sky(floorY, floorY, false);
-  const int panes = c.rng.Int(3, 5);
+  // The glass shows the sky of the hour; the frames are white or dark green.
+  const Rgb glass = c.Jitter(Rgb::Hex(k.look.time == D::Sunset ? 0xf5c0a0 : k.Night() ? 0x5a5a9a : 0xc8e4f0), 6);
+  const Rgb frame = c.rng.Chance(0.6) ? Rgb::Hex(0xf0f4f0) : Rgb::Hex(0x2f5a48);
+  const int panes = c.rng.Int(2, 6);
   for (int i = 0; i < panes; ++i) {
     const double pw = W / panes;
-    c.Fixed(Kind::Window, i * pw, 0, pw, floorY, Rgb::Hex(0xf0f4f0), c.Jitter(Rgb::Hex(0xc8e4f0), 6), c.Jitter(Rgb::Hex(0x8fbf6a), 8), 1);
+    c.Fixed(Kind::Window, i * pw, 0, pw, floorY, frame, glass, c.Jitter(k.Night() ? Rgb::Hex(0x3a5a4a) : Rgb::Hex(0x8fbf6a), 8), 1);
   }
   c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, Rgb::Hex(0xb8a890), Rgb::Hex(0x8a7a68), {}, 1);
   const int first = k.Mark();
@@ -377,7 +400,7 @@ void BeachHuts(Composer& c) {
 
 void Campsite(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Summer, S::Autumn, S::Spring}, 0.1);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk, D::Night, D::Night}, {S::Summer, S::Autumn, S::Spring}, 0.1);
   const double horizon = k.Open(0.36, 0.5, Kit::kMountains);
   const int far = k.Mark();
   for (int i = 0; i < 6; ++i) k.Place({Kind::PineTree, 120, 210, {0x2f7f5b, 0x3a8a4a}, 0x7a4a3a}, Box{10, horizon + 40, W - 10, horizon + 140}, i == 5);
@@ -412,6 +435,33 @@ void HotelLobby(Composer& c) {
 void TrainCarriage(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Night}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.1);
+  const Menu luggage = {{Kind::Crate, 120, 70, kFabric, 0x5c7a8a}, {Kind::BookStack, 90, 50}, {Kind::Toy, 60, 50}, {Kind::Bottle, 30, 70, {0x29a19c}, 0xf5ecd8}};
+  const Menu aboard = {{Kind::Mug, 56, 56}, {Kind::BookStack, 100, 60}, {Kind::Crate, 130, 100, kFabric, 0x5c7a8a}, kDog, {Kind::Toy, 60, 60}, {Kind::Bottle, 36, 100, {0x29a19c, 0xd1495b}, 0xf5ecd8}};
+  const Rgb seat = k.Pick({0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069});
+  if (c.rng.Chance(0.5)) {
+    // A seat by the window: one wide window with the country going by, a small table under it.
+    const double floorY = c.rng.Uniform(0.66, 0.76) * H;
+    c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a}), Rgb::Hex(0xb8c0c8), {}, 3);
+    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+    const double ww = c.rng.Uniform(0.45, 0.62) * W, wx = c.rng.Uniform(0.04, 0.96) * (W - ww), wy = c.rng.Uniform(150, 220), wh = floorY - 200 - wy;
+    k.WindowAt(wx, wy, ww, wh);
+    c.Fixed(Kind::Shelf, 0, wy - 80, W, 26, Rgb::Hex(0xb9c0c8));
+    c.Reserve(Box::Of(0, wy - 68, W, 14));
+    k.Surface(10, W - 10, wy - 79, luggage, 4 + int(c.t * 2), 1);
+    k.Hang({{Kind::Clock, 70, 70}, {Kind::Frame, 110, 70, {0x2f2f35}, 0x9ccbe8, 0xc8674a, 2}}, Box{10, wy + 20, W - 10, floorY - 120}, 2, 1);
+    const int first = k.Mark();
+    const double tw = std::min(ww * 0.6, 420.0), tx = wx + ww / 2 - tw / 2;
+    TableWith(k, tx, floorY + 40, tw, 190, {{Kind::Mug, 56, 56}, {Kind::Teapot, 100, 80}, {Kind::BookStack, 100, 60}, {Kind::Apple, 44, 44, {0xd8322f, 0x8cc43c}}, {Kind::Laptop, 130, 85}},
+              3 + int(c.t), Rgb::Hex(0xe8e4dc));
+    const double sw = c.rng.Uniform(300, 360);
+    k.PlaceAt({Kind::Sofa, sw, sw * 0.55, {}, 0xe0a3a0}, tx - sw - 10, floorY + 90);
+    k.PlaceAt({Kind::Sofa, sw, sw * 0.55, {}, 0xe0a3a0}, tx + tw + 10, floorY + 90);
+    for (Item& it : c.scene.items) if (it.kind == Kind::Sofa) it.c[0] = seat;
+    k.Scatter(aboard, floorY + 110, H - 10, floorY - 300, 6 + int(4 * c.t), 3);
+    k.Character(c.rng.Uniform(0.2, 0.8) * W, H - 20, 330);
+    k.Finish(first);
+    return;
+  }
   const double floorY = c.rng.Uniform(0.72, 0.82) * H;
   c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da}), Rgb::Hex(0xb8c0c8), {}, 3);
   c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
@@ -420,20 +470,19 @@ void TrainCarriage(Composer& c) {
   for (int i = 0; i < n; ++i) k.WindowAt((i + 0.15) / n * W, top, ww, floorY * 0.42);
   c.Fixed(Kind::Shelf, 0, top - 60, W, 26, Rgb::Hex(0xb9c0c8));
   c.Reserve(Box::Of(0, top - 48, W, 14));
-  k.Surface(10, W - 10, top - 59, {{Kind::Crate, 120, 70, kFabric, 0x5c7a8a}, {Kind::BookStack, 90, 50}, {Kind::Toy, 60, 50}, {Kind::Bottle, 30, 70, {0x29a19c}, 0xf5ecd8}}, 6 + int(c.t * 3), 2);
+  k.Surface(10, W - 10, top - 59, luggage, 6 + int(c.t * 3), 2);
   k.Hang({{Kind::Clock, 70, 70}, {Kind::Frame, 110, 70, {0x2f2f35}, 0x9ccbe8, 0xc8674a, 2}}, Box{10, top + floorY * 0.42 + 20, W - 10, floorY - 10}, 2, 1);
   const int first = k.Mark();
   const double sw = W / n * 0.9;
   for (int i = 0; i < n; ++i) k.Place({Kind::Sofa, sw, sw * 0.48, {0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069}, 0xe0a3a0}, Box{(i + 0.02) / n * W, floorY + 60, (i + 0.98) / n * W, floorY + 70});
-  k.Scatter({{Kind::Mug, 56, 56}, {Kind::BookStack, 100, 60}, {Kind::Crate, 130, 100, kFabric, 0x5c7a8a}, kDog, {Kind::Toy, 60, 60}, {Kind::Bottle, 36, 100, {0x29a19c, 0xd1495b}, 0xf5ecd8}},
-            floorY + 90, H - 10, floorY - 300, 8 + int(5 * c.t), 3);
+  k.Scatter(aboard, floorY + 90, H - 10, floorY - 300, 8 + int(5 * c.t), 3);
   k.Character(c.rng.Uniform(0.2, 0.8) * W, H - 20, 330);
   k.Finish(first);
 }
 
 void MarketStalls(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
   const double horizon = k.Open(0.3, 0.45, Kit::kCity, 2);
   const int first = k.Mark();
   const int stalls = c.rng.Int(2, 3);
@@ -574,7 +623,7 @@ void PotteryStudio(Composer& c) {
 
 void Allotment(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn}, 0.2);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 0.2);
   const double horizon = k.Open(0.25, 0.4, Kit::kHills);
   const double sw = c.rng.Uniform(240, 300);
   c.Object(Kind::Shed, c.rng.Uniform(20, W - sw - 20), horizon + 140 - sw, sw, sw, k.Pick(kFabric), Rgb::Hex(0x6d4c41));
@@ -592,7 +641,7 @@ void Allotment(Composer& c) {
 
 void ParkPond(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
   const double horizon = k.Open(0.3, 0.42, c.rng.Chance(0.5) ? Kit::kCity : Kit::kHills);
   const int far = k.Mark();
   for (int i = 0; i < 4; ++i) k.Place({Kind::Tree, 240, 270, {}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 90}, false);
@@ -612,7 +661,7 @@ void ParkPond(Composer& c) {
 
 void Orchard(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Autumn, S::Summer}, 0.1);
+  k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Autumn, S::Summer}, 0.1);
   const double horizon = k.Open(0.2, 0.32, Kit::kHills);
   const int rows = 2;
   for (int r = 0; r < rows; ++r) {
@@ -653,15 +702,41 @@ void Balcony(Composer& c) {
 void IceCreamParlour(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Sunset}, {S::Summer}, 0);
+  const Menu scoops = {{Kind::Bowl, 100, 70, {0xf6b8c8, 0xf5f0e6, 0x8ad0b8, 0xf2d04e}}, {Kind::Mug, 50, 60, {0xf6b8c8, 0x9ad0e0}}, {Kind::Jar, 56, 70, {}, 0xf6b8c8},
+                       {Kind::FruitBowl, 130, 80}, {Kind::Candle, 30, 60, {0xf6b8c8}}};
+  if (c.rng.Chance(0.5)) {
+    // Seen from a table by the window: the counter runs along one side of the room.
+    const double floorY = c.rng.Uniform(0.5, 0.62) * H;
+    k.Room(floorY, {0xf6dce6, 0xdff0ec, 0xfff0c8}, {0xf5f0e8, 0xe0a3a0}, true);
+    const bool left = c.rng.Chance(0.5);
+    const double cw = c.rng.Uniform(0.42, 0.58) * W, cx = left ? 0 : W - cw, ctop = floorY - 170;
+    c.Object(Kind::Awning, cx + 20, c.rng.Uniform(30, 70), cw - 40, 100, k.Pick({0xe0a3a0, 0x29a19c, 0xf2c14e}), Rgb::Hex(0xf5f0e8));
+    k.Hang(kWallArt, Box{left ? cw + 20 : 20, 40, left ? W - 20 : W - cw - 20, floorY - 120}, 2, 1);
+    c.Fixed(Kind::Counter, cx, ctop, cw, 210, k.Pick({0xf5f0e8, 0xe0a3a0, 0x9ad0e0}), Rgb::Hex(0xf0ece4));
+    c.Reserve(Box::Of(cx, ctop + 16, cw, 194));
+    k.Surface(cx + 20, cx + cw - 20, ctop + 4, scoops, 4 + int(c.t), 1);
+    k.Character(cx + cw * c.rng.Uniform(0.3, 0.7), ctop + 70, 250);
+    const int first = k.Mark();
+    for (int i = 0; i < 2; ++i) {
+      const double tw = c.rng.Uniform(200, 250), ty = i == 0 ? floorY + c.rng.Uniform(140, 180) : H - c.rng.Uniform(20, 60);
+      const double tx = c.rng.Uniform(40, W - tw - 40);
+      if (!c.IsFree(Box::Of(tx, ty - 150, tw, 150), 6)) continue;
+      TableWith(k, tx, ty, tw, 150, scoops, 2, k.Pick({0xf5f0e8, 0xe0a3a0, 0x9ad0e0}));
+      k.PlaceAt({Kind::Stool, 80, 110, {0xe0a3a0, 0x29a19c, 0xf2c14e}}, tx - 70, ty + 10);
+      k.PlaceAt({Kind::Stool, 80, 110, {0xe0a3a0, 0x29a19c, 0xf2c14e}}, tx + tw - 10, ty + 10);
+    }
+    k.Scatter({kPlant, kDog, {Kind::Balloon, 50, 100}, {Kind::Bin, 70, 90, {0xf6b8c8}}}, floorY + 60, H - 10, floorY - 300, 4 + int(2 * c.t), 3);
+    k.Finish(first);
+    return;
+  }
   const double counterY = c.rng.Uniform(0.52, 0.64) * H;
-  k.Room(counterY + 260, {0xf6dce6, 0xdff0ec, 0xfff0c8}, {0xf5f0e8, 0xe0a3a0}, true);
+  k.Room(counterY + 260, {0xf6dce6, 0xdff0ec, 0xfff0c8}, {0xf5f0e8, 0xe0a3a0}, true, false);
   c.Object(Kind::Awning, c.rng.Uniform(20, 200), 20, c.rng.Uniform(600, 900), 110, k.Pick({0xe0a3a0, 0x29a19c, 0xf2c14e}), Rgb::Hex(0xf5f0e8));
   k.Hang(kWallArt, Box{20, 160, W - 20, counterY - 40}, 3, 1);
   c.Fixed(Kind::Counter, 0, counterY, W, 260, k.Pick({0xf5f0e8, 0xe0a3a0, 0x9ad0e0}), Rgb::Hex(0xf0ece4));
   c.Reserve(Box::Of(0, counterY + 16, W, 244));
   const int first = k.Mark();
-  k.Surface(20, W - 20, counterY + 4, {{Kind::Bowl, 100, 70, {0xf6b8c8, 0xf5f0e6, 0x8ad0b8, 0xf2d04e}}, {Kind::Mug, 50, 60, {0xf6b8c8, 0x9ad0e0}}, {Kind::Jar, 56, 70, {}, 0xf6b8c8},
-                                        {Kind::FruitBowl, 130, 80}, {Kind::Candle, 30, 60, {0xf6b8c8}}}, 6 + int(2 * c.t), 2);
+  k.Surface(20, W - 20, counterY + 4, scoops, 6 + int(2 * c.t), 2);
   k.Character(c.rng.Uniform(0.2, 0.8) * W, counterY + 90, 300);
   k.Finish(first);
 }
@@ -726,9 +801,34 @@ void Nursery(Composer& c) {
 
 void Harbour(Composer& c) {
   Kit k(c);
-  k.ChooseLook({D::Morning, D::Day, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.2);
+  k.ChooseLook({D::Morning, D::Day, D::Sunset, D::Dusk, D::Night}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.2);
   const double horizon = c.rng.Uniform(0.28, 0.42) * H;
   k.Sky(horizon, horizon + 10);
+  if (c.rng.Chance(0.45)) {
+    // Seen from the end of a pier: the quay and its houses along one side, open water on the other.
+    k.SeaBand(horizon, H);
+    const bool left = c.rng.Chance(0.5);
+    const double qw = c.rng.Uniform(0.36, 0.5) * W, qx = left ? 0 : W - qw, quay = horizon + c.rng.Uniform(150, 220);
+    double x = qx - 20;
+    while (x < qx + qw) {
+      const double bw = c.rng.Uniform(150, 230), bh = c.rng.Uniform(220, 330);
+      c.Fixed(Kind::Building, x, quay - bh, bw, bh, k.Pick({0xe8c9a0, 0xc9dbe0, 0xe6b8a8, 0xf0e2b8, 0xd0c4d8}), Rgb::Hex(0xf5f0e8), k.Pick(kFabric));
+      x += bw;
+    }
+    c.Fixed(Kind::Floor, qx, quay, qw, H - quay, Rgb::Hex(0xa89880), Rgb::Hex(0x6a5a48));
+    const double wx0 = left ? qw + 20 : 20, wx1 = left ? W - 20 : W - qw - 20;
+    for (int i = 0; i < 5; ++i) {
+      const double y = c.rng.Uniform(horizon + 120, H - 20), sz = Composer::Depth(y, horizon, 0.4);
+      k.Place({Kind::Boat, 200, 180}, Box{wx0, y, wx1, y + 1}, i == 4, sz);
+    }
+    const int first = k.Mark();
+    k.Hang({{Kind::Bird, 60, 48, {0xf5f5f0}, 0xf0d8b0}, {Kind::Duck, 80, 60, {0xf5f5f0, 0x8a6a50}, 0, 0, 1, Anchor::Centre}}, Box{wx0, horizon + 60, wx1, H - 40}, 2, 1);
+    k.Scatter({{Kind::Barrel, 90, 120, {0x9c6b45, 0x3d5a80}}, {Kind::Crate, 140, 100, {0x4d7ea8, 0xe4572e}, 0x9c6b45}, kDog, {Kind::Bin, 70, 100}, {Kind::Bicycle, 190, 115}},
+              quay + 60, H - 10, horizon, 6 + int(3 * c.t), 4, qx + 10, qx + qw - 10);
+    k.Character(qx + qw * c.rng.Uniform(0.3, 0.7), H - 20, 320);
+    k.Finish(first);
+    return;
+  }
   const double quay = horizon + c.rng.Uniform(240, 340);
   k.SeaBand(horizon, quay + 10);
   double x = c.rng.Uniform(-40, 0);

@@ -2,6 +2,8 @@
 // A level's scene: an ordered list of drawable items. The Original draws the scene; the Copy draws
 // the same scene with a few items changed. Every item draws only inside its own box (plus the
 // style's margin for outlines and shadows), which is what lets a difference be boxed exactly.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +34,22 @@ struct Item {
   int parent = -1;                 // attached items follow their parent's changes
 
   Box Rect() const { return Box::Of(x, y, w, h); }
+};
+
+// A side wall's outline, kept in its item's variant: where its far edge (the right side of its
+// box, drawn unmirrored) meets the ceiling and the floor, as shares of the box's height, and
+// whether a window lets the daylight in through it.
+struct SideWallShape {
+  double top = 0, bottom = 1;
+  bool window = false;
+  int Encode() const {
+    return int(std::lround(std::clamp(bottom, 0.0, 1.0) * 1000)) + 1001 * int(std::lround(std::clamp(top, 0.0, 1.0) * 1000)) +
+           (window ? 2000000 : 0);
+  }
+  static SideWallShape Decode(int v) {
+    const int r = v % 2000000;
+    return {(r / 1001) / 1000.0, (r % 1001) / 1000.0, v >= 2000000};
+  }
 };
 
 struct Scene {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "level_rules.h"
 #include "rng.h"
 #include "scene_kit.h"
 
@@ -50,15 +51,27 @@ const SceneKind& SceneOrder::ForLevel(Style style, uint64_t seed, int index) {
 }
 
 Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t levelSeed, bool closerViews) {
-  Composer c(style, index, levelSeed);
-  // Many levels look from closer by, centred somewhere in the picture; the first ones show their
-  // whole place.
+  // Many levels look from closer by, centred somewhere in the picture (a Lifestyle level at one
+  // of the things its place holds); the first ones show their whole place.
   Rng view(Rng::Mix(levelSeed, 0x200Eull));
-  const bool closer = view.Chance(style == Style::Anime ? 0.7 : 0.85) && closerViews && index >= kWholeViewLevels;
-  c.zoom = closer ? view.Uniform(1.1, style == Style::Anime ? 1.6 : 1.75) : 1.0;
-  const double fx = view.Uniform(0.2, 0.8) * c.scene.width, fy = view.Uniform(0.3, 0.8) * c.scene.height;
+  const bool anime = style == Style::Anime;
+  const bool closer = closerViews && index >= kWholeViewLevels && view.Chance(anime ? 0.7 : 1.0);
+  const double zoom = anime ? view.Uniform(1.1, 1.6) : view.Uniform(1.15, 1.5);
+  double fx = view.Uniform(0.2, 0.8) * LevelRules::kWidth, fy = view.Uniform(0.3, 0.8) * LevelRules::kHeight;
+  Composer c(style, index, levelSeed);
+  c.zoom = closer ? zoom : 1.0;
   kind.compose(c);
   c.scene.theme = kind.name;
+  if (closer && !anime) {
+    std::vector<int> things;
+    for (int i = 0; i < int(c.scene.items.size()); ++i)
+      if (c.scene.items[size_t(i)].candidate && !c.scene.items[size_t(i)].spare) things.push_back(i);
+    if (!things.empty()) {
+      const Item& it = c.scene.items[size_t(things[size_t(view.Int(0, int(things.size()) - 1))])];
+      fx = std::clamp(it.x + it.w / 2, 0.0, double(LevelRules::kWidth));
+      fy = std::clamp(it.y + it.h / 2, 0.0, double(LevelRules::kHeight));
+    }
+  }
   if (closer)
     for (Item& it : c.scene.items) {
       it.x = fx + (it.x - fx) * c.zoom, it.y = fy + (it.y - fy) * c.zoom;

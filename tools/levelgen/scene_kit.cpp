@@ -140,21 +140,24 @@ void Kit::Land(double y, int variant) {
   c.Fixed(Kind::Ground, 0, y, W, H - y, a, b, {}, v);
 }
 
-void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles) {
+void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles, bool sides) {
   // Now and then a deep-coloured room, so that not every room is a pale wall over a wood floor.
   const std::vector<uint32_t> deep = {0x34506e, 0x3f6f5a, 0x8a4a3a, 0x4a4a58, 0x6a3a5a, 0x2a5a6a};
   Rgb wall = c.rng.Chance(0.4) ? Pick(deep) : Pick(walls);
   // Lamplight at night: the walls sink into a warm dusk.
   if (look.time == Daytime::Night) wall = wall.Mix(Rgb::Hex(0x3a2a38), 0.55);
   const int variant = c.rng.Int(0, 4);
-  if (c.rng.Chance(0.4)) {
-    // A corner: the side wall in shade, meeting the back wall somewhere off centre.
-    const double corner = c.rng.Chance(0.5) ? c.rng.Uniform(0.12, 0.3) * W : c.rng.Uniform(0.7, 0.88) * W;
-    const bool left = corner < W / 2;
-    c.Fixed(Kind::Wall, left ? corner : 0, 0, left ? W - corner : corner, floorY, wall, wall.Darker(0.12), {}, variant);
-    c.Fixed(Kind::Wall, left ? 0 : corner, 0, left ? corner : W - corner, floorY, wall.Darker(0.2), wall.Darker(0.3), {}, variant == 4 ? 4 : 0);
-  } else {
-    c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, wall.Darker(0.12), {}, variant);
+  c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, wall.Darker(0.12), {}, variant);
+  doorFloor_ = floorY, doorWall_ = wall;
+  // Where the viewer stands: square to the back wall, or turned so that one side wall shows,
+  // or in the middle of the room with both showing.
+  const double view = c.rng.Unit();
+  if (sides && view > 0.35) {
+    const bool both = view > 0.7, leftSide = c.rng.Chance(0.5);
+    const double drop = c.rng.Uniform(0.45, 0.85);
+    const double a = both || leftSide ? c.rng.Uniform(0.12, both ? 0.26 : 0.38) * W : 0;
+    const double b = both || !leftSide ? W - c.rng.Uniform(0.12, both ? 0.26 : 0.38) * W : W;
+    SideWalls(floorY, a, b, drop, wall.Darker(c.rng.Uniform(0.18, 0.4)));
   }
   const bool pale = c.rng.Chance(0.45);
   if (tiles)
@@ -165,7 +168,41 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
   }
 }
 
+void Kit::SideWalls(double floorY, double left, double right, double drop, Rgb wall) {
+  for (int side = 0; side < 2; ++side) {
+    const double sw = side == 0 ? left : W - right;
+    if (sw < 1) continue;
+    const double bottom = std::min(H + 40, floorY + sw * drop);
+    Item it;
+    it.kind = Kind::SideWall;
+    it.x = side == 0 ? 0 : right, it.y = 0, it.w = sw, it.h = bottom;
+    it.c[0] = side == 0 ? wall : wall.Lighter(0.06), it.c[1] = wall.Darker(0.25);
+    SideWallShape shape;
+    shape.bottom = floorY / bottom;
+    // A wide side wall often has a window, the room's daylight coming in from the side.
+    shape.window = sw > 0.16 * W && c.rng.Chance(0.55);
+    it.variant = shape.Encode();
+    if (shape.window) {
+      it.c[2] = c.Jitter(look.time == Daytime::Night ? Rgb::Hex(0x1c2250) : look.time == Daytime::Sunset ? Rgb::Hex(0xf5b890) : Rgb::Hex(0x9ad0f5), 6);
+    }
+    it.mirrored = side == 1;
+    sides_.push_back(it);
+    // Nothing stands or hangs on it: keep its face and the floor line below it clear.
+    const double x0 = it.x, x1 = it.x + sw;
+    c.Reserve(Box{x0, 0, x1, floorY});
+    for (int i = 0; i < 4; ++i) {
+      const double near = i / 4.0, far = (i + 1) / 4.0;  // shares of the way in from the edge
+      const double xa = side == 0 ? x0 + sw * near : x1 - sw * far, xb = side == 0 ? x0 + sw * far : x1 - sw * near;
+      c.Reserve(Box{xa, floorY, xb, floorY + (bottom - floorY) * (1 - near)});
+    }
+  }
+}
+
 void Kit::WindowAt(double x, double y, double w, double h) {
+  // A window on the back wall stays clear of the side walls, where there is room for it.
+  double lo = 0, hi = W;
+  for (const Item& s : sides_) (s.mirrored ? hi : lo) = s.mirrored ? s.x : s.x + s.w;
+  if (hi - lo > w + 40) x = std::clamp(x, lo + 20, hi - w - 20);
   const Rgb view = look.time == Daytime::Night ? Rgb::Hex(0x1c2250) : look.time == Daytime::Sunset ? Rgb::Hex(0xf5b890) : Rgb::Hex(0x9ad0f5);
   c.Fixed(Kind::Window, x, y, w, h, Rgb::Hex(0xf7f4ee), c.Jitter(view, 6), c.Jitter(Foliage(), 8), c.rng.Int(0, 1));
   c.Reserve(Box::Of(x, y, w, h));
@@ -301,8 +338,59 @@ void Kit::FrameView(int first) {
     if (m.parent >= first) ++m.parent;
 }
 
+void Kit::Doorway(int& first) {
+  // Rooms often open onto the next one or the garden, or keep their books in a tall case,
+  // somewhere along the back wall where nothing hangs.
+  if (doorFloor_ <= 0) return;
+  auto& items = c.scene.items;
+  const int pieces = c.rng.Chance(0.75) ? (c.rng.Chance(0.4) ? 2 : 1) : 0;
+  for (int piece = 0; piece < pieces; ++piece) {
+    const int variant = c.rng.Int(0, 2);
+    const double dh = std::min(doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9));
+    const double dw = variant == 1 ? c.rng.Uniform(0.3, 0.6) * dh : dh * c.rng.Uniform(0.4, 0.5);
+    for (int attempt = 0; attempt < 12; ++attempt) {
+      const Box b = Box::Of(c.rng.Uniform(20, W - dw - 20), doorFloor_ + 8 - dh, dw, dh);
+      bool free = true;
+      for (int i = 0; i < first && free; ++i) {
+        const Item& it = items[size_t(i)];
+        if (it.kind == Kind::Wall || it.kind == Kind::Floor || it.kind == Kind::Tiles || (!it.visible && !it.spare)) continue;
+        free = !it.Rect().Expanded(12).Near(b, 0);
+      }
+      for (const Item& s : sides_) free = free && !s.Rect().Near(b, 0);
+      if (!free) continue;
+      Item d;
+      d.kind = Kind::Doorway;
+      d.variant = variant;
+      d.detail = c.rng.Seed32();
+      d.x = b.x0, d.y = b.y0, d.w = dw, d.h = dh;
+      if (variant == 0)
+        d.c[0] = doorWall_.Darker(c.rng.Uniform(0.15, 0.4)), d.c[1] = Pick({0xf5f0e8, 0xb07a50, 0x7d5538, 0x3a3a40}), d.c[2] = doorWall_.Mix(Rgb::Hex(0x8a6a4a), 0.5).Darker(0.2);
+      else if (variant == 1)
+        d.c[1] = Pick({0x7d5538, 0x9c6b45, 0x5a3a2a, 0xe8e0d4, 0x34506e}), d.c[0] = d.c[1].Darker(0.35);
+      else
+        d.c[0] = Night() ? Pick({0x1c2250}) : look.time == Daytime::Sunset ? Pick({0xf5b890}) : Pick({0x9ad0f5, 0xa8c8e8}), d.c[1] = Pick({0xf7f4ee, 0x3a3a40, 0xb07a50}),
+        d.c[2] = c.Jitter(Foliage(), 8).Darker(Night() ? 0.6 : 0);
+      d.mirrored = c.rng.Chance(0.5);
+      for (Item& m : items)
+        if (m.parent >= first) ++m.parent;
+      items.insert(items.begin() + first, d);
+      ++first;
+      break;
+    }
+  }
+}
+
 void Kit::Finish(int first) {
-  if (c.rng.Chance(0.65)) FrameView(first++);
+  Doorway(first);
+  const bool framed = c.rng.Chance(0.65);
+  if (framed) FrameView(first);
+  // The side walls come in front of the back wall's things, behind the near frame and the floor's.
+  auto& items = c.scene.items;
+  const int n = int(sides_.size());
+  for (Item& m : items)
+    if (m.parent >= first) m.parent += n;
+  items.insert(items.begin() + first, sides_.begin(), sides_.end());
+  first += n + (framed ? 1 : 0);
   c.SortByDepth(first);
   // Weather falls only where the picture is open to the sky.
   if (c.scene.items.empty() || c.scene.items[0].kind != Kind::Sky) return;

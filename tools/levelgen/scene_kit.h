@@ -59,8 +59,13 @@ class Kit {
   void Land(double y, int variant = 0);
   Rgb Foliage() const;
 
-  // A room: wall down to floorY (sometimes two walls meeting in a corner), floor below.
-  void Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles = false);
+  // A room: back wall down to floorY, floor below; often seen at an angle, one or both side walls
+  // running towards the viewer (they go in front of what hangs on the back wall, in Finish).
+  // A shop seen over its counter (sides false) is always seen square on.
+  void Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles = false, bool sides = true);
+  // Side walls from the picture's edges in to `left` and from `right` (0 or W: none), meeting
+  // the floor along a line that falls by `drop` towards the viewer.
+  void SideWalls(double floorY, double left, double right, double drop, Rgb wall);
   void WindowAt(double x, double y, double w, double h);
 
   // One prop placed somewhere in region (its bottom edge or centre inside it); -1 if no room.
@@ -84,6 +89,12 @@ class Kit {
   // behind the things from `first` on.
   void FrameView(int first);
   int Mark() const { return int(c.scene.items.size()); }
+
+ private:
+  void Doorway(int& first);
+  std::vector<Item> sides_;
+  double doorFloor_ = 0;
+  Rgb doorWall_;
 };
 
 // Mirrors a whole scene left to right (a different viewpoint of the same place).
