@@ -74,7 +74,8 @@ void FirebaseManager::Update() {
     if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
   }
   if (shouldResetScore) {
-    if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
+    // A fresh install has no week on record: what it scored before this first check is this week's.
+    if (!lastResetDate.empty() && CoinsManager::Instance) CoinsManager::Instance->ResetScore();
     PlayerPrefs::SetString(PrefKeys::LastResetDate, currentDates);
     lastResetDate = currentDates;
     shouldResetScore = false;

@@ -93,6 +93,26 @@ TEST_F(GameBackendTest, AWinWritesTheScoreUnlessTheDeviceIsBlocked) {
   EXPECT_TRUE(log.Has(LogLevel::Warning, "BLOCKED USER"));
 }
 
+// The weekly check zeroes the score of a week gone by, never what a fresh install scored before the
+// check first answered (a win in its first seconds).
+TEST_F(GameBackendTest, TheFirstWeeklyCheckKeepsAFreshInstallsScore) {
+  StartGame();
+  CoinsManager::Instance->SetScore(3);
+  ASSERT_TRUE(RunUntil([] { return !PlayerPrefs::GetString(PrefKeys::LastResetDate, "").empty(); }));
+  const std::string week = PlayerPrefs::GetString(PrefKeys::LastResetDate, "");
+  EXPECT_EQ(CoinsManager::Instance->GetScore(), 3) << "a fresh install's first score stays";
+
+  // A device whose stored week is an older one starts the new week at 0.
+  StopGame();
+  PlayerPrefs::Open(Paths::Combine(dir_, "prefs.sqlite"));
+  PlayerPrefs::SetString(PrefKeys::LastResetDate, "2026-12-14");
+  PlayerPrefs::Close();
+  StartGame();
+  CoinsManager::Instance->SetScore(3);
+  ASSERT_TRUE(RunUntil([&] { return PlayerPrefs::GetString(PrefKeys::LastResetDate, "") == week; }));
+  EXPECT_EQ(CoinsManager::Instance->GetScore(), 0);
+}
+
 TEST_F(GameBackendTest, SignInMatchesOnlyThisDevicesRecord) {
   StartGame();
   ASSERT_TRUE(RunUntil([&] { return manager_->initializing; }));
