@@ -1,0 +1,836 @@
+#include "server/api.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "server/request_target.h"
+#include "store/keys.h"
+#include "store/push_keys.h"
+
+#include <GeoIP.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace server {
+
+using nlohmann::json;
+using request_target::Refusal;
+
+namespace {
+
+constexpr const char* kPrivate = "~server";
+constexpr size_t kMaxPictureBytes = 16 * 1024 * 1024;
+
+std::string Hex(const unsigned char* p, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    out.push_back(kDigits[p[i] >> 4]);
+    out.push_back(kDigits[p[i] & 15]);
+  }
+  return out;
+}
+
+std::string HashHex(std::string_view text) {
+  unsigned char h[32];
+  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+  return Hex(h, sizeof h);
+}
+
+// Equal texts, in a time that does not depend on where they differ.
+bool SameSecret(std::string_view a, std::string_view b) {
+  const std::string ha = HashHex(a), hb = HashHex(b);
+  return sodium_memcmp(ha.data(), hb.data(), ha.size()) == 0;
+}
+
+std::string RandomUrlSafe(size_t bytes) {
+  std::vector<unsigned char> raw(bytes);
+  randombytes_buf(raw.data(), raw.size());
+  std::string out(sodium_base64_ENCODED_LEN(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(out.data(), out.size(), raw.data(), raw.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string Base64(std::string_view bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+bool FromBase64(const std::string& text, std::string& out) {
+  out.assign(text.size(), '\0');
+  size_t len = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    return false;
+  out.resize(len);
+  return true;
+}
+
+// A text as one key of the tree: the bytes keys may not hold (and "%") written as %XX.
+std::string AsKey(std::string_view text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' || ch == '/' ||
+        ch == '%') {
+      out.push_back('%');
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::string Lower(std::string text) {
+  for (auto& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool PlausibleEmail(const std::string& email) {
+  size_t at = email.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return false;
+  if (email.find('@', at + 1) != std::string::npos) return false;
+  for (char ch : email) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7f) return false;
+  }
+  return email.size() <= 320;
+}
+
+std::string NewUid() {
+  static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string uid(28, ' ');
+  for (auto& c : uid) c = kChars[randombytes_uniform(62)];
+  return uid;
+}
+
+std::string PathOf(std::vector<std::string> keys) { return store_keys::JoinPath(keys); }
+
+std::string PrivatePath(std::initializer_list<std::string> keys) {
+  std::vector<std::string> all{kPrivate};
+  all.insert(all.end(), keys.begin(), keys.end());
+  return store_keys::JoinPath(all);
+}
+
+Response Json(int status, const json& body) {
+  Response r;
+  r.status = status;
+  r.body = body.dump();
+  return r;
+}
+
+int64_t Millis(ServerClock::TimePoint t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+std::string MondayOf(ServerClock::TimePoint t) {
+  const int back = (Clock::DayOfWeek(t) + 6) % 7;
+  return Clock::FormatDate(t - std::chrono::hours(24 * back));
+}
+
+bool IsSeedKey(const std::string& key) {
+  for (int i = 1; i <= 3; ++i)
+    if (key == "Top Score " + std::to_string(i)) return true;
+  for (int i = 4; i <= 16; ++i)
+    if (key == "Score " + std::to_string(i)) return true;
+  return false;
+}
+
+const json kShippedConfig = {{"Prize1", 100}, {"Prize2", 50},     {"Prize3", 25},
+                             {"Prize410", 10}, {"UPDATE", "0.1.0"}, {"UPDATEINT", 0.1}};
+
+struct Identity {
+  bool op = false;
+  std::string device;
+};
+
+// Thrown by a handler to answer with an error.
+struct Refused {
+  Response response;
+};
+
+[[noreturn]] void Refuse(int status, const std::string& kind, const std::string& message) {
+  throw Refused{Error(status, kind, message)};
+}
+
+void RefuseTarget(const Refusal& why) { Refuse(400, why.kind, why.message); }
+
+}  // namespace
+
+Response Error(int status, const std::string& kind, const std::string& message) {
+  return Json(status, json{{"error", message}, {"kind", kind}});
+}
+
+std::string ETagOf(const json& value) {
+  const std::string text = value.dump();
+  unsigned char h[16];
+  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+  std::string tag(1, '"');
+  tag += Hex(h, sizeof h);
+  tag += '"';
+  return tag;
+}
+
+// ---------------------------------------------------------------- store pool
+
+StorePool::StorePool(std::function<std::unique_ptr<JsonStore>()> open, size_t count) {
+  for (size_t i = 0; i < std::max<size_t>(1, count); ++i) {
+    all_.push_back(open());
+    free_.push_back(all_.back().get());
+  }
+}
+
+StorePool::Lease StorePool::Take() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return !free_.empty(); });
+  JsonStore* s = free_.back();
+  free_.pop_back();
+  return Lease(*this, s);
+}
+
+void StorePool::Return(JsonStore* store) {
+  {
+    std::lock_guard lock(mu_);
+    free_.push_back(store);
+  }
+  cv_.notify_one();
+}
+
+// ---------------------------------------------------------------- the handlers
+
+struct Api::Impl {
+  Api& api;
+  GeoIP* geo = nullptr;
+  std::mutex geoMu;
+
+  explicit Impl(Api& a) : api(a) {}
+  ~Impl() {
+    if (geo) GeoIP_delete(geo);
+  }
+
+  ServerClock::TimePoint Now() const { return api.clock_.Now(); }
+
+  // ---- identity
+
+  std::optional<Identity> Authenticate(const Request& req) {
+    auto it = req.headers.find("authorization");
+    if (it == req.headers.end()) return std::nullopt;
+    const std::string& auth = it->second;
+    if (auth.rfind("Bearer ", 0) == 0) {
+      if (!api.operatorToken_.empty() && SameSecret(auth.substr(7), api.operatorToken_)) return Identity{true, ""};
+      return std::nullopt;
+    }
+    if (auth.rfind("Device ", 0) != 0) return std::nullopt;
+    auto dev = req.headers.find("x-twinpix-device");
+    if (dev == req.headers.end() || store_keys::KeyProblem(dev->second)) return std::nullopt;
+    json record = api.stores_.Take()->Get(PrivatePath({"devices", dev->second}));
+    if (!record.is_object() || !record["hash"].is_string()) return std::nullopt;
+    const std::string want = record["hash"].get<std::string>(), got = HashHex(auth.substr(7));
+    if (want.size() != got.size() || sodium_memcmp(want.data(), got.data(), want.size()) != 0) return std::nullopt;
+    return Identity{false, dev->second};
+  }
+
+  Identity RequireIdentity(const Request& req) {
+    auto id = Authenticate(req);
+    if (!id) {
+      Refuse(401, "unauthenticated",
+             "this needs a device's secret (X-Twinpix-Device and Authorization: Device ...) or the operator token");
+    }
+    return *id;
+  }
+
+  void Limit(const std::string& who) {
+    int retry = 1;
+    if (!api.limiter_.Take(who, std::chrono::steady_clock::now(), retry)) {
+      Response r = Error(429, "rate_limited", "too many requests; try again in " + std::to_string(retry) + " s");
+      r.headers.emplace_back("Retry-After", std::to_string(retry));
+      throw Refused{r};
+    }
+  }
+
+  // ---- what a caller may see: other players' addresses are left out.
+
+  static void StripRecord(json& record) {
+    if (!record.is_object()) return;
+    record.erase("Email");
+    record.erase("BackUpEmail");
+  }
+
+  static json View(const Identity& id, const std::vector<std::string>& keys, json value) {
+    if (keys.empty() && value.is_object()) value.erase(kPrivate);
+    if (id.op) return value;
+    auto stripPlayers = [&](json& players) {
+      if (!players.is_object()) return;
+      for (auto& [k, v] : players.items())
+        if (k != id.device) StripRecord(v);
+    };
+    if (keys.empty()) {
+      if (value.is_object() && value.contains("UsersNew")) stripPlayers(value["UsersNew"]);
+    } else if (keys[0] == "UsersNew") {
+      if (keys.size() == 1) stripPlayers(value);
+      else if (keys[1] != id.device) {
+        if (keys.size() == 2) StripRecord(value);
+        else if (keys[2] == "Email" || keys[2] == "BackUpEmail") value = nullptr;
+      }
+    }
+    return value;
+  }
+
+  // ---- /db
+
+  Response DbGet(const Identity& id, const std::vector<std::string>& keys, const request_target::Target& t) {
+    bool hasQuery = false;
+    Refusal why;
+    auto query = request_target::DbQuery(t.query, hasQuery, why);
+    if (!query) RefuseTarget(why);
+    auto store = api.stores_.Take();
+    json body;
+    if (hasQuery) {
+      body = json::array();
+      for (auto& child : store->Query(PathOf(keys), *query)) {
+        if (keys.empty() && child.key == kPrivate) continue;
+        std::vector<std::string> at = keys;
+        at.push_back(child.key);
+        body.push_back(json::array({child.key, View(id, at, std::move(child.value))}));
+      }
+    } else {
+      body = View(id, keys, store->Get(PathOf(keys)));
+    }
+    Response r = Json(200, body);
+    r.headers.emplace_back("ETag", ETagOf(body));
+    return r;
+  }
+
+  // How a device's write is judged.
+  enum class Rule {
+    Allow,            // its own record, message removals
+    Holder,           // only the holder of this Monday's reset claim
+    HolderUnfinished, // the same, while the claimed reset has not reached "done"
+    ResetDate,        // the claim's holder, or anyone while there is no date yet
+    Claim,            // the whole of ResetScore: a claim, judged against the value found
+    Arm,              // IsReset false, on a day that is not Monday
+  };
+
+  Rule DeviceRule(const Identity& id, const std::vector<std::string>& keys, const json& value) {
+    if (keys.empty()) Refuse(403, "forbidden", "the root is written only with the operator token");
+    const std::string& top = keys[0];
+    const bool removal = value.is_null();
+    if (top == "UsersNew") {
+      if (keys.size() >= 2 && keys[1] == id.device) return Rule::Allow;
+      if (removal && keys.size() <= 2) return Rule::HolderUnfinished;
+      if (keys.size() >= 2 && IsSeedKey(keys[1])) return Rule::Holder;
+      Refuse(403, "forbidden", "only device " + store_keys::Printable(keys.size() >= 2 ? keys[1] : "") +
+                                   " may write its record");
+    }
+    if (top == "WinnersNew") return Rule::HolderUnfinished;
+    if (top == "LastResetDate" && keys.size() == 1 && value.is_string()) return Rule::ResetDate;
+    if (top == "ResetScore") {
+      if (keys.size() == 1) return Rule::Claim;
+      if (keys.size() == 2 && keys[1] == "IsReset" && value == json(false)) return Rule::Arm;
+      if (keys.size() == 2 && keys[1] == "Stage" && value.is_string()) {
+        static const std::set<std::string> kStages = {"archive", "clear", "seed", "done"};
+        if (kStages.count(value.get<std::string>())) return Rule::Holder;
+      }
+      Refuse(403, "forbidden", "ResetScore is set up only with the operator token");
+    }
+    if (top == "Messages" && keys.size() >= 2 && removal) return Rule::Allow;
+    if (top == "Blocked") Refuse(403, "forbidden", "Blocked is written only with the operator token");
+    Refuse(403, "forbidden", "devices may not write /" + store_keys::Printable(top));
+  }
+
+  // The claim on this Monday's reset as the store holds it.
+  struct ClaimState {
+    bool holder = false;
+    bool finished = false;
+  };
+  ClaimState Claim(JsonStore& store, const Identity& id) {
+    json rs = store.Get("/ResetScore");
+    ClaimState c;
+    if (!rs.is_object()) return c;
+    c.holder = rs.value("IsReset", json(false)) == json(true) && rs.value("Monday", std::string()) == MondayOf(Now()) &&
+               rs.value("By", std::string()) == id.device;
+    c.finished = rs.value("Stage", std::string()) == "done";
+    return c;
+  }
+
+  // A device's whole-ResetScore write: taking this Monday's claim, or taking up an unfinished one
+  // (its own, or one whose holder has been silent past the lease). Judged against `current`.
+  void JudgeClaim(JsonStore& store, const Identity& id, const json& current, const json& v) {
+    static const std::set<std::string> kClaimKeys = {"IsReset", "Monday", "By", "At", "Stage"};
+    auto no = [](const std::string& why) { Refuse(403, "forbidden", "reset claim refused: " + why); };
+    if (!current.is_object() || !current.contains("IsReset") || !current["IsReset"].is_boolean())
+      no("ResetScore/IsReset is not set up");
+    if (!v.is_object()) no("a claim is an object");
+    for (const auto& [k, x] : current.items())
+      if (!kClaimKeys.count(k) && (!v.contains(k) || v[k] != x)) no("it changes " + store_keys::Printable(k));
+    for (const auto& [k, x] : v.items())
+      if (!kClaimKeys.count(k) && !current.contains(k)) no("it adds " + store_keys::Printable(k));
+    const auto now = Now();
+    const std::string week = MondayOf(now);
+    const int64_t nowMs = Millis(now), leaseMs = api.settings_.Int("reset.claim_lease_s") * 1000;
+    if (v.value("IsReset", json()) != json(true)) no("IsReset must be true");
+    if (v.value("Monday", json()) != json(week)) no("the claim is for the Monday of this week, " + week);
+    if (v.value("By", json()) != json(id.device)) no("a device claims for itself");
+    if (!v.contains("At") || !v["At"].is_number_integer() || std::llabs(v["At"].get<int64_t>() - nowMs) > leaseMs)
+      no("At must be the claim's time by the server's clock");
+    if (!v.contains("Stage") || !v["Stage"].is_string()) no("Stage must be text");
+    const std::string stage = current.value("Stage", std::string());
+    const bool isReset = current["IsReset"].get<bool>();
+    if (isReset && current.value("Monday", std::string()) == week && !stage.empty() && stage != "done") {
+      const bool takeable =
+          current.value("By", std::string()) == id.device || nowMs - current.value("At", int64_t{0}) > leaseMs;
+      if (!takeable) no("another device holds this week's reset");
+      if (v["Stage"] != current["Stage"]) no("taking up a reset keeps its stage");
+      return;
+    }
+    if (Clock::DayOfWeek(now) != 1) no("the reset is claimed on a Monday (server time)");
+    std::string last = current.value("Monday", std::string());
+    if (!current.contains("Monday")) {
+      json date = store.Get("/LastResetDate");
+      last = date.is_string() ? date.get<std::string>() : "";
+    }
+    if (isReset && last >= week) no("this week's reset has been done");
+    if (v["Stage"] != json("archive")) no("a new claim starts at the stage archive");
+  }
+
+  // The write itself, for operator and device alike: plain, or compare-and-set when it depends on
+  // the value found (If-Match, or a rule that reads it).
+  Response Write(const Identity& id, const std::vector<std::string>& keys, json value, const std::string& ifMatch,
+                 const json& answer) {
+    auto store = api.stores_.Take();
+    const std::string path = PathOf(keys);
+    std::optional<Rule> rule;
+    if (!id.op) {
+      rule = DeviceRule(id, keys, value);
+      if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished) {
+        ClaimState c = Claim(*store, id);
+        if (!c.holder || (*rule == Rule::HolderUnfinished && c.finished))
+          Refuse(403, "forbidden", "only the device running this Monday's reset may write there");
+      } else if (*rule == Rule::Arm && Clock::DayOfWeek(Now()) == 1) {
+        Refuse(403, "forbidden", "the reset is armed on a day that is not Monday (server time)");
+      } else if (*rule == Rule::ResetDate) {
+        ClaimState c = Claim(*store, id);
+        if (c.holder && !c.finished) rule = Rule::Allow;
+      }
+    }
+    const bool conditional = !ifMatch.empty() || (rule && (*rule == Rule::Claim || *rule == Rule::ResetDate));
+    if (keys.empty()) return WriteRoot(*store, id, std::move(value), ifMatch);
+    if (!conditional) {
+      store->Set(path, value);
+    } else {
+      for (int attempt = 0;; ++attempt) {
+        json current = store->Get(path);
+        if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
+        if (rule && *rule == Rule::Claim) JudgeClaim(*store, id, current, value);
+        if (rule && *rule == Rule::ResetDate && !current.is_null())
+          Refuse(403, "forbidden", "LastResetDate is written by the device running this Monday's reset");
+        if (store->CompareAndSet(path, current, value)) break;
+        if (attempt >= 10) Refuse(503, "unavailable", "the value kept changing; try again");
+      }
+    }
+    Response r = Json(200, answer);
+    if (!keys.empty()) r.headers.emplace_back("ETag", ETagOf(View(id, keys, value)));
+    return r;
+  }
+
+  Response PreconditionFailed(const Identity& id, const std::vector<std::string>& keys, const json& current) {
+    json seen = View(id, keys, current);
+    Response r = Json(412, json{{"error", "the value has changed since it was read"},
+                                {"kind", "precondition_failed"},
+                                {"current", seen}});
+    r.headers.emplace_back("ETag", ETagOf(seen));
+    return r;
+  }
+
+  // The whole tree (operator only): the server's own part stays as it is.
+  Response WriteRoot(JsonStore& store, const Identity& id, json value, const std::string& ifMatch) {
+    if (!id.op) Refuse(403, "forbidden", "the root is written only with the operator token");
+    if (value.is_object() && value.contains(kPrivate))
+      Refuse(403, "forbidden", "the key " + std::string(kPrivate) + " is the server's own");
+    bool changed = false;
+    json seenCurrent;
+    auto result = store.Transaction("/", [&](const json& current) -> std::optional<json> {
+      if (!ifMatch.empty() && ETagOf(View(id, {}, current)) != ifMatch) {
+        changed = true;
+        seenCurrent = current;
+        return std::nullopt;
+      }
+      json next = value.is_null() ? json::object() : value;
+      if (current.is_object() && current.contains(kPrivate)) next[kPrivate] = current[kPrivate];
+      return next;
+    });
+    if (changed) return PreconditionFailed(id, {}, seenCurrent);
+    if (!result.committed) Refuse(503, "unavailable", "the tree kept changing; try again");
+    return Json(200, value);
+  }
+
+  Response Db(const Request& req, const request_target::Target& t) {
+    Refusal why;
+    auto keys = request_target::DbKeys(std::string_view(t.path).substr(3), why);
+    if (!keys) RefuseTarget(why);
+    if (!keys->empty() && (*keys)[0] == kPrivate)
+      Refuse(403, "forbidden", "the key " + std::string(kPrivate) + " is the server's own");
+    Identity id = RequireIdentity(req);
+    if (!id.op) Limit("d:" + id.device);
+    if (req.method == "GET") return DbGet(id, *keys, t);
+    if (req.method != "PUT" && req.method != "POST" && req.method != "DELETE")
+      Refuse(405, "bad_request", "/db takes GET, PUT, POST and DELETE");
+    if (!t.query.empty()) Refuse(400, "bad_request", "writes take no query parameters");
+    std::string ifMatch;
+    if (auto it = req.headers.find("if-match"); it != req.headers.end()) ifMatch = it->second;
+    json value;
+    if (req.method != "DELETE") {
+      if (req.bodyTooLarge) Refuse(413, "too_large", "a /db body is at most " + api.settings_.String("limits.tree_body_bytes") + " bytes");
+      if (request_target::JsonNesting(req.body, 2 * store_keys::kMaxDepth) > 2 * store_keys::kMaxDepth)
+        Refuse(400, "too_deep", "the value nests deeper than the tree allows (32 levels)");
+      value = json::parse(req.body, nullptr, false);
+      if (value.is_discarded()) Refuse(400, "bad_request", "the body is not JSON");
+    }
+    if (req.method == "POST") {
+      if (!ifMatch.empty()) Refuse(400, "bad_request", "a push takes no If-Match");
+      std::vector<std::string> at = *keys;
+      at.push_back(push_keys::Next());
+      if (at.size() > store_keys::kMaxDepth) Refuse(400, "too_deep", "the path is more than 32 levels deep");
+      json stored = JsonStore::Normalize(value, at.size());
+      Response r = Write(id, at, stored, "", json{{"name", at.back()}});
+      r.headers.clear();
+      return r;
+    }
+    json stored = JsonStore::Normalize(value, keys->size());
+    if (keys->empty() && !stored.is_null() && !stored.is_object())
+      Refuse(400, "bad_request", "the root holds only an object");
+    return Write(id, *keys, stored, ifMatch, stored);
+  }
+
+  // ---- /files
+
+  static std::string FileKey(const std::vector<std::string>& keys) {
+    std::string joined;
+    for (const auto& k : keys) joined += (joined.empty() ? "" : "/") + k;
+    return AsKey(joined);
+  }
+
+  Response Files(const Request& req, const request_target::Target& t) {
+    Refusal why;
+    auto keys = request_target::FileKeys(std::string_view(t.path).substr(6), why);
+    if (!keys) RefuseTarget(why);
+    const std::string key = FileKey(*keys);
+    if (store_keys::KeyProblem(key)) Refuse(400, "invalid_key", "the file path is too long");
+    Identity id = RequireIdentity(req);
+    if (!id.op) Limit("d:" + id.device);
+    const size_t cap = static_cast<size_t>(api.settings_.Int("limits.file_body_bytes"));
+    const std::string path = PrivatePath({"files", key});
+    if (req.method == "GET") {
+      size_t max = cap;
+      if (!request_target::FileMax(t.query, cap, max, why)) RefuseTarget(why);
+      json f = api.stores_.Take()->Get(path);
+      if (!f.is_object() || !f["data"].is_string()) Refuse(404, "not_found", "no file at this path");
+      if (f.value("size", size_t{0}) > max)
+        Refuse(413, "object_too_large", "the file is larger than " + std::to_string(max) + " bytes");
+      Response r;
+      r.contentType = "application/octet-stream";
+      if (!FromBase64(f["data"].get<std::string>(), r.body)) Refuse(503, "unavailable", "the stored file is damaged");
+      return r;
+    }
+    if (req.method != "PUT" && req.method != "DELETE") Refuse(405, "bad_request", "/files takes GET, PUT and DELETE");
+    if (!t.query.empty()) Refuse(400, "bad_request", "writes take no query parameters");
+    if (!id.op && !(keys->size() == 2 && (*keys)[0] == "UsersNew" && (*keys)[1] == id.device))
+      Refuse(403, "forbidden", "a device writes only its own picture, /files/UsersNew/{its id}");
+    if (req.method == "DELETE") {
+      api.stores_.Take()->Remove(path);
+      return Json(200, nullptr);
+    }
+    if (req.bodyTooLarge || req.body.size() > cap)
+      Refuse(413, "too_large", "a file is at most " + std::to_string(cap) + " bytes");
+    api.stores_.Take()->Set(path, json{{"data", Base64(req.body)}, {"size", req.body.size()}});
+    return Json(200, json{{"size", req.body.size()}});
+  }
+
+  // ---- devices and accounts
+
+  json BodyObject(const Request& req) {
+    if (req.bodyTooLarge) Refuse(413, "too_large", "the body is too large");
+    json body = json::parse(req.body, nullptr, false);
+    if (!body.is_object()) Refuse(400, "bad_request", "the body is not a JSON object");
+    return body;
+  }
+
+  Response Devices(const Request& req) {
+    if (req.method != "POST") Refuse(405, "bad_request", "/devices takes POST");
+    json body = BodyObject(req);
+    if (!body["device"].is_string()) Refuse(400, "bad_request", "the body is {\"device\": \"<id>\"}");
+    const std::string device = body["device"].get<std::string>();
+    if (auto problem = store_keys::KeyProblem(device)) Refuse(400, "invalid_key", "device id: " + *problem);
+    const std::string secret = RandomUrlSafe(32);
+    json record{{"hash", HashHex(secret)}, {"created", Millis(Now())}};
+    if (!api.stores_.Take()->CompareAndSet(PrivatePath({"devices", device}), nullptr, record))
+      Refuse(409, "device_exists", "this device id has a secret already");
+    return Json(201, json{{"device", device}, {"secret", secret}});
+  }
+
+  std::string DummyHash() {
+    static const std::string hash = [] {
+      char out[crypto_pwhash_STRBYTES] = {};
+      (void)!crypto_pwhash_str_alg(out, "no account", 10, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                   crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+      return std::string(out);
+    }();
+    return hash;
+  }
+
+  Response Accounts(const Request& req, const std::string& what) {
+    if (req.method != "POST") Refuse(405, "bad_request", "/accounts takes POST");
+    json body = BodyObject(req);
+    if (!body["email"].is_string() || !body["password"].is_string())
+      Refuse(400, "bad_request", "the body is {\"email\": \"...\", \"password\": \"...\"}");
+    const std::string email = body["email"].get<std::string>(), password = body["password"].get<std::string>();
+    const std::string path = PrivatePath({"accounts", AsKey(Lower(email))});
+    if (what == "create") {
+      if (!PlausibleEmail(email)) Refuse(400, "invalid_email", "not an e-mail address");
+      if (password.size() < 6) Refuse(400, "weak_password", "a password needs at least 6 characters");
+      if (password.size() > 4096) Refuse(400, "weak_password", "a password is at most 4096 characters");
+      char hash[crypto_pwhash_STRBYTES];
+      if (crypto_pwhash_str_alg(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        Refuse(503, "unavailable", "the password could not be hashed");
+      const std::string uid = NewUid();
+      if (!api.stores_.Take()->CompareAndSet(path, nullptr, json{{"email", email}, {"uid", uid}, {"hash", hash}}))
+        Refuse(409, "email_already_in_use", "the address has an account already");
+      return Json(200, json{{"uid", uid}, {"email", email}});
+    }
+    if (what != "signin") Refuse(404, "not_found", "no such endpoint");
+    json account = PlausibleEmail(email) ? api.stores_.Take()->Get(path) : json();
+    const bool known = account.is_object() && account["hash"].is_string();
+    // An unknown address costs one verification too, so the answer's time does not tell it apart.
+    const std::string against = known ? account["hash"].get<std::string>() : DummyHash();
+    const bool ok = crypto_pwhash_str_verify(against.c_str(), password.data(), password.size()) == 0;
+    if (!known || !ok) Refuse(400, "invalid_credentials", "wrong e-mail address or password");
+    return Json(200, json{{"uid", account.value("uid", "")}, {"email", account.value("email", "")}});
+  }
+
+  // ---- configuration and analytics
+
+  Response Config(const Request& req) {
+    const std::string path = PrivatePath({"config"});
+    if (req.method == "GET") {
+      json c = api.stores_.Take()->Get(path);
+      return Json(200, c.is_object() ? c : json::object());
+    }
+    if (req.method != "PUT") Refuse(405, "bad_request", "/config takes GET and PUT");
+    Identity id = RequireIdentity(req);
+    if (!id.op) Refuse(403, "forbidden", "remote configuration is written only with the operator token");
+    json body = BodyObject(req);
+    for (const auto& [k, v] : body.items()) {
+      if (auto problem = store_keys::KeyProblem(k)) Refuse(400, "invalid_key", *problem);
+      if (!v.is_primitive() || v.is_null()) Refuse(400, "bad_request", "configuration values are numbers, text or booleans");
+    }
+    api.stores_.Take()->Set(path, body);
+    return Json(200, body);
+  }
+
+  Response Analytics(const Request& req, const request_target::Target& t) {
+    Identity id = RequireIdentity(req);
+    if (!id.op) Limit("d:" + id.device);
+    if (t.path == "/analytics/counts") {
+      if (req.method != "GET") Refuse(405, "bad_request", "/analytics/counts takes GET");
+      if (!id.op) Refuse(403, "forbidden", "the counts are read only with the operator token");
+      json c = api.stores_.Take()->Get(PrivatePath({"analytics", "counts"}));
+      return Json(200, c.is_object() ? c : json::object());
+    }
+    if (t.path != "/analytics") Refuse(404, "not_found", "no such endpoint");
+    if (req.method != "POST") Refuse(405, "bad_request", "/analytics takes POST");
+    json body = BodyObject(req);
+    const json& events = body["events"];
+    if (!events.is_array()) Refuse(400, "bad_request", "the body is {\"events\": [{\"name\": ..., \"params\": {...}}]}");
+    if (events.size() > static_cast<size_t>(api.settings_.Int("limits.analytics_events")))
+      Refuse(413, "too_large", "at most " + api.settings_.String("limits.analytics_events") + " events at once");
+    for (const auto& e : events) {
+      if (!e.is_object() || !e.contains("name") || !e["name"].is_string())
+        Refuse(400, "bad_request", "every event has a name");
+      if (auto problem = store_keys::KeyProblem(e["name"].get<std::string>()))
+        Refuse(400, "invalid_key", "event name: " + *problem);
+      if (e.contains("params") && !e["params"].is_object()) Refuse(400, "bad_request", "an event's params are an object");
+    }
+    auto store = api.stores_.Take();
+    const int64_t at = Millis(Now());
+    for (const auto& e : events) {
+      const std::string name = e["name"].get<std::string>();
+      // Parameters are kept as their JSON text: their names need not be keys of the tree.
+      store->Push(PrivatePath({"analytics", "events"}),
+                  json{{"name", name}, {"params", e.value("params", json::object()).dump()}, {"device", id.device},
+                       {"at", at}});
+      store->Transaction(PrivatePath({"analytics", "counts", name}), [](const json& n) -> std::optional<json> {
+        return json(n.is_number_integer() ? n.get<int64_t>() + 1 : 1);
+      });
+    }
+    return Json(200, json{{"stored", events.size()}});
+  }
+
+  // ---- world time, country, pictures
+
+  Response WorldTime() {
+    using namespace std::chrono;
+    const auto now = Now();
+    std::string iso = Clock::FormatIso8601(now);  // ...Z
+    iso.pop_back();
+    auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
+    if (micros < 0) micros += 1000000;
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
+    return Json(200, json{{"datetime", iso + fraction + "+00:00"},
+                          {"utc_datetime", iso + fraction + "+00:00"},
+                          {"timezone", "Etc/UTC"},
+                          {"day_of_week", Clock::DayOfWeek(now)},
+                          {"unixtime", duration_cast<seconds>(now.time_since_epoch()).count()}});
+  }
+
+  Response Country(const Request& req) {
+    std::string country = api.settings_.String("geoip.default_country");
+    {
+      std::lock_guard lock(geoMu);
+      if (!geo) {
+        const std::string file = api.settings_.String("geoip.database");
+        std::ifstream probe(file);
+        if (probe) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
+        if (!geo) geo = reinterpret_cast<GeoIP*>(-1);  // looked once; not there
+      }
+      if (geo != reinterpret_cast<GeoIP*>(-1) && req.peer.find(':') == std::string::npos) {
+        if (const char* name = GeoIP_country_name_by_addr(geo, req.peer.c_str())) country = name;
+      }
+    }
+    return Json(200, json{{"country", country}, {"status", "success"}});
+  }
+
+  Response Content(const request_target::Target& t) {
+    const std::string dir = api.settings_.String("server.content");
+    auto picture = request_target::ParseContentPath(std::string_view(t.path).substr(8));
+    if (dir.empty() || !picture) Refuse(404, "not_found", "no such picture");
+    std::ifstream in(dir + "/" + picture->category + "/" + picture->type + "/" + picture->index + ".jpg",
+                     std::ios::binary);
+    if (!in) Refuse(404, "not_found", "no such picture");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    Response r;
+    r.body = bytes.str();
+    if (r.body.size() > kMaxPictureBytes) Refuse(404, "not_found", "no such picture");
+    r.contentType = "image/jpeg";
+    return r;
+  }
+
+  Response Dispatch(const Request& req) {
+    Refusal why;
+    auto t = request_target::ParseTarget(req.target, why);
+    if (!t) RefuseTarget(why);
+    const std::string& p = t->path;
+    auto starts = [&](std::string_view prefix) { return p.rfind(prefix, 0) == 0; };
+    if (p == "/healthz") return Json(200, json{{"status", "ok"}});
+    if (p == "/metrics") {
+      Response r;
+      r.contentType = "text/plain; version=0.0.4";
+      r.body = api.metrics_.Render();
+      return r;
+    }
+    if (starts("/db/")) return Db(req, *t);
+    if (starts("/files/")) return Files(req, *t);
+    if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
+    Limit("a:" + req.peer);
+    if (p == "/devices") return Devices(req);
+    if (p == "/accounts/create") return Accounts(req, "create");
+    if (p == "/accounts/signin") return Accounts(req, "signin");
+    if (p == "/config") return Config(req);
+    if (req.method != "GET" && req.method != "HEAD") Refuse(404, "not_found", "no such endpoint");
+    if (p == "/api/timezone/utc" || p == "/api/ip") return WorldTime();
+    if (p == "/json/" || p == "/json") return Country(req);
+    if (starts("/content/")) return Content(*t);
+    Refuse(404, "not_found", "no such endpoint");
+  }
+};
+
+// ---------------------------------------------------------------- Api
+
+Api::Api(const ServerSettings& settings, std::function<std::unique_ptr<JsonStore>()> openStore, std::string operatorToken)
+    : settings_(settings),
+      stores_(std::move(openStore), static_cast<size_t>(std::max(1LL, settings.Int("server.db_connections")))),
+      operatorToken_(std::move(operatorToken)),
+      limiter_(static_cast<double>(settings.Int("limits.rate_per_s")), static_cast<double>(settings.Int("limits.rate_burst"))),
+      impl_(std::make_unique<Impl>(*this)) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+  const std::string now = settings.String("clock.now");
+  if (!now.empty()) {
+    Clock::TimePoint t;
+    if (!Clock::ParseIso8601(now, t)) throw std::invalid_argument("clock.now is not an ISO 8601 time: " + now);
+    clock_ = ServerClock(t);
+  }
+  // What a new deployment needs before the first game arrives: the weekly flag armed and the
+  // shipped remote configuration.
+  auto store = stores_.Take();
+  store->CompareAndSet("/ResetScore/IsReset", nullptr, false);
+  store->CompareAndSet(PrivatePath({"config"}), nullptr, kShippedConfig);
+}
+
+Api::~Api() = default;
+
+std::string Api::Route(const std::string& target) {
+  std::string_view p(target);
+  p = p.substr(0, p.find('?'));
+  static const std::vector<std::pair<std::string_view, std::string>> kRoutes = {
+      {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
+      {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
+      {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"}};
+  for (const auto& [prefix, name] : kRoutes)
+    if (p.rfind(prefix, 0) == 0) return name;
+  return "other";
+}
+
+size_t Api::BodyLimit(const std::string& method, const std::string& target) const {
+  const std::string route = Route(target);
+  if (route == "db") return static_cast<size_t>(settings_.Int("limits.tree_body_bytes"));
+  if (route == "files") return static_cast<size_t>(settings_.Int("limits.file_body_bytes"));
+  return static_cast<size_t>(settings_.Int("limits.other_body_bytes"));
+}
+
+Response Api::Handle(const Request& request) {
+  const auto start = std::chrono::steady_clock::now();
+  Response r;
+  try {
+    r = impl_->Dispatch(request);
+  } catch (const Refused& refused) {
+    r = refused.response;
+  } catch (const StoreError& e) {
+    switch (e.kind()) {
+      case StoreError::Kind::BadKey: r = Error(400, "invalid_key", e.what()); break;
+      case StoreError::Kind::TooDeep: r = Error(400, "too_deep", e.what()); break;
+      case StoreError::Kind::BadValue: r = Error(400, "bad_request", e.what()); break;
+      case StoreError::Kind::Storage:
+        Log::Error(std::string("store: ") + e.what());
+        r = Error(503, "unavailable", "the store is not available");
+        break;
+    }
+  } catch (const nlohmann::json::exception& e) {
+    r = Error(400, "bad_request", std::string("the JSON cannot be used: ") + e.what());
+  } catch (const std::exception& e) {
+    Log::Error(std::string("request failed: ") + e.what());
+    r = Error(503, "unavailable", "the server could not answer this request");
+  }
+  if (r.status >= 400) {
+    json body = json::parse(r.body, nullptr, false);
+    if (body.is_object() && body["kind"].is_string()) metrics_.RecordError(body["kind"].get<std::string>());
+  }
+  metrics_.Record(Route(request.target), request.method, r.status, std::chrono::steady_clock::now() - start);
+  return r;
+}
+
+}  // namespace server

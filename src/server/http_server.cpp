@@ -1,0 +1,201 @@
+#include "server/http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace server {
+
+namespace {
+
+// One request's state, from its request line to its answer.
+struct Exchange {
+  std::string target;  // as sent, before the library decodes anything
+  Request request;
+  size_t limit = 0;
+  bool started = false;
+  bool counted = false;
+  bool replied = false;
+};
+
+enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
+  auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
+  std::string name(key ? key : "");
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  (*headers)[name] = value ? value : "";
+  return MHD_YES;
+}
+
+std::string PeerOf(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return "";
+  char text[INET6_ADDRSTRLEN] = {};
+  const sockaddr* sa = info->client_addr;
+  if (sa->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
+  } else if (sa->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+}  // namespace
+
+struct HttpServer::Glue {
+  static void* UriLog(void* cls, const char* uri, MHD_Connection*) {
+    auto* x = new Exchange;
+    x->target = uri ? uri : "";
+    return x;
+  }
+
+  static size_t KeepRaw(void*, MHD_Connection*, char* s) { return std::strlen(s); }
+
+  static void Completed(void* cls, MHD_Connection*, void** con_cls, enum MHD_RequestTerminationCode) {
+    auto* self = static_cast<HttpServer*>(cls);
+    auto* x = static_cast<Exchange*>(*con_cls);
+    if (x && x->counted) self->inFlight_.fetch_sub(1);
+    delete x;
+    *con_cls = nullptr;
+  }
+
+  static void Connection(void* cls, MHD_Connection* c, void**, enum MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<HttpServer*>(cls);
+    long open = code == MHD_CONNECTION_NOTIFY_STARTED ? self->open_.fetch_add(1) + 1 : self->open_.fetch_sub(1) - 1;
+    self->api_.metrics().SetConnections(open);
+  }
+
+  static enum MHD_Result Answer(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
+                                const char* upload, size_t* uploadSize, void** con_cls) {
+    auto* self = static_cast<HttpServer*>(cls);
+    auto* x = static_cast<Exchange*>(*con_cls);
+    if (!x) return MHD_NO;
+    if (!x->started) {
+      x->started = true;
+      x->counted = true;
+      self->inFlight_.fetch_add(1);
+      x->request.method = method ? method : "";
+      x->request.target = x->target;
+      MHD_get_connection_values(c, MHD_HEADER_KIND, CollectHeader, &x->request.headers);
+      x->request.peer = PeerOf(c);
+      x->limit = self->api_.BodyLimit(x->request.method, x->target);
+      // From here on the connection is in use: the longer idle time-out applies.
+      MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(self->options_.idleTimeoutS));
+      auto len = x->request.headers.find("content-length");
+      if (len != x->request.headers.end() && std::strtoull(len->second.c_str(), nullptr, 10) > x->limit) {
+        // Refused before a byte of it is read; the connection closes after the answer.
+        x->request.bodyTooLarge = true;
+        return Reply(self, c, x);
+      }
+      return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+      if (x->replied) {
+        *uploadSize = 0;
+        return MHD_YES;
+      }
+      x->request.body.append(upload, *uploadSize);
+      *uploadSize = 0;
+      if (x->request.body.size() > x->limit) {
+        x->request.bodyTooLarge = true;
+        x->request.body.clear();
+        return Reply(self, c, x);
+      }
+      return MHD_YES;
+    }
+    if (x->replied) return MHD_YES;
+    return Reply(self, c, x);
+  }
+
+  static enum MHD_Result Reply(HttpServer* self, MHD_Connection* c, Exchange* x) {
+    x->replied = true;
+    Response r = self->api_.Handle(x->request);
+    MHD_Response* resp = MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!resp) return MHD_NO;
+    MHD_add_response_header(resp, "Content-Type", r.contentType.c_str());
+    for (const auto& [k, v] : r.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());
+    if (self->draining_.load()) MHD_add_response_header(resp, "Connection", "close");
+    enum MHD_Result ok = MHD_queue_response(c, static_cast<unsigned>(r.status), resp);
+    MHD_destroy_response(resp);
+    return ok;
+  }
+};
+
+HttpServer::HttpServer(Api& api, Options options) : api_(api), options_(std::move(options)) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::Start() {
+  const std::string& listen = options_.listen;
+  size_t colon = listen.rfind(':');
+  if (colon == std::string::npos) throw std::runtime_error("--listen takes host:port, not \"" + listen + "\"");
+  std::string host = listen.substr(0, colon);
+  const int port = std::atoi(listen.c_str() + colon + 1);
+  if (port < 0 || port > 65535) throw std::runtime_error("--listen: no such port in \"" + listen + "\"");
+  sockaddr_storage addr{};
+  bool v6 = false;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    v6 = true;
+  }
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) != 1) throw std::runtime_error("--listen: bad address " + host);
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.empty() ? "0.0.0.0" : host.c_str(), &a->sin_addr) != 1)
+      throw std::runtime_error("--listen: bad address " + host);
+  }
+  unsigned flags = MHD_USE_ITC | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG;
+  if (v6) flags |= MHD_USE_IPv6;
+  if (options_.threads <= 0) flags |= MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
+  else flags |= MHD_USE_EPOLL;
+  std::vector<MHD_OptionItem> opts = {
+      {MHD_OPTION_SOCK_ADDR, 0, &addr},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(options_.maxConnections), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(options_.headerTimeoutS), nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Glue::UriLog), this},
+      {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&Glue::KeepRaw), this},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Glue::Completed), this},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Glue::Connection), this},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 64 * 1024, nullptr},
+      {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
+  };
+  if (options_.threads > 1) opts.push_back({MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr});
+  opts.push_back({MHD_OPTION_END, 0, nullptr});
+  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Glue::Answer, this, MHD_OPTION_ARRAY, opts.data(),
+                             MHD_OPTION_END);
+  if (!daemon_) throw std::runtime_error("cannot listen on " + listen);
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  port_ = info ? info->port : port;
+}
+
+bool HttpServer::Drain(int timeoutS) {
+  if (!daemon_) return true;
+  draining_.store(true);
+  MHD_socket s = MHD_quiesce_daemon(daemon_);
+  if (s != MHD_INVALID_SOCKET) close(s);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+  while (inFlight_.load() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool clean = inFlight_.load() == 0;
+  Stop();
+  return clean;
+}
+
+void HttpServer::Stop() {
+  if (daemon_) MHD_stop_daemon(daemon_);
+  daemon_ = nullptr;
+}
+
+}  // namespace server

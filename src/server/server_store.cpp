@@ -1,0 +1,16 @@
+#include "server/server_store.h"
+
+#include <stdexcept>
+#include <string>
+
+std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
+  std::string file(url);
+  if (url.rfind("sqlite:", 0) == 0) {
+    file = std::string(url.substr(7));
+  } else if (url.find("://") != std::string_view::npos) {
+    throw std::invalid_argument("this build of the server cannot open \"" + std::string(url.substr(0, url.find(':'))) +
+                                "\" stores; use sqlite:FILE");
+  }
+  if (file.empty()) throw std::invalid_argument("the store address names no file (sqlite:FILE)");
+  return std::make_unique<JsonStore>(file);
+}

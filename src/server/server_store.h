@@ -1,0 +1,10 @@
+#pragma once
+// Opening the server's store from its address.
+#include "store/json_store.h"
+
+#include <memory>
+#include <string_view>
+
+// "sqlite:FILE" or a plain path: the store in that SQLite file. Other schemes (postgresql://...)
+// are refused with a message naming them. Throws StoreError or std::invalid_argument.
+std::unique_ptr<JsonStore> OpenServerStore(std::string_view url);
