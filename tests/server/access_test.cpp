@@ -1,0 +1,119 @@
+// Who may read and write what: every refusal is a 4xx JSON error and leaves the store as it was.
+#include "server_fixture.h"
+
+namespace {
+
+class Access : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    Boot();
+    Operator().Put("/db/UsersNew/victim.json",
+                   R"({"Name":"Vic","Email":"vic@example.com","BackUpEmail":"v2@example.com","Score":7,"Country":"Chile","AvatarIndex":2})");
+    Operator().Put("/db/WinnersNew/w1.json", R"({"Name":"Old","Score":40,"AvatarIndex":1,"Email":"old@example.com"})");
+    Operator().Put("/db/LastResetDate.json", R"("2026-12-14")");
+    ASSERT_EQ(Device("victim").Put("/files/UsersNew/victim", "PNGBYTES").status, 200);
+  }
+};
+
+struct Write {
+  const char* name;
+  const char* method;
+  const char* path;
+  const char* body;
+  int status;
+  const char* kind;
+};
+
+class AccessRefusal : public Access, public ::testing::WithParamInterface<Write> {};
+
+TEST_P(AccessRefusal, RefusesAndChangesNothing) {
+  const Write& w = GetParam();
+  Caller intruder = Device("intruder");
+  const json before = Tree();
+  const std::string pictureBefore = Operator().Get("/files/UsersNew/victim").raw;
+  const std::string m = w.method;
+  Answer a = m == "PUT" ? intruder.Put(w.path, w.body) : m == "POST" ? intruder.Post(w.path, w.body) : intruder.Delete(w.path);
+  EXPECT_EQ(a.status, w.status) << a.raw;
+  EXPECT_EQ(a.kind(), w.kind) << a.raw;
+  EXPECT_TRUE(a.body["error"].is_string() && !a.body["error"].get<std::string>().empty());
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(Operator().Get("/files/UsersNew/victim").raw, pictureBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, AccessRefusal,
+    ::testing::Values(
+        Write{"AnotherDevicesScore", "PUT", "/db/UsersNew/victim/Score.json", "999", 403, "forbidden"},
+        Write{"AnotherDevicesRecord", "PUT", "/db/UsersNew/victim.json", R"({"Name":"pwned"})", 403, "forbidden"},
+        Write{"AnotherDevicesRecordRemoved", "DELETE", "/db/UsersNew/victim.json", "", 403, "forbidden"},
+        Write{"PushIntoAnotherRecord", "POST", "/db/UsersNew/victim.json", "1", 403, "forbidden"},
+        Write{"AnotherDevicesPhoto", "PUT", "/files/UsersNew/victim", "EVIL", 403, "forbidden"},
+        Write{"AnotherDevicesPhotoRemoved", "DELETE", "/files/UsersNew/victim", "", 403, "forbidden"},
+        Write{"FileOutsideOwnPhoto", "PUT", "/files/Other/intruder", "X", 403, "forbidden"},
+        Write{"ClearUsersNewWithoutClaim", "DELETE", "/db/UsersNew.json", "", 403, "forbidden"},
+        Write{"ClearUsersNewByNull", "PUT", "/db/UsersNew.json", "null", 403, "forbidden"},
+        Write{"SeedWithoutClaim", "PUT", "/db/UsersNew/Top%20Score%201/Score.json", "45", 403, "forbidden"},
+        Write{"WinnersWithoutClaim", "POST", "/db/WinnersNew.json", R"({"Name":"me","Score":1})", 403, "forbidden"},
+        Write{"WinnersClearedWithoutClaim", "DELETE", "/db/WinnersNew/w1.json", "", 403, "forbidden"},
+        Write{"ResetDateWithoutClaim", "PUT", "/db/LastResetDate.json", R"("2026-12-21")", 403, "forbidden"},
+        Write{"StageWithoutClaim", "PUT", "/db/ResetScore/Stage.json", R"("done")", 403, "forbidden"},
+        Write{"ResetFlagSetUp", "PUT", "/db/ResetScore/IsReset.json", "true", 403, "forbidden"},
+        Write{"BlockedWithoutToken", "PUT", "/db/Blocked/intruder.json", "true", 403, "forbidden"},
+        Write{"UnblockWithoutToken", "DELETE", "/db/Blocked/victim.json", "", 403, "forbidden"},
+        Write{"Root", "PUT", "/db/.json", "{}", 403, "forbidden"},
+        Write{"ServerPrivate", "PUT", "/db/~server/devices/intruder.json", R"({"hash":"x"})", 403, "forbidden"},
+        Write{"OtherTopLevel", "PUT", "/db/Anything.json", "1", 403, "forbidden"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Access, OtherPlayersAddressesAreNeverRead) {
+  Caller intruder = Device("intruder");
+  intruder.Put("/db/UsersNew/intruder.json", R"({"Name":"Me","Email":"me@example.com","Score":1})");
+  const json others = json::parse(R"({"Name":"Vic","Score":7,"Country":"Chile","AvatarIndex":2})");
+  EXPECT_EQ(intruder.Get("/db/UsersNew/victim.json").body, others);
+  EXPECT_EQ(intruder.Get("/db/UsersNew/victim/Email.json").raw, "null");
+  EXPECT_EQ(intruder.Get("/db/UsersNew/victim/BackUpEmail.json").raw, "null");
+  EXPECT_EQ(intruder.Get("/db/UsersNew.json").body["victim"], others);
+  EXPECT_EQ(intruder.Get("/db/.json").body["UsersNew"]["victim"], others);
+  EXPECT_FALSE(intruder.Get("/db/.json").body.contains("~server"));
+  Answer top = intruder.Get("/db/UsersNew.json?orderBy=%22Score%22&limitToLast=10");
+  ASSERT_EQ(top.body.size(), 2u);
+  EXPECT_EQ(top.body[0], json::array({"intruder", {{"Name", "Me"}, {"Email", "me@example.com"}, {"Score", 1}}}));
+  EXPECT_EQ(top.body[1], json::array({"victim", others}));
+  EXPECT_EQ(top.raw.find("vic@example.com"), std::string::npos);
+  // The operator sees everything.
+  EXPECT_EQ(Operator().Get("/db/UsersNew/victim/Email.json").body, "vic@example.com");
+  // The server's own data is out of reach, for the operator too.
+  EXPECT_EQ(Operator().Get("/db/~server.json").kind(), "forbidden");
+  EXPECT_EQ(intruder.Get("/db/~server/devices.json").kind(), "forbidden");
+}
+
+TEST_F(Access, TheOperatorWritesAnythingButTheServersOwnData) {
+  Caller op = Operator();
+  EXPECT_EQ(op.Put("/db/Blocked/victim.json", "true").status, 200);
+  EXPECT_EQ(op.Put("/db/UsersNew/victim/Score.json", "0").status, 200);
+  EXPECT_EQ(op.Put("/files/UsersNew/victim", "NEW").status, 200);
+  // Replacing the whole tree keeps the devices' secrets: the victim still signs in.
+  ASSERT_EQ(op.Put("/db/.json", R"({"ResetScore":{"IsReset":false},"Blocked":{"x":true}})").status, 200);
+  EXPECT_EQ(Tree(), json::parse(R"({"ResetScore":{"IsReset":false},"Blocked":{"x":true}})"));
+  EXPECT_EQ(Device("victim").Get("/db/Blocked.json").body, json::parse(R"({"x":true})"));
+  EXPECT_EQ(op.Put("/db/.json", R"({"~server":{"devices":{"x":{"hash":"00"}}}})").kind(), "forbidden");
+}
+
+TEST_F(Access, ADeviceWritesItsOwnRecordAndPhotoAndTakesItsMessages) {
+  Caller me = Device("me");
+  EXPECT_EQ(me.Put("/db/UsersNew/me/Score.json", "12").status, 200);
+  EXPECT_EQ(me.Put("/db/UsersNew/me.json", R"({"Name":"Me","Score":13})").status, 200);
+  EXPECT_EQ(me.Put("/files/UsersNew/me", "PNG").status, 200);
+  Operator().Put("/db/Messages/token1/hello.json", R"("Hello")");
+  EXPECT_EQ(me.Get("/db/Messages/token1.json").body, json::parse(R"({"hello":"Hello"})"));
+  EXPECT_EQ(me.Delete("/db/Messages/token1/hello.json").status, 200);
+  EXPECT_EQ(me.Put("/db/Messages/token1/x.json", R"("spam")").kind(), "forbidden");
+  // A missing reset date may be created by any device, once.
+  Operator().Delete("/db/LastResetDate.json");
+  EXPECT_EQ(me.Put("/db/LastResetDate.json", R"("2026-12-23")").status, 200);
+  EXPECT_EQ(Device("other").Put("/db/LastResetDate.json", R"("2026-12-24")").kind(), "forbidden");
+  EXPECT_EQ(Tree()["LastResetDate"], "2026-12-23");
+}
+
+}  // namespace
