@@ -313,6 +313,24 @@ std::vector<std::string> Prefix(const std::vector<std::string>& keys, size_t n) 
   return std::vector<std::string>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+// The URL as it may be shown: without a password, in the user part or among the parameters.
+std::string Shown(const std::string& url) {
+  std::string out = url;
+  size_t start = out.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  size_t at = out.find('@', start);
+  size_t end = out.find_first_of("/?", start);
+  if (at != std::string::npos && (end == std::string::npos || at < end)) {
+    size_t colon = out.find(':', start);
+    if (colon != std::string::npos && colon < at) out.replace(colon, at - colon, ":***");
+  }
+  for (size_t p = out.find("password="); p != std::string::npos; p = out.find("password=", p + 1)) {
+    size_t stop = out.find('&', p);
+    out.replace(p + 9, (stop == std::string::npos ? out.size() : stop) - p - 9, "***");
+  }
+  return out;
+}
+
 // One connection with its prepared statements.
 class Conn {
  public:
@@ -324,7 +342,7 @@ class Conn {
       std::string why = pg_ ? PQerrorMessage(pg_) : "out of memory";
       PQfinish(pg_);
       pg_ = nullptr;
-      throw StoreError(StoreError::Kind::Storage, "cannot open the PostgreSQL store: " + Trim(why));
+      throw StoreError(StoreError::Kind::Storage, "cannot open the PostgreSQL store " + Shown(url) + ": " + Trim(why));
     }
     // Commits wait for the log on disk whatever the server's default.
     Exec("SET synchronous_commit = on");

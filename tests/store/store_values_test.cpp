@@ -84,11 +84,14 @@ TEST(StoreOpen, UrlPicksTheDatabase) {
   EXPECT_THROW(JsonStore::Open("sqlite:"), StoreError);
   // Nothing listens there: a clear storage error, no hang.
   try {
-    JsonStore::Open("postgresql://nobody@127.0.0.1:1/none?connect_timeout=2");
+    JsonStore::Open("postgresql://nobody:hunter2@127.0.0.1:1/none?connect_timeout=2&password=hunter3");
     ADD_FAILURE() << "opened";
   } catch (const StoreError& e) {
     EXPECT_EQ(e.kind(), StoreError::Kind::Storage);
-    EXPECT_NE(std::string(e.what()).find("PostgreSQL"), std::string::npos) << e.what();
+    const std::string what = e.what();
+    EXPECT_NE(what.find("postgresql://nobody:***@127.0.0.1:1/none"), std::string::npos) << what;
+    // The password is never shown.
+    EXPECT_EQ(what.find("hunter"), std::string::npos) << what;
   }
   a.reset();
   RemoveTreeWhenFree(dir);
