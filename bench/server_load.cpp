@@ -359,6 +359,7 @@ void HttpTop(benchmark::State& state, Server& s) {
   const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
   httplib::Client cli("127.0.0.1", s.port);
   cli.set_keep_alive(true);
+  cli.set_tcp_nodelay(true);  // a body sent apart from its headers is not held back
   httplib::Headers h{{"X-Twinpix-Device", id}, {"Authorization", "Device " + secret}};
   for (auto _ : state) {
     auto r = cli.Get(kTopPath, h);
@@ -381,6 +382,14 @@ void BM_RedisTop10(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 void BM_HttpTop10Sqlite(benchmark::State& state) { HttpTop(state, W->sqlite); }
+// The same query through the store alone, without HTTP.
+void BM_StoreTop10Postgres(benchmark::State& state) {
+  static std::unique_ptr<JsonStore> store;
+  if (state.thread_index() == 0) store = JsonStore::Open(W->pgUrl, JsonStore::Options{true, 10000, kClients});
+  const StoreQuery top{StoreQuery::Order::Child, "Score", StoreQuery::Limit::Last, 10};
+  for (auto _ : state) benchmark::DoNotOptimize(store->Query("/UsersNew", top));
+  state.SetItemsProcessed(state.iterations());
+}
 void BM_HttpTop10Postgres(benchmark::State& state) { HttpTop(state, W->postgres); }
 
 void BM_PostgresUpdate(benchmark::State& state) {
@@ -418,6 +427,7 @@ void HttpScoreWrite(benchmark::State& state, Server& s) {
   const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
   httplib::Client cli("127.0.0.1", s.port);
   cli.set_keep_alive(true);
+  cli.set_tcp_nodelay(true);  // a body sent apart from its headers is not held back
   httplib::Headers h{{"X-Twinpix-Device", id}, {"Authorization", "Device " + secret}};
   const std::string path = "/db/UsersNew/" + id + "/Score.json";
   int score = 0;
@@ -455,6 +465,7 @@ class RateReporter : public benchmark::ConsoleReporter {
     };
     ratio("BM_HttpTop10Sqlite", "BM_RedisTop10");
     ratio("BM_HttpTop10Postgres", "BM_RedisTop10");
+    ratio("BM_StoreTop10Postgres", "BM_RedisTop10");
     ratio("BM_StoreScoreWritePostgres", "BM_PostgresUpdate");
     ratio("BM_HttpScoreWritePostgres", "BM_PostgresUpdate");
   }
@@ -482,6 +493,7 @@ int main(int argc, char** argv) {
   add("BM_RedisTop10", BM_RedisTop10);
   add("BM_HttpTop10Sqlite", BM_HttpTop10Sqlite);
   add("BM_HttpTop10Postgres", BM_HttpTop10Postgres);
+  add("BM_StoreTop10Postgres", BM_StoreTop10Postgres);
   add("BM_PostgresUpdate", BM_PostgresUpdate);
   add("BM_StoreScoreWritePostgres", BM_StoreScoreWritePostgres);
   add("BM_HttpScoreWritePostgres", BM_HttpScoreWritePostgres);

@@ -93,9 +93,27 @@ const Statement kStatements[] = {
      "SELECT c.i, n.parent, n.k, n.rank, n.num::text, n.str, n.flt "
      "FROM unnest($2::bytea[]) WITH ORDINALITY AS c(key, i) CROSS JOIN LATERAL ("
      " SELECT * FROM node WHERE parent = $1::bytea AND k = c.key"
-     " UNION ALL SELECT * FROM node WHERE parent = $1::bytea || '\\x2f'::bytea || c.key"
-     " UNION ALL SELECT * FROM node WHERE parent >= $1::bytea || '\\x2f'::bytea || c.key || '\\x2f'::bytea"
-     "   AND parent < $1::bytea || '\\x2f'::bytea || c.key || '\\x30'::bytea) AS n"},
+     // One range for the rows below: [P, P0) holds P and P/..., and only rarely a sibling's
+     // rows (a key that continues the child's key with a byte below '/'), which the filter drops.
+     " UNION ALL SELECT * FROM node WHERE parent >= $1::bytea || '\\x2f'::bytea || c.key"
+     "   AND parent < $1::bytea || '\\x2f'::bytea || c.key || '\\x30'::bytea"
+     "   AND (parent = $1::bytea || '\\x2f'::bytea || c.key"
+     "        OR parent >= $1::bytea || '\\x2f'::bytea || c.key || '\\x2f'::bytea)) AS n"},
+    // The last $3 children of $1 by their child $2, with everything below them, in one statement
+    // (one snapshot, one round trip): the top of a board. $4 is where a child's key starts in the
+    // ordering row's parent.
+    {"top_last",
+     "WITH top AS (SELECT substr(parent, $4::int) AS key, row_number() OVER (ORDER BY rank DESC, num DESC, "
+     " substr(str, 1, 200) DESC, str DESC, parent DESC) AS i FROM node WHERE grand = $1::bytea AND k = $2::bytea "
+     " ORDER BY rank DESC, num DESC, substr(str, 1, 200) DESC, str DESC, parent DESC LIMIT $3::int8) "
+     "SELECT c.i, n.parent, n.k, n.rank, n.num::text, n.str, n.flt, c.key FROM top AS c CROSS JOIN LATERAL ("
+     " SELECT * FROM node WHERE parent = $1::bytea AND k = c.key"
+     // One range for the rows below: [P, P0) holds P and P/..., and only rarely a sibling's
+     // rows (a key that continues the child's key with a byte below '/'), which the filter drops.
+     " UNION ALL SELECT * FROM node WHERE parent >= $1::bytea || '\\x2f'::bytea || c.key"
+     "   AND parent < $1::bytea || '\\x2f'::bytea || c.key || '\\x30'::bytea"
+     "   AND (parent = $1::bytea || '\\x2f'::bytea || c.key"
+     "        OR parent >= $1::bytea || '\\x2f'::bytea || c.key || '\\x2f'::bytea)) AS n"},
     {"lock", "SELECT twinpix_lock($1::int8[], $2::int8[])"},
     {"set_leaf",
      "SELECT twinpix_set_leaf($1::int8[], $2::int8[], $3::bytea, $4::bytea, $5::smallint, $6::numeric, $7::bytea, "
@@ -443,6 +461,9 @@ class PostgresStore final : public JsonStore::Impl {
 
   std::vector<StoreChild> Query(const std::vector<std::string>& keys, const StoreQuery& query) override {
     return WithConn([&](Conn& c) {
+      if (query.order == StoreQuery::Order::Child && query.limit == StoreQuery::Limit::Last && query.count > 0) {
+        if (auto out = TopLast(c, keys, query)) return std::move(*out);
+      }
       c.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
       auto out = QueryAt(c, keys, query);
       c.Exec("COMMIT");
@@ -642,6 +663,37 @@ class PostgresStore final : public JsonStore::Impl {
       }
     }
     for (size_t i = 0; i < order.size(); ++i) {
+      out[i].key = KeyFromStored(order[i]);
+      if (!objects[i].empty()) out[i].value = std::move(objects[i]);
+    }
+    return out;
+  }
+
+  // The top of the children by a child in one statement; nothing when fewer children have that
+  // child than asked, as the children without it then come into the answer.
+  std::optional<std::vector<StoreChild>> TopLast(Conn& c, const std::vector<std::string>& keys,
+                                                 const StoreQuery& query) {
+    const std::string s = StoredPath(keys);
+    Params p;
+    p.Bytes(s).Bytes(StoredKey(query.child)).Int(static_cast<int64_t>(query.count)).Int(static_cast<int64_t>(s.size() + 2));
+    Result r = c.Run("top_last", p);
+    size_t found = 0;
+    for (int i = 0; i < r.Rows(); ++i) found = std::max(found, static_cast<size_t>(r.Int(i, 0)));
+    if (found < query.count) return std::nullopt;
+    // Row i of the ordering is the i-th from the top; the answer is ascending.
+    std::vector<std::string> order(found);
+    std::vector<StoreChild> out(found);
+    std::vector<json> objects(found, json::object());
+    for (int i = 0; i < r.Rows(); ++i) {
+      size_t at = found - static_cast<size_t>(r.Int(i, 0));
+      if (order[at].empty()) order[at] = std::string(r.Bytes(i, 7));
+      if (r.Bytes(i, 1) == s) {
+        out[at].value = ValueOf(r, i, 3);
+      } else {
+        Place(objects[at], s + "/" + order[at], r.Bytes(i, 1), r.Bytes(i, 2), ValueOf(r, i, 3));
+      }
+    }
+    for (size_t i = 0; i < found; ++i) {
       out[i].key = KeyFromStored(order[i]);
       if (!objects[i].empty()) out[i].value = std::move(objects[i]);
     }

@@ -72,6 +72,24 @@ TEST_P(StoreValuesTest, ConcurrentWritersOnOneStoreKeepTheTreeWhole) {
   for (const auto& c : top) EXPECT_EQ(c.value, (json{{"Score", kRounds - 1}}));
 }
 
+// Keys that continue another key with a byte that sorts below '/' sit next to its rows in the
+// table; each child still gets only its own rows.
+TEST_P(StoreValuesTest, ChildrenWithKeysThatExtendEachOtherKeepTheirOwnRows) {
+  S().Set("/b", json{{"a", {{"S", 2}, {"x", {{"y", 1}}}}}, {"a-b", {{"S", 1}, {"x", {{"z", 2}}}}},
+                     {"a b", {{"S", 3}}}, {"a!", 7}});
+  auto all = S().Query("/b", StoreQuery{StoreQuery::Order::Child, "S", StoreQuery::Limit::Last, 3});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].key, "a-b");
+  EXPECT_EQ(all[0].value, (json{{"S", 1}, {"x", {{"z", 2}}}}));
+  EXPECT_EQ(all[1].value, (json{{"S", 2}, {"x", {{"y", 1}}}}));
+  EXPECT_EQ(all[2].value, (json{{"S", 3}}));
+  auto keys = S().Query("/b", StoreQuery{});
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[2].key, "a!");  // " " sorts before "!"
+  EXPECT_EQ(keys[2].value, 7);
+  EXPECT_EQ(S().Get("/b/a"), (json{{"S", 2}, {"x", {{"y", 1}}}}));
+}
+
 TWINPIX_ON_ANY_STORE(StoreValuesTest);
 
 TEST(StoreOpen, UrlPicksTheDatabase) {
