@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -419,7 +420,7 @@ void BM_StoreScoreWritePostgres(benchmark::State& state) {
   if (state.thread_index() == 0) store = JsonStore::Open(W->pgUrl, JsonStore::Options{true, 10000, kClients});
   const std::string path = "/UsersNew/store-writer-" + std::to_string(state.thread_index()) + "/Score";
   int score = 0;
-  for (auto _ : state) store->Set(path, ++score);
+  for (auto _ : state) store->Set(path, ++score % 1000);  // below the board's top
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -432,7 +433,7 @@ void HttpScoreWrite(benchmark::State& state, Server& s) {
   const std::string path = "/db/UsersNew/" + id + "/Score.json";
   int score = 0;
   for (auto _ : state) {
-    auto r = cli.Put(path, h, std::to_string(++score), "application/json");
+    auto r = cli.Put(path, h, std::to_string(++score % 1000), "application/json");  // below the top
     if (!r || r->status != 200) {
       state.SkipWithError("score write failed");
       break;
@@ -443,7 +444,9 @@ void HttpScoreWrite(benchmark::State& state, Server& s) {
 void BM_HttpScoreWritePostgres(benchmark::State& state) { HttpScoreWrite(state, W->postgres); }
 void BM_HttpScoreWriteSqlite(benchmark::State& state) { HttpScoreWrite(state, W->sqlite); }
 
-// Rates of each run, then each run's rate against its baseline.
+// Rates of each run, then each run's rate against its baseline in the same round, as the median
+// of the rounds (with the lowest and highest): the machine's load drifts between minutes, and a
+// ratio of neighbours in time holds better than one of whole-run averages.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -451,27 +454,41 @@ class RateReporter : public benchmark::ConsoleReporter {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       auto it = r.counters.find("items_per_second");
       if (it == r.counters.end()) continue;
-      std::string name = r.benchmark_name();
-      rate_[name.substr(0, name.find('/'))] = it->second;
+      std::string name = r.benchmark_name();  // BM_X/rN/...
+      size_t slash = name.find('/');
+      std::string round = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+      rate_[name.substr(0, slash)][round] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     auto ratio = [&](const char* run, const char* base) {
-      if (!rate_.count(run) || !rate_.count(base) || rate_[base] <= 0) return;
-      std::printf("ratio %-26s / %-18s: %5.2f  (%.0f /s against %.0f /s)\n", run, base, rate_[run] / rate_[base],
-                  rate_[run], rate_[base]);
+      std::vector<double> rs;
+      double runSum = 0, baseSum = 0;
+      for (const auto& [round, rate] : rate_[run]) {
+        auto b = rate_[base].find(round);
+        if (b == rate_[base].end() || b->second <= 0) continue;
+        rs.push_back(rate / b->second);
+        runSum += rate;
+        baseSum += b->second;
+      }
+      if (rs.empty()) return;
+      std::sort(rs.begin(), rs.end());
+      std::printf("ratio %-26s / %-18s: %5.2f (rounds %.2f to %.2f; mean %.0f /s against %.0f /s)\n", run, base,
+                  rs[rs.size() / 2], rs.front(), rs.back(), runSum / static_cast<double>(rs.size()),
+                  baseSum / static_cast<double>(rs.size()));
     };
     ratio("BM_HttpTop10Sqlite", "BM_RedisTop10");
     ratio("BM_HttpTop10Postgres", "BM_RedisTop10");
     ratio("BM_StoreTop10Postgres", "BM_RedisTop10");
-    ratio("BM_StoreScoreWritePostgres", "BM_PostgresUpdate");
     ratio("BM_HttpScoreWritePostgres", "BM_PostgresUpdate");
+    ratio("BM_StoreScoreWritePostgres", "BM_PostgresUpdate");
+    ratio("BM_HttpScoreWriteSqlite", "BM_PostgresUpdate");
   }
 
  private:
-  std::map<std::string, double> rate_;
+  std::map<std::string, std::map<std::string, double>> rate_;
 };
 
 }  // namespace
@@ -487,17 +504,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Setup();
-  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Threads(kClients)->UseRealTime()->MinTime(3.0);
-  };
-  add("BM_RedisTop10", BM_RedisTop10);
-  add("BM_HttpTop10Sqlite", BM_HttpTop10Sqlite);
-  add("BM_HttpTop10Postgres", BM_HttpTop10Postgres);
-  add("BM_StoreTop10Postgres", BM_StoreTop10Postgres);
-  add("BM_PostgresUpdate", BM_PostgresUpdate);
-  add("BM_StoreScoreWritePostgres", BM_StoreScoreWritePostgres);
-  add("BM_HttpScoreWritePostgres", BM_HttpScoreWritePostgres);
-  add("BM_HttpScoreWriteSqlite", BM_HttpScoreWriteSqlite);
+  const int rounds = std::getenv("TWINPIX_BENCH_ROUNDS") ? std::atoi(std::getenv("TWINPIX_BENCH_ROUNDS")) : 3;
+  for (int round = 1; round <= rounds; ++round) {
+    auto add = [&](const char* name, void (*fn)(benchmark::State&)) {
+      benchmark::RegisterBenchmark((std::string(name) + "/r" + std::to_string(round)).c_str(), fn)
+          ->Threads(kClients)
+          ->UseRealTime()
+          ->MinTime(2.0);
+    };
+    add("BM_RedisTop10", BM_RedisTop10);
+    add("BM_HttpTop10Sqlite", BM_HttpTop10Sqlite);
+    add("BM_HttpTop10Postgres", BM_HttpTop10Postgres);
+    add("BM_StoreTop10Postgres", BM_StoreTop10Postgres);
+    add("BM_PostgresUpdate", BM_PostgresUpdate);
+    add("BM_HttpScoreWritePostgres", BM_HttpScoreWritePostgres);
+    add("BM_StoreScoreWritePostgres", BM_StoreScoreWritePostgres);
+    add("BM_HttpScoreWriteSqlite", BM_HttpScoreWriteSqlite);
+  }
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (auto* s : {&W->sqlite, &W->postgres}) {
