@@ -107,7 +107,7 @@ bool PlausibleEmail(const std::string& email) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c == 0x7f) return false;
   }
-  return email.size() <= 320;
+  return email.size() <= 254;
 }
 
 std::string NewUid() {
@@ -213,7 +213,8 @@ void StorePool::Return(JsonStore* store) {
 
 struct Api::Impl {
   Api& api;
-  GeoIP* geo = nullptr;
+  GeoIP* geo = nullptr;  // once looked for: null when the data is not installed
+  bool geoLooked = false;
   std::mutex geoMu;
 
   explicit Impl(Api& a) : api(a) {}
@@ -246,6 +247,8 @@ struct Api::Impl {
   Identity RequireIdentity(const Request& req) {
     auto id = Authenticate(req);
     if (!id) {
+      // Guessing secrets costs the guesser its address's rate.
+      Limit("a:" + req.peer);
       Refuse(401, "unauthenticated",
              "this needs a device's secret (X-Twinpix-Device and Authorization: Device ...) or the operator token");
     }
@@ -296,6 +299,10 @@ struct Api::Impl {
     Refusal why;
     auto query = request_target::DbQuery(t.query, hasQuery, why);
     if (!query) RefuseTarget(why);
+    // The order of the players by their addresses would tell the addresses, a probe at a time.
+    if (!id.op && keys.size() == 1 && keys[0] == "UsersNew" && query->order == StoreQuery::Order::Child &&
+        (query->child == "Email" || query->child == "BackUpEmail"))
+      Refuse(403, "forbidden", "players are not ordered by their addresses");
     auto store = api.stores_.Take();
     json body;
     if (hasQuery) {
@@ -304,7 +311,8 @@ struct Api::Impl {
         if (keys.empty() && child.key == kPrivate) continue;
         std::vector<std::string> at = keys;
         at.push_back(child.key);
-        body.push_back(json::array({child.key, View(id, at, std::move(child.value))}));
+        json seen = View(id, at, std::move(child.value));
+        if (!seen.is_null()) body.push_back(json::array({child.key, std::move(seen)}));
       }
     } else {
       body = View(id, keys, store->Get(PathOf(keys)));
@@ -322,6 +330,7 @@ struct Api::Impl {
     ResetDate,        // the claim's holder, or anyone while there is no date yet
     Claim,            // the whole of ResetScore: a claim, judged against the value found
     Arm,              // IsReset false, on a day that is not Monday
+    Stage,            // the holder moves its reset on: archive, clear, seed, done, never back
   };
 
   Rule DeviceRule(const Identity& id, const std::vector<std::string>& keys, const json& value) {
@@ -342,13 +351,20 @@ struct Api::Impl {
       if (keys.size() == 2 && keys[1] == "IsReset" && value == json(false)) return Rule::Arm;
       if (keys.size() == 2 && keys[1] == "Stage" && value.is_string()) {
         static const std::set<std::string> kStages = {"archive", "clear", "seed", "done"};
-        if (kStages.count(value.get<std::string>())) return Rule::Holder;
+        if (kStages.count(value.get<std::string>())) return Rule::Stage;
       }
       Refuse(403, "forbidden", "ResetScore is set up only with the operator token");
     }
     if (top == "Messages" && keys.size() >= 2 && removal) return Rule::Allow;
     if (top == "Blocked") Refuse(403, "forbidden", "Blocked is written only with the operator token");
     Refuse(403, "forbidden", "devices may not write /" + store_keys::Printable(top));
+  }
+
+  static int StageRank(const json& stage) {
+    static const std::vector<std::string> kOrder = {"archive", "clear", "seed", "done"};
+    if (!stage.is_string()) return -1;
+    auto it = std::find(kOrder.begin(), kOrder.end(), stage.get<std::string>());
+    return it == kOrder.end() ? -1 : static_cast<int>(it - kOrder.begin());
   }
 
   // The claim on this Monday's reset as the store holds it.
@@ -384,7 +400,8 @@ struct Api::Impl {
     if (v.value("IsReset", json()) != json(true)) no("IsReset must be true");
     if (v.value("Monday", json()) != json(week)) no("the claim is for the Monday of this week, " + week);
     if (v.value("By", json()) != json(id.device)) no("a device claims for itself");
-    if (!v.contains("At") || !v["At"].is_number_integer() || std::llabs(v["At"].get<int64_t>() - nowMs) > leaseMs)
+    if (!v.contains("At") || !v["At"].is_number_integer() || v["At"].get<int64_t>() < nowMs - leaseMs ||
+        v["At"].get<int64_t>() > nowMs + leaseMs)
       no("At must be the claim's time by the server's clock");
     if (!v.contains("Stage") || !v["Stage"].is_string()) no("Stage must be text");
     const std::string stage = current.value("Stage", std::string());
@@ -415,18 +432,22 @@ struct Api::Impl {
     std::optional<Rule> rule;
     if (!id.op) {
       rule = DeviceRule(id, keys, value);
-      if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished) {
+      if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished || *rule == Rule::Stage) {
         ClaimState c = Claim(*store, id);
         if (!c.holder || (*rule == Rule::HolderUnfinished && c.finished))
           Refuse(403, "forbidden", "only the device running this Monday's reset may write there");
       } else if (*rule == Rule::Arm && Clock::DayOfWeek(Now()) == 1) {
         Refuse(403, "forbidden", "the reset is armed on a day that is not Monday (server time)");
       } else if (*rule == Rule::ResetDate) {
+        // The holder writes the date of its reset: this week's Monday, or the day it finishes.
         ClaimState c = Claim(*store, id);
-        if (c.holder && !c.finished) rule = Rule::Allow;
+        const std::string date = value.get<std::string>();
+        if (c.holder && !c.finished && date.size() == 10 && date >= MondayOf(Now()) && date <= Clock::FormatDate(Now()))
+          rule = Rule::Allow;
       }
     }
-    const bool conditional = !ifMatch.empty() || (rule && (*rule == Rule::Claim || *rule == Rule::ResetDate));
+    const bool conditional =
+        !ifMatch.empty() || (rule && (*rule == Rule::Claim || *rule == Rule::ResetDate || *rule == Rule::Stage));
     if (keys.empty()) return WriteRoot(*store, id, std::move(value), ifMatch);
     if (!conditional) {
       store->Set(path, value);
@@ -436,7 +457,9 @@ struct Api::Impl {
         if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
         if (rule && *rule == Rule::Claim) JudgeClaim(*store, id, current, value);
         if (rule && *rule == Rule::ResetDate && !current.is_null())
-          Refuse(403, "forbidden", "LastResetDate is written by the device running this Monday's reset");
+          Refuse(403, "forbidden", "LastResetDate is written by the device running this Monday's reset, with its date");
+        if (rule && *rule == Rule::Stage && StageRank(current) > StageRank(value))
+          Refuse(403, "forbidden", "a reset's stage only moves on");
         if (store->CompareAndSet(path, current, value)) break;
         if (attempt >= 10) Refuse(503, "unavailable", "the value kept changing; try again");
       }
@@ -563,6 +586,8 @@ struct Api::Impl {
 
   json BodyObject(const Request& req) {
     if (req.bodyTooLarge) Refuse(413, "too_large", "the body is too large");
+    if (request_target::JsonNesting(req.body, 2 * store_keys::kMaxDepth) > 2 * store_keys::kMaxDepth)
+      Refuse(400, "too_deep", "the body nests too deeply");
     json body = json::parse(req.body, nullptr, false);
     if (!body.is_object()) Refuse(400, "bad_request", "the body is not a JSON object");
     return body;
@@ -701,14 +726,15 @@ struct Api::Impl {
     std::string country = api.settings_.String("geoip.default_country");
     {
       std::lock_guard lock(geoMu);
-      if (!geo) {
+      if (!geoLooked) {
+        geoLooked = true;
         const std::string file = api.settings_.String("geoip.database");
-        std::ifstream probe(file);
-        if (probe) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
-        if (!geo) geo = reinterpret_cast<GeoIP*>(-1);  // looked once; not there
+        if (std::ifstream(file)) geo = GeoIP_open(file.c_str(), GEOIP_MEMORY_CACHE);
       }
-      if (geo != reinterpret_cast<GeoIP*>(-1) && req.peer.find(':') == std::string::npos) {
-        if (const char* name = GeoIP_country_name_by_addr(geo, req.peer.c_str())) country = name;
+      // An IPv4 caller on an IPv6 socket shows as ::ffff:a.b.c.d.
+      std::string peer = req.peer.rfind("::ffff:", 0) == 0 ? req.peer.substr(7) : req.peer;
+      if (geo && !peer.empty() && peer.find(':') == std::string::npos) {
+        if (const char* name = GeoIP_country_name_by_addr(geo, peer.c_str())) country = name;
       }
     }
     return Json(200, json{{"country", country}, {"status", "success"}});
@@ -746,10 +772,17 @@ struct Api::Impl {
     if (starts("/db/")) return Db(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
-    Limit("a:" + req.peer);
-    if (p == "/devices") return Devices(req);
-    if (p == "/accounts/create") return Accounts(req, "create");
-    if (p == "/accounts/signin") return Accounts(req, "signin");
+    // Registering and signing in count against the caller's address; the public reads against
+    // the device a game names, as many games can share one address.
+    if (p == "/devices" || starts("/accounts/")) {
+      Limit("a:" + req.peer);
+      if (p == "/devices") return Devices(req);
+      if (p == "/accounts/create") return Accounts(req, "create");
+      if (p == "/accounts/signin") return Accounts(req, "signin");
+      Refuse(404, "not_found", "no such endpoint");
+    }
+    auto named = req.headers.find("x-twinpix-device");
+    Limit(named != req.headers.end() ? "n:" + named->second : "a:" + req.peer);
     if (p == "/config") return Config(req);
     if (req.method != "GET" && req.method != "HEAD") Refuse(404, "not_found", "no such endpoint");
     if (p == "/api/timezone/utc" || p == "/api/ip") return WorldTime();

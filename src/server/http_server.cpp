@@ -23,7 +23,11 @@ struct Exchange {
   bool started = false;
   bool counted = false;
   bool replied = false;
+  size_t received = 0;
 };
+
+// Past this many bytes a refused body is no longer read to its end.
+constexpr size_t kMaxDropped = 16 * 1024 * 1024;
 
 enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
   auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
@@ -89,24 +93,25 @@ struct HttpServer::Glue {
       MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(self->options_.idleTimeoutS));
       auto len = x->request.headers.find("content-length");
       if (len != x->request.headers.end() && std::strtoull(len->second.c_str(), nullptr, 10) > x->limit) {
-        // Refused before a byte of it is read; the connection closes after the answer.
         x->request.bodyTooLarge = true;
-        return Reply(self, c, x);
+        // A client that waits for "100 Continue", or one announcing far too much, is answered
+        // before a byte of the body is read (the connection then closes). Others are read to the
+        // end, dropping the body, so that they see the answer.
+        const bool expects = x->request.headers.count("expect") > 0;
+        if (expects || std::strtoull(len->second.c_str(), nullptr, 10) > kMaxDropped) return Reply(self, c, x);
       }
       return MHD_YES;
     }
     if (*uploadSize > 0) {
-      if (x->replied) {
-        *uploadSize = 0;
-        return MHD_YES;
-      }
-      x->request.body.append(upload, *uploadSize);
-      *uploadSize = 0;
-      if (x->request.body.size() > x->limit) {
+      x->received += *uploadSize;
+      if (!x->request.bodyTooLarge && x->request.body.size() + *uploadSize <= x->limit) {
+        x->request.body.append(upload, *uploadSize);
+      } else {
         x->request.bodyTooLarge = true;
         x->request.body.clear();
-        return Reply(self, c, x);
       }
+      *uploadSize = 0;
+      if (x->received > kMaxDropped && !x->replied) return Reply(self, c, x);
       return MHD_YES;
     }
     if (x->replied) return MHD_YES;

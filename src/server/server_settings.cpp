@@ -29,7 +29,7 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
        "File holding the operator token; made (mode 0600, a random token) when missing"},
       {"server.threads", 'i', "8", "Worker threads answering requests (0: one thread per connection)"},
       {"server.db_connections", 'i', "8", "Store connections shared by the workers"},
-      {"server.max_connections", 'i', "1024", "Connections open at once; more are refused"},
+      {"server.max_connections", 'i', "1024", "Connections open at once; more wait until one closes"},
       {"server.header_timeout_s", 'i', "10", "A new connection that sends nothing for this long is closed"},
       {"server.idle_timeout_s", 'i', "60", "A connection idle for this long after a request is closed"},
       {"server.drain_timeout_s", 'i', "20", "On SIGTERM, how long requests in flight may take to finish"},

@@ -81,6 +81,9 @@ TEST_F(Access, OtherPlayersAddressesAreNeverRead) {
   EXPECT_EQ(top.body[0], json::array({"intruder", {{"Name", "Me"}, {"Email", "me@example.com"}, {"Score", 1}}}));
   EXPECT_EQ(top.body[1], json::array({"victim", others}));
   EXPECT_EQ(top.raw.find("vic@example.com"), std::string::npos);
+  EXPECT_EQ(intruder.Get("/db/UsersNew.json?orderBy=%22Email%22&limitToFirst=1").kind(), "forbidden");
+  EXPECT_EQ(intruder.Get("/db/UsersNew.json?orderBy=%22BackUpEmail%22").kind(), "forbidden");
+  EXPECT_EQ(intruder.Get("/db/UsersNew/victim.json?orderBy=%22%24key%22").raw.find("vic@"), std::string::npos);
   // The operator sees everything.
   EXPECT_EQ(Operator().Get("/db/UsersNew/victim/Email.json").body, "vic@example.com");
   // The server's own data is out of reach, for the operator too.

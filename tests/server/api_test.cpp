@@ -3,6 +3,7 @@
 #include "server_fixture.h"
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -186,6 +187,23 @@ TEST_F(Api, PublicAnswersTimeCountryPicturesAndHealth) {
   EXPECT_NE(metrics.find("twinpix_errors_total{kind=\"not_found\"} 2"), std::string::npos);
 }
 
+TEST_F(Api, AThreadPerConnectionServesTheSame) {
+  Shutdown();
+  settings_.Set("server.threads", "0");
+  Boot();
+  std::vector<std::thread> games;
+  for (int g = 0; g < 6; ++g)
+    games.emplace_back([this, g] {
+      const std::string id = "dev" + std::to_string(g);
+      Caller c(Port(), {{"Authorization", "Bearer " + token_}});
+      for (int i = 0; i < 20; ++i) EXPECT_EQ(c.Put("/db/UsersNew/" + id + "/Score.json", std::to_string(i)).status, 200);
+    });
+  for (auto& t : games) t.join();
+  json players = Tree()["UsersNew"];
+  ASSERT_EQ(players.size(), 6u);
+  for (const auto& [k, v] : players.items()) EXPECT_EQ(v["Score"], 19);
+}
+
 TEST_F(Api, PicturesComeFromTheContentFolderOnly) {
   Shutdown();
   std::filesystem::create_directories(dir_ / "content" / "Anime" / "Original");
@@ -198,6 +216,40 @@ TEST_F(Api, PicturesComeFromTheContentFolderOnly) {
   EXPECT_EQ(c.Get("/content/Anime/Original/4.jpg").status, 404);
   EXPECT_EQ(c.Get("/content/Anime/..%2F..%2Fsecret.jpg").status, 404);
   EXPECT_EQ(c.Get("/content/../../secret.jpg").status, 404);
+}
+
+}  // namespace
+
+namespace {
+
+// The country comes from the caller's address (Debian's GeoIP data), else the configured one.
+TEST(ApiCountry, ComesFromTheCallersAddress) {
+  const auto dir = TestDir("server");
+  ServerSettings settings;
+  settings.Set("geoip.default_country", "Chile");
+  const std::string url = "sqlite:" + (dir / "server.sqlite").string();
+  server::Api api(settings, [url] { return OpenServerStore(url); }, "token");
+  auto country = [&](const std::string& peer) {
+    server::Request r;
+    r.method = "GET";
+    r.target = "/json/";
+    r.peer = peer;
+    return json::parse(api.Handle(r).body);
+  };
+  EXPECT_EQ(country("127.0.0.1"), json::parse(R"({"country":"Chile","status":"success"})"));
+  EXPECT_EQ(country("::1")["country"], "Chile");
+  if (std::filesystem::exists(settings.String("geoip.database"))) {
+    EXPECT_EQ(country("193.0.6.139")["country"], "Netherlands");
+    EXPECT_EQ(country("::ffff:81.2.69.160")["country"], "United Kingdom");
+  }
+  settings.Set("geoip.database", (dir / "missing.dat").string());
+  server::Api without(settings, [url] { return OpenServerStore(url); }, "token");
+  server::Request r;
+  r.method = "GET";
+  r.target = "/json/";
+  r.peer = "193.0.6.139";
+  EXPECT_EQ(json::parse(without.Handle(r).body)["country"], "Chile");
+  RemoveTreeWhenFree(dir);
 }
 
 }  // namespace

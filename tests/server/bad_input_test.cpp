@@ -3,10 +3,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -100,6 +102,68 @@ TEST_F(ServerTest, ASlowClientIsCutOffAtTheHeaderTimeOut) {
   EXPECT_LE(n, 0);
   EXPECT_LT(waited, 5.0);
   EXPECT_EQ(Anyone().Get("/healthz").status, 200);
+}
+
+TEST_F(ServerTest, AnOversizedBodyIsRefusedBeforeItIsSent) {
+  Boot();
+  int fd = Connect(Port());
+  ASSERT_GE(fd, 0);
+  Device("me");
+  const std::string head = "PUT /db/UsersNew/me/Big.json HTTP/1.1\r\nHost: x\r\nX-Twinpix-Device: me\r\n"
+                           "Authorization: Device " + secrets_["me"] + "\r\nContent-Length: 2097152\r\n"
+                           "Expect: 100-continue\r\n\r\n";
+  ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  std::string reply;
+  char buf[4096];
+  for (ssize_t n; reply.find("}") == std::string::npos && (n = read(fd, buf, sizeof buf)) > 0;)
+    reply.append(buf, static_cast<size_t>(n));
+  close(fd);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+  EXPECT_NE(reply.find("\"kind\":\"too_large\""), std::string::npos) << reply;
+}
+
+TEST_F(ServerTest, ConnectionsPastTheCapWaitUntilOneCloses) {
+  settings_.Set("server.max_connections", "2");
+  settings_.Set("server.threads", "1");
+  Boot();
+  const std::string get = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto answered = [&](int fd, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, waitMs) == 1;
+  };
+  int a = Connect(Port()), b = Connect(Port());
+  char buf[512];
+  for (int fd : {a, b}) {
+    ASSERT_EQ(write(fd, get.data(), get.size()), static_cast<ssize_t>(get.size()));
+    ASSERT_TRUE(answered(fd, 5000));
+    ASSERT_GT(read(fd, buf, sizeof buf), 0);
+  }
+  int c = Connect(Port());
+  ASSERT_GE(c, 0);
+  ASSERT_EQ(write(c, get.data(), get.size()), static_cast<ssize_t>(get.size()));
+  EXPECT_FALSE(answered(c, 500));  // both places are taken
+  close(a);
+  EXPECT_TRUE(answered(c, 5000));
+  ssize_t n = read(c, buf, sizeof buf);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, n > 12 ? 12 : 0), "HTTP/1.1 200");
+  close(b);
+  close(c);
+}
+
+TEST_F(ServerTest, FailedSignInsAreRateLimitedByAddress) {
+  settings_.Set("limits.rate_per_s", "1");
+  settings_.Set("limits.rate_burst", "5");
+  Boot();
+  Caller guesser(Port(), {{"X-Twinpix-Device", "someone"}, {"Authorization", "Device guess"}});
+  int unauthenticated = 0, limited = 0;
+  for (int i = 0; i < 12; ++i) {
+    Answer a = guesser.Get("/db/UsersNew.json");
+    unauthenticated += a.kind() == "unauthenticated";
+    limited += a.kind() == "rate_limited";
+  }
+  EXPECT_LE(unauthenticated, 7);
+  EXPECT_EQ(unauthenticated + limited, 12);
 }
 
 TEST_F(ServerTest, AFloodFromOneDeviceIsRateLimited) {

@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,9 @@
 #include <vector>
 
 using nlohmann::json;
+
+// A server that refuses a body may close the connection under a client still sending it.
+inline const bool kIgnoreSigpipe = (std::signal(SIGPIPE, SIG_IGN), true);
 
 inline std::filesystem::path TestDir(const std::string& group) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -103,6 +107,7 @@ class ServerTest : public ::testing::Test {
     server::HttpServer::Options o;
     o.listen = settings_.String("server.listen");
     o.threads = static_cast<int>(settings_.Int("server.threads"));
+    o.maxConnections = static_cast<int>(settings_.Int("server.max_connections"));
     o.headerTimeoutS = static_cast<int>(settings_.Int("server.header_timeout_s"));
     o.idleTimeoutS = static_cast<int>(settings_.Int("server.idle_timeout_s"));
     http_ = std::make_unique<server::HttpServer>(*api_, o);

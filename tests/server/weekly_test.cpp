@@ -172,9 +172,15 @@ TEST_F(Weekly, TheClaimHolderAloneRunsTheResetOnce) {
   Answer steal = b.Put("/db/ResetScore.json",
                        json{{"IsReset", true}, {"Monday", kMonday}, {"By", "dev-b"}, {"At", gb.ServerMs()}, {"Stage", "archive"}}.dump());
   EXPECT_EQ(steal.kind(), "forbidden");
+  // Even the holder writes only what the reset writes.
+  EXPECT_EQ(a.Put("/db/LastResetDate.json", R"("2027-01-04")").kind(), "forbidden");
+  EXPECT_EQ(a.Put("/db/UsersNew/player3/Score.json", "1000").kind(), "forbidden");
+  EXPECT_EQ(a.Put("/db/Blocked/dev-b.json", "true").kind(), "forbidden");
   ASSERT_TRUE(ga.Archive());
+  EXPECT_EQ(a.Put("/db/ResetScore/Stage.json", R"("archive")").kind(), "forbidden");  // never back
   ASSERT_TRUE(ga.Clear());
   ASSERT_TRUE(ga.Seed());
+  EXPECT_EQ(a.Put("/db/ResetScore/Stage.json", R"("clear")").kind(), "forbidden");
   EXPECT_FALSE(gb.Run());  // the same Monday: nothing left to do
   ExpectOneCleanReset(Tree(), 14);
   // Once done, the holder's power is gone too: players are not cleared again.
