@@ -68,9 +68,12 @@ struct Statement {
 
 // Every statement; parameters are always bound, never spliced into the text.
 const Statement kStatements[] = {
+    // A node's row and the rows below it: two index ranges ([P, P0) holds P and P/..., and only
+    // rarely a sibling's rows, which the filter drops).
     {"below",
-     "SELECT parent, k, rank, num::text, str, flt FROM node WHERE (parent = $1::bytea AND k = $2::bytea) "
-     "OR parent = $3::bytea OR (parent >= $4::bytea AND parent < $5::bytea)"},
+     "SELECT parent, k, rank, num::text, str, flt FROM node WHERE parent = $1::bytea AND k = $2::bytea "
+     "UNION ALL SELECT parent, k, rank, num::text, str, flt FROM node WHERE parent >= $3::bytea "
+     "AND parent < $5::bytea AND (parent = $3::bytea OR parent >= $4::bytea)"},
     {"all", "SELECT parent, k, rank, num::text, str, flt FROM node"},
     {"keys_asc", "SELECT k FROM node WHERE parent = $1::bytea ORDER BY k LIMIT $2::int8"},
     {"keys_desc", "SELECT k FROM node WHERE parent = $1::bytea ORDER BY k DESC LIMIT $2::int8"},
