@@ -53,7 +53,8 @@ class GameCheck {
   }
 
   bool Archive() {
-    for (auto& [k, v] : c_.Get("/db/WinnersNew.json").body.items())
+    const Answer old = c_.Get("/db/WinnersNew.json");  // kept alive for the loop over its items
+    for (auto& [k, v] : old.body.items())
       if (c_.Delete("/db/WinnersNew/" + k + ".json").status != 200) return false;
     Answer top = c_.Get("/db/UsersNew.json?orderBy=%22Score%22&limitToLast=10");
     for (const auto& pair : top.body) {
