@@ -64,7 +64,7 @@ struct HttpServer::Glue {
   static void Completed(void* cls, MHD_Connection*, void** con_cls, enum MHD_RequestTerminationCode) {
     auto* self = static_cast<HttpServer*>(cls);
     auto* x = static_cast<Exchange*>(*con_cls);
-    if (x && x->counted) self->inFlight_.fetch_sub(1);
+    if (x && x->counted) self->api_.metrics().SetInFlight(self->inFlight_.fetch_sub(1) - 1);
     delete x;
     *con_cls = nullptr;
   }
@@ -83,7 +83,7 @@ struct HttpServer::Glue {
     if (!x->started) {
       x->started = true;
       x->counted = true;
-      self->inFlight_.fetch_add(1);
+      self->api_.metrics().SetInFlight(self->inFlight_.fetch_add(1) + 1);
       x->request.method = method ? method : "";
       x->request.target = x->target;
       MHD_get_connection_values(c, MHD_HEADER_KIND, CollectHeader, &x->request.headers);

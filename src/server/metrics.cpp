@@ -18,11 +18,6 @@ void Metrics::RecordError(const std::string& kind) {
   ++errors_[kind];
 }
 
-void Metrics::SetConnections(long open) {
-  std::lock_guard lock(mu_);
-  connections_ = open;
-}
-
 std::string Metrics::Render() const {
   std::lock_guard lock(mu_);
   std::string out;
@@ -57,6 +52,9 @@ std::string Metrics::Render() const {
     out += line;
   }
   out += "# HELP twinpix_open_connections Connections open now.\n# TYPE twinpix_open_connections gauge\n";
-  out += "twinpix_open_connections " + std::to_string(connections_) + "\n";
+  out += "twinpix_open_connections " + std::to_string(connections_.load()) + "\n";
+  out += "# HELP twinpix_requests_in_flight Requests being read or answered now.\n"
+         "# TYPE twinpix_requests_in_flight gauge\n";
+  out += "twinpix_requests_in_flight " + std::to_string(inFlight_.load()) + "\n";
   return out;
 }

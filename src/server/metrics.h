@@ -2,6 +2,7 @@
 // Counters of one server instance, shown as Prometheus text at /metrics: requests by route,
 // method and status, a latency histogram by route, and refusals by error kind.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -12,7 +13,8 @@ class Metrics {
  public:
   void Record(const std::string& route, const std::string& method, int status, std::chrono::nanoseconds took);
   void RecordError(const std::string& kind);
-  void SetConnections(long open);
+  void SetConnections(long open) { connections_.store(open); }
+  void SetInFlight(long requests) { inFlight_.store(requests); }
   std::string Render() const;
 
   static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
@@ -28,5 +30,6 @@ class Metrics {
   std::map<std::tuple<std::string, std::string, int>, unsigned long long> requests_;
   std::map<std::string, Histogram> latency_;
   std::map<std::string, unsigned long long> errors_;
-  long connections_ = 0;
+  std::atomic<long> connections_{0};
+  std::atomic<long> inFlight_{0};
 };

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"E":{"F":1}})", 400, "too_deep"},
         Bad{"DeepNestingThousands", "PUT", "/db/UsersNew/me.json", std::string(200000, '[') + std::string(200000, ']'),
             400, "too_deep"},
-        Bad{"TwoMiBBody", "PUT", "/db/UsersNew/me/Big.json", "\"" + std::string(2 << 20, 'x') + "\"", 413, "too_large"},
+        Bad{"TwoMiBBody", "PUT", "/db/UsersNew/me/Big.json", std::string(1, '"') + std::string(2 << 20, 'x') + '"', 413, "too_large"},
         Bad{"FileOverCap", "PUT", "/files/UsersNew/me", std::string(262145, 'p'), 413, "too_large"},
         Bad{"DotDotInFilePath", "PUT", "/files/UsersNew/../UsersNew/me", "X", 400, "invalid_key"},
         Bad{"EscapedDotDotInFilePath", "PUT", "/files/UsersNew/%2E%2E/x", "X", 400, "invalid_key"},
@@ -157,23 +157,28 @@ TEST_F(ServerTest, FailedSignInsAreRateLimitedByAddress) {
   Boot();
   Caller guesser(Port(), {{"X-Twinpix-Device", "someone"}, {"Authorization", "Device guess"}});
   int unauthenticated = 0, limited = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 12; ++i) {
     Answer a = guesser.Get("/db/UsersNew.json");
     unauthenticated += a.kind() == "unauthenticated";
     limited += a.kind() == "rate_limited";
   }
-  EXPECT_LE(unauthenticated, 7);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(unauthenticated, 5);
+  EXPECT_LE(unauthenticated, 5 + 1 * took + 1);
+  EXPECT_GE(limited, 1);
   EXPECT_EQ(unauthenticated + limited, 12);
 }
 
 TEST_F(ServerTest, AFloodFromOneDeviceIsRateLimited) {
-  settings_.Set("limits.rate_per_s", "5");
+  settings_.Set("limits.rate_per_s", "2");
   settings_.Set("limits.rate_burst", "10");
   Boot();
   Caller flood = Device("flood");
   Caller calm = Device("calm");
   int ok = 0, limited = 0, lastOk = -1;
   Answer last;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 40; ++i) {
     Answer a = flood.Put("/db/UsersNew/flood/Score.json", std::to_string(i));
     if (a.status == 200) {
@@ -185,8 +190,10 @@ TEST_F(ServerTest, AFloodFromOneDeviceIsRateLimited) {
       last = a;
     }
   }
-  EXPECT_GE(ok, 10);
-  EXPECT_LT(ok, 20);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ok, 10);                    // the burst
+  EXPECT_LE(ok, 10 + 2 * took + 1);     // and what the rate refilled meanwhile
+  EXPECT_GE(limited, 1);
   EXPECT_EQ(ok + limited, 40);
   EXPECT_EQ(last.kind(), "rate_limited");
   EXPECT_GE(std::stoi(last.retryAfter), 1);

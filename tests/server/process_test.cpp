@@ -72,7 +72,12 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
   const std::string head = "PUT /db/UsersNew/dev/Score.json HTTP/1.1\r\nHost: x\r\nX-Twinpix-Device: dev\r\n"
                            "Authorization: Device " + secret + "\r\nContent-Length: 4\r\n\r\n12";
   ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Until the server has taken it up: the gauge counts it and the /metrics request itself.
+  for (int i = 0; i < 500; ++i) {
+    std::string m = Caller(server.port(), {}).Get("/metrics").raw;
+    if (m.find("twinpix_requests_in_flight 2") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   server.child().Signal(SIGTERM);
   ASSERT_TRUE(server.child().WaitForStderr("stopping", 10));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

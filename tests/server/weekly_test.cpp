@@ -53,8 +53,8 @@ class GameCheck {
   }
 
   bool Archive() {
-    const Answer old = c_.Get("/db/WinnersNew.json");  // kept alive for the loop over its items
-    for (auto& [k, v] : old.body.items())
+    const json winners = c_.Get("/db/WinnersNew.json").body;
+    for (const auto& [k, v] : winners.items())
       if (c_.Delete("/db/WinnersNew/" + k + ".json").status != 200) return false;
     Answer top = c_.Get("/db/UsersNew.json?orderBy=%22Score%22&limitToLast=10");
     for (const auto& pair : top.body) {
@@ -107,8 +107,11 @@ class GameCheck {
 json Players(int n) {
   json players = json::object();
   for (int i = 0; i < n; ++i)
-    players["player" + std::to_string(i)] = {{"Name", "P" + std::to_string(i)}, {"Score", i}, {"AvatarIndex", i % 8},
-                                             {"Email", "p" + std::to_string(i) + "@example.com"}, {"Country", "Chile"}};
+    players[std::string("player") + std::to_string(i)] = {{"Name", std::string("P") + std::to_string(i)},
+                                                          {"Score", i},
+                                                          {"AvatarIndex", i % 8},
+                                                          {"Email", std::string("p") + std::to_string(i) + "@example.com"},
+                                                          {"Country", "Chile"}};
   return players;
 }
 
@@ -159,6 +162,37 @@ TEST_F(Weekly, TwoDevicesRacingTheSameMondayGiveOneClaim) {
     const json rs = Tree()["ResetScore"];
     EXPECT_EQ(rs["By"], sa.empty() ? "dev-b" : "dev-a");
   }
+}
+
+TEST_F(Weekly, TwoInstancesOnOneStoreGiveOneClaim) {
+  // A second server on the same store, as behind a load balancer.
+  const std::string url = settings_.String("server.db");
+  server::Api api2(settings_, [url] { return OpenServerStore(url); }, token_);
+  server::HttpServer::Options o;
+  o.listen = "127.0.0.1:0";
+  o.threads = 4;
+  server::HttpServer http2(api2, o);
+  http2.Start();
+  for (int round = 0; round < 5; ++round) {
+    NewWeek(3);
+    Caller a = Device("dev-a");
+    Device("dev-b");
+    Caller b(http2.port(), {{"X-Twinpix-Device", "dev-b"}, {"Authorization", "Device " + secrets_["dev-b"]}});
+    GameCheck ga(a, "dev-a"), gb(b, "dev-b");
+    std::string sa, sb;
+    std::thread ta([&] { sa = ga.Claim(); });
+    std::thread tb([&] { sb = gb.Claim(); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ((sa == "archive") + (sb == "archive"), 1) << "round " << round;
+  }
+  // What one instance wrote, the other serves, with the same ETag.
+  Caller a = Device("dev-a");
+  Caller b(http2.port(), {{"X-Twinpix-Device", "dev-a"}, {"Authorization", "Device " + secrets_["dev-a"]}});
+  ASSERT_EQ(a.Put("/db/UsersNew/dev-a/Score.json", "5").status, 200);
+  EXPECT_EQ(b.Get("/db/UsersNew/dev-a/Score.json").etag, a.Get("/db/UsersNew/dev-a/Score.json").etag);
+  EXPECT_EQ(b.Put("/db/UsersNew/dev-a/Score.json", "6", a.Get("/db/UsersNew/dev-a/Score.json").etag).status, 200);
+  EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Score.json").body, 6);
 }
 
 TEST_F(Weekly, TheClaimHolderAloneRunsTheResetOnce) {
