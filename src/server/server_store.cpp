@@ -4,12 +4,18 @@
 #include <string>
 
 std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+    // The API leases each store to one request at a time, so one connection per store is enough.
+    JsonStore::Options options;
+    options.connections = 1;
+    return JsonStore::Open(url, options);
+  }
   std::string file(url);
   if (url.rfind("sqlite:", 0) == 0) {
     file = std::string(url.substr(7));
   } else if (url.find("://") != std::string_view::npos) {
     throw std::invalid_argument("this build of the server cannot open \"" + std::string(url.substr(0, url.find(':'))) +
-                                "\" stores; use sqlite:FILE");
+                                "\" stores; use sqlite:FILE or postgresql://...");
   }
   if (file.empty()) throw std::invalid_argument("the store address names no file (sqlite:FILE)");
   return std::make_unique<JsonStore>(file);

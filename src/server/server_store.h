@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
-// "sqlite:FILE" or a plain path: the store in that SQLite file. Other schemes (postgresql://...)
-// are refused with a message naming them. Throws StoreError or std::invalid_argument.
+// "sqlite:FILE" or a plain path: the store in that SQLite file; "postgresql://..." or
+// "postgres://...": the store in that PostgreSQL database. Other schemes are refused with a
+// message naming them. Throws StoreError or std::invalid_argument.
 std::unique_ptr<JsonStore> OpenServerStore(std::string_view url);

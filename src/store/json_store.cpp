@@ -2,6 +2,7 @@
 
 #include "store/keys.h"
 #include "store/push_keys.h"
+#include "store/store_backends.h"
 
 #include <sqlite3.h>
 
@@ -156,9 +157,7 @@ json NormalizeAt(const json& v, size_t depth) {
   return v;
 }
 
-}  // namespace
-
-struct JsonStore::Impl {
+struct SqliteStore final : JsonStore::Impl {
   std::mutex mutex;
   sqlite3* db = nullptr;
   std::vector<sqlite3_stmt*> all;
@@ -184,7 +183,7 @@ struct JsonStore::Impl {
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
 
-  ~Impl() {
+  ~SqliteStore() override {
     for (auto* s : all) sqlite3_finalize(s);
     if (db) sqlite3_close_v2(db);
   }
@@ -213,7 +212,7 @@ struct JsonStore::Impl {
   // writers never deadlock upgrading a read.
   class Txn {
    public:
-    Txn(Impl& impl, bool write) : impl_(impl) { impl_.U(write ? impl_.beginWrite : impl_.beginRead).Run(); }
+    Txn(SqliteStore& impl, bool write) : impl_(impl) { impl_.U(write ? impl_.beginWrite : impl_.beginRead).Run(); }
     ~Txn() {
       if (!done_) impl_.U(impl_.rollback).RunQuietly();
     }
@@ -223,7 +222,7 @@ struct JsonStore::Impl {
     }
 
    private:
-    Impl& impl_;
+    SqliteStore& impl_;
     bool done_ = false;
   };
 
@@ -289,7 +288,7 @@ struct JsonStore::Impl {
     return out;
   }
 
-  json Load(const std::vector<std::string>& keys) {
+  json LoadAt(const std::vector<std::string>& keys) {
     if (keys.empty()) return LoadBelow("");
     return LoadNode(StoredPath(Prefix(keys, keys.size() - 1)), StoredKey(keys.back()));
   }
@@ -318,7 +317,7 @@ struct JsonStore::Impl {
   }
 
   // Writes a normalized value inside a write transaction.
-  void Write(const std::vector<std::string>& keys, const json& value) {
+  void WriteAt(const std::vector<std::string>& keys, const json& value) {
     if (keys.empty()) {
       U(deleteAll).Run();
       if (value.is_null()) return;
@@ -381,12 +380,45 @@ struct JsonStore::Impl {
     while (use.Row()) out.push_back(use.Col(0).substr(s.size() + 1));
     return out;
   }
+  explicit SqliteStore(const std::string& file, const JsonStore::Options& options);
+
+  json Load(const std::vector<std::string>& keys) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Txn txn(*this, false);
+    json value = LoadAt(keys);
+    txn.Commit();
+    return value;
+  }
+
+  std::vector<StoreChild> Query(const std::vector<std::string>& keys, const StoreQuery& query) override;
+
+  void Write(const std::vector<std::string>& keys, const json& value) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Txn txn(*this, true);
+    WriteAt(keys, value);
+    txn.Commit();
+  }
+
+  bool CompareAndSet(const std::vector<std::string>& keys, const json& want, const json& next,
+                     json* found) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Txn txn(*this, true);
+    *found = LoadAt(keys);
+    bool match = *found == want;
+    if (match) WriteAt(keys, next);
+    txn.Commit();
+    return match;
+  }
+
+  void Checkpoint() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail(db, "store: checkpoint");
+  }
 };
 
-JsonStore::JsonStore(const std::string& file) : JsonStore(file, Options{}) {}
-
-JsonStore::JsonStore(const std::string& file, Options options) : impl_(std::make_unique<Impl>()) {
-  Impl& m = *impl_;
+SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& options) {
+  SqliteStore& m = *this;
   auto parent = std::filesystem::path(file).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -433,31 +465,12 @@ JsonStore::JsonStore(const std::string& file, Options options) : impl_(std::make
   m.childrenOf = m.Prepare("SELECT k, rank, val FROM node WHERE parent = ?1");
 }
 
-JsonStore::~JsonStore() = default;
-
-json JsonStore::Normalize(const json& value, size_t depthOfPath) { return NormalizeAt(value, depthOfPath); }
-
-json JsonStore::Get(std::string_view path) {
-  auto keys = SplitPath(path);
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  Impl::Txn txn(*impl_, false);
-  json value = impl_->Load(keys);
-  txn.Commit();
-  return value;
-}
-
-std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery& query) {
-  auto keys = SplitPath(path);
-  if (query.order == StoreQuery::Order::Child) {
-    if (auto problem = KeyProblem(query.child)) {
-      throw StoreError(StoreError::Kind::BadKey, "order by child: " + *problem);
-    }
-  }
+std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys, const StoreQuery& query) {
   const std::string s = StoredPath(keys);
   const int64_t n = query.limit == StoreQuery::Limit::None ? -1 : static_cast<int64_t>(query.count);
-  Impl& m = *impl_;
+  SqliteStore& m = *this;
   std::lock_guard<std::mutex> lock(m.mutex);
-  Impl::Txn txn(m, false);
+  Txn txn(m, false);
 
   std::vector<std::string> order;  // stored keys of the children, in the query's order
   if (n == 0) {
@@ -496,23 +509,53 @@ std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery
   return out;
 }
 
+}  // namespace
+
+std::unique_ptr<JsonStore::Impl> MakeSqliteStore(const std::string& file, const JsonStore::Options& options) {
+  return std::make_unique<SqliteStore>(file, options);
+}
+
+JsonStore::JsonStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+JsonStore::JsonStore(const std::string& file) : JsonStore(file, Options{}) {}
+JsonStore::JsonStore(const std::string& file, Options options) : impl_(MakeSqliteStore(file, options)) {}
+JsonStore::~JsonStore() = default;
+
+std::unique_ptr<JsonStore> JsonStore::Open(std::string_view url) { return Open(url, Options{}); }
+
+std::unique_ptr<JsonStore> JsonStore::Open(std::string_view url, Options options) {
+  auto starts = [&](std::string_view prefix) { return url.substr(0, prefix.size()) == prefix; };
+  if (starts("postgresql://") || starts("postgres://")) {
+    return std::unique_ptr<JsonStore>(new JsonStore(MakePostgresStore(std::string(url), options)));
+  }
+  if (starts("sqlite:")) url.remove_prefix(7);
+  if (url.empty()) throw StoreError(StoreError::Kind::Storage, "store: no database file given");
+  return std::unique_ptr<JsonStore>(new JsonStore(MakeSqliteStore(std::string(url), options)));
+}
+
+json JsonStore::Normalize(const json& value, size_t depthOfPath) { return NormalizeAt(value, depthOfPath); }
+
+json JsonStore::Get(std::string_view path) { return impl_->Load(SplitPath(path)); }
+
+std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery& query) {
+  auto keys = SplitPath(path);
+  if (query.order == StoreQuery::Order::Child) {
+    if (auto problem = KeyProblem(query.child)) {
+      throw StoreError(StoreError::Kind::BadKey, "order by child: " + *problem);
+    }
+  }
+  return impl_->Query(keys, query);
+}
+
 void JsonStore::Set(std::string_view path, const json& value) {
   auto keys = SplitPath(path);
   json normalized = NormalizeAt(value, keys.size());
   if (keys.empty() && !normalized.is_null() && !normalized.is_object()) {
     throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
   }
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  Impl::Txn txn(*impl_, true);
   impl_->Write(keys, normalized);
-  txn.Commit();
 }
 
-void JsonStore::Checkpoint() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail(impl_->db, "store: checkpoint");
-}
+void JsonStore::Checkpoint() { impl_->Checkpoint(); }
 
 void JsonStore::Remove(std::string_view path) { Set(path, json()); }
 
@@ -531,12 +574,8 @@ bool JsonStore::CompareAndSet(std::string_view path, const json& expected, const
   if (keys.empty() && !next.is_null() && !next.is_object()) {
     throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
   }
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  Impl::Txn txn(*impl_, true);
-  json found = impl_->Load(keys);
-  bool match = found == want;
-  if (match) impl_->Write(keys, next);
-  txn.Commit();
+  json found;
+  bool match = impl_->CompareAndSet(keys, want, next, &found);
   if (current) *current = match ? next : std::move(found);
   return match;
 }

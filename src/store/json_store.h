@@ -1,11 +1,13 @@
 #pragma once
-// A JSON tree kept in SQLite (WAL): values by path, pushed children, ordered queries and
-// compare-and-set. One row per node, leaves and objects alike (docs/backend.md shows the table);
+// A JSON tree kept in SQLite (WAL) or PostgreSQL: values by path, pushed children, ordered
+// queries and compare-and-set. One row per node, leaves and objects alike (docs/backend.md shows
+// the table);
 // a node without children does not exist, so writing null or {} removes it and every parent left
 // empty. Arrays are stored as objects keyed "0", "1", ... and read back as such objects.
 //
-// Thread-safe: each call runs alone on this store's connection. Several stores (threads,
-// processes) may open one file; every write is one SQLite transaction.
+// Thread-safe. On SQLite each call runs alone on this store's connection; on PostgreSQL calls run
+// side by side on a small pool of connections. Several stores (threads, processes, servers) may
+// open one database; every write is one database transaction.
 #include "store/store_error.h"
 
 #include <nlohmann/json.hpp>
@@ -40,7 +42,16 @@ class JsonStore {
     // FULL: a committed write survives a power cut; NORMAL: it survives a killed process.
     bool fullSync = true;
     int busyTimeoutMs = 10000;
+    // PostgreSQL: connections opened at most, so that many calls run at once and durable
+    // commits of concurrent writers share one flush of the log.
+    int connections = 8;
   };
+
+  // "sqlite:FILE" or a plain path: the SQLite store in that file. "postgresql://..." or
+  // "postgres://...": the store in that PostgreSQL database (libpq's URL form); the table is made
+  // at first open. Throws StoreError (Storage).
+  static std::unique_ptr<JsonStore> Open(std::string_view url);
+  static std::unique_ptr<JsonStore> Open(std::string_view url, Options options);
 
   // Opens or creates the file. Throws StoreError (Storage).
   explicit JsonStore(const std::string& file);
@@ -78,15 +89,26 @@ class JsonStore {
   using TransactionUpdate = std::function<std::optional<nlohmann::json>(const nlohmann::json& current)>;
   TransactionResult Transaction(std::string_view path, const TransactionUpdate& update, int maxAttempts = 25);
 
-  // Moves the write-ahead log into the main file (reads then need only the file).
+  // SQLite: moves the write-ahead log into the main file (reads then need only the file).
+  // PostgreSQL: nothing; the server checkpoints on its own.
   void Checkpoint();
 
   // The value as the store would keep it: arrays as objects, nulls and empty objects dropped,
   // keys and depth checked. Throws as Set does.
   static nlohmann::json Normalize(const nlohmann::json& value, size_t depthOfPath = 0);
 
-  struct Impl;
+  // The database behind the store; calls get checked keys and normalized values.
+  struct Impl {
+    virtual ~Impl() = default;
+    virtual nlohmann::json Load(const std::vector<std::string>& keys) = 0;
+    virtual std::vector<StoreChild> Query(const std::vector<std::string>& keys, const StoreQuery& query) = 0;
+    virtual void Write(const std::vector<std::string>& keys, const nlohmann::json& value) = 0;
+    virtual bool CompareAndSet(const std::vector<std::string>& keys, const nlohmann::json& expected,
+                               const nlohmann::json& desired, nlohmann::json* found) = 0;
+    virtual void Checkpoint() = 0;
+  };
 
  private:
+  explicit JsonStore(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

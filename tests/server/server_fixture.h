@@ -1,6 +1,7 @@
 #pragma once
 // The server in-process on loopback, on SQLite in a fresh folder, and an HTTP client that speaks
 // for a device or the operator.
+#include "fixtures/postgres_schema.h"
 #include "fixtures/remove_tree.h"
 #include "server/api.h"
 #include "server/http_server.h"
@@ -86,6 +87,9 @@ class ServerTest : public ::testing::Test {
     dir_ = TestDir("server");
     settings_.Set("server.listen", "127.0.0.1:0");
     settings_.Set("server.db", "sqlite:" + (dir_ / "server.sqlite").string());
+    // scripts/test runs these tests once more on PostgreSQL.
+    if (const char* db = std::getenv("TWINPIX_TEST_SERVER_DB"); db && std::string(db) == "postgres" && pg_.Make())
+      settings_.Set("server.db", pg_.Url());
     settings_.Set("server.operator_token_file", (dir_ / "operator_token").string());
     settings_.Set("server.threads", "4");
     settings_.Set("server.db_connections", "4");
@@ -130,6 +134,7 @@ class ServerTest : public ::testing::Test {
   // The whole tree as the operator sees it.
   json Tree() { return Operator().Get("/db/.json").body; }
 
+  TestSchema pg_;
   std::filesystem::path dir_;
   std::string token_;
   std::map<std::string, std::string> secrets_;

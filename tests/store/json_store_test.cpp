@@ -26,7 +26,7 @@ StoreQuery ByKey(StoreQuery::Limit limit = StoreQuery::Limit::None, size_t n = 0
   return StoreQuery{StoreQuery::Order::Key, "", limit, n};
 }
 
-TEST_F(StoreTest, RefusedKeysAndDepthWriteNothing) {
+TEST_P(AnyStoreTest, RefusedKeysAndDepthWriteNothing) {
   S().Set("/keep", "me");
   const json before = S().Get("/");
   std::string deep;
@@ -78,7 +78,7 @@ TEST_F(StoreTest, RefusedKeysAndDepthWriteNothing) {
   EXPECT_EQ(S().Get("/Top Score 1/Name"), "Ünïcode ✓ -_:;,@!%&*()");
 }
 
-TEST_F(StoreTest, SetGetRemoveKeepOnlyNodesWithChildren) {
+TEST_P(AnyStoreTest, SetGetRemoveKeepOnlyNodesWithChildren) {
   S().Set("/UsersNew/dev1", json{{"Name", "Ann"}, {"Score", 3}, {"Ratio", 0.5}, {"Ok", true}, {"Empty", json::object()}});
   EXPECT_EQ(S().Get("/UsersNew/dev1"), (json{{"Name", "Ann"}, {"Score", 3}, {"Ratio", 0.5}, {"Ok", true}}));
   EXPECT_EQ(S().Get("/UsersNew/dev1/Score"), 3);
@@ -107,13 +107,13 @@ TEST_F(StoreTest, SetGetRemoveKeepOnlyNodesWithChildren) {
   EXPECT_TRUE(S().Query("/", ByKey()).size() == 3);  // UsersNew, LastResetDate, list
 
   // Nothing lives only in memory.
-  store_ = std::make_unique<JsonStore>(file_);
+  Reopen();
   EXPECT_EQ(S().Get("/UsersNew/dev1/Score"), "text");
   S().Set("/", json());
   EXPECT_TRUE(S().Get("/").is_null());
 }
 
-TEST_F(StoreTest, OrderByChildRanksThenTiesByKey) {
+TEST_P(AnyStoreTest, OrderByChildRanksThenTiesByKey) {
   json players = {
       {"obj", {{"Score", {{"x", 1}}}}},
       {"str_b", {{"Score", "b"}}},
@@ -162,7 +162,7 @@ TEST_F(StoreTest, OrderByChildRanksThenTiesByKey) {
   EXPECT_EQ(none[0].value, 42);
 }
 
-TEST_F(StoreTest, KeyOrderPutsIntegerKeysFirstNumerically) {
+TEST_P(AnyStoreTest, KeyOrderPutsIntegerKeysFirstNumerically) {
   for (const char* k : {"b", "10", "a", "9", "-1", "007", "-0", "2147483648", "2147483647", "Top Score 1"}) {
     S().Set(std::string("/k/") + k, 1);
   }
@@ -175,7 +175,7 @@ TEST_F(StoreTest, KeyOrderPutsIntegerKeysFirstNumerically) {
   EXPECT_TRUE(S().Query("/nothing", ByKey()).empty());
 }
 
-TEST_F(StoreTest, PushedKeysAreUniqueAndInCreationOrder) {
+TEST_P(AnyStoreTest, PushedKeysAreUniqueAndInCreationOrder) {
   std::vector<std::string> made;
   for (int i = 0; i < 300; ++i) made.push_back(S().Push("/WinnersNew", json{{"Score", i}}));
   EXPECT_EQ(std::set<std::string>(made.begin(), made.end()).size(), made.size());
@@ -184,7 +184,7 @@ TEST_F(StoreTest, PushedKeysAreUniqueAndInCreationOrder) {
   EXPECT_EQ(S().Get("/WinnersNew/" + made[7] + "/Score"), 7);
 }
 
-TEST_F(StoreTest, CompareAndSetWritesOnlyOverTheExpectedValue) {
+TEST_P(AnyStoreTest, CompareAndSetWritesOnlyOverTheExpectedValue) {
   json found;
   EXPECT_TRUE(S().CompareAndSet("/ResetScore/IsReset", nullptr, false, &found));
   EXPECT_FALSE(S().CompareAndSet("/ResetScore/IsReset", true, false, &found));
@@ -195,8 +195,8 @@ TEST_F(StoreTest, CompareAndSetWritesOnlyOverTheExpectedValue) {
 
 // Two clients of one file claim a flag at once; every round has exactly one winner, and a shared
 // counter counts every increment of both.
-TEST_F(StoreTest, RacingTransactionsHaveExactlyOneWinner) {
-  JsonStore other(file_, JsonStore::Options{false});
+TEST_P(AnyStoreTest, RacingTransactionsHaveExactlyOneWinner) {
+  auto other = OpenAnother();
   const int rounds = 40;
   for (int round = 0; round < rounds; ++round) {
     S().Set("/ResetScore/IsReset", false);
@@ -215,12 +215,14 @@ TEST_F(StoreTest, RacingTransactionsHaveExactlyOneWinner) {
       }
     };
     std::thread a(claim, std::ref(S()));
-    std::thread b(claim, std::ref(other));
+    std::thread b(claim, std::ref(*other));
     a.join();
     b.join();
     EXPECT_EQ(winners.load(), 1) << "round " << round;
   }
   EXPECT_EQ(S().Get("/count"), rounds * 10);
 }
+
+TWINPIX_ON_ANY_STORE(AnyStoreTest);
 
 }  // namespace

@@ -1,0 +1,535 @@
+// twinpix-server under load, against the databases' own answers to the same work, in one run:
+//  - the top 10 of 100,000 players with whole records over HTTP (server on SQLite and on
+//    PostgreSQL) against redis-server answering it with a sorted set and a Lua script that
+//    fetches each record's hash;
+//  - durable "Score" writes over HTTP on PostgreSQL against PostgreSQL's own durable single-row
+//    UPDATE of a players table (indexed on score, as a board needs);
+//  - the server's peak memory under that load, against its memory when idle.
+// Every side has the same number of clients, each on its own kept-alive connection. Run pinned:
+//   taskset -c 0,1 build/release/bench/bench_server_load
+// Without TWINPIX_TEST_POSTGRES_URL the program runs itself again under scripts/with-postgres, so
+// the throwaway cluster, redis-server and the servers it starts all live in temporary folders on
+// loopback and go when it ends.
+#include "store/json_store.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPlayers = 100000;
+constexpr int kClients = 8;
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "bench_server_load: %s\n", why.c_str());
+  std::exit(1);
+}
+
+int FreePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    Die("no free port");
+  }
+  int port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+// A child process that dies with this one; its standard output is readable line by line.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) Die("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = ::fdopen(out[0], "r");
+  }
+  ~Child() { Stop(); }
+  std::string Line() {
+    char buf[512];
+    if (!out_ || !std::fgets(buf, sizeof buf, out_)) return "";
+    return buf;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (out_) std::fclose(out_);
+    out_ = nullptr;
+  }
+  pid_t pid() const { return pid_; }
+  // Peak and current resident memory, kB, from /proc.
+  long Status(const char* field) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+// ---------------------------------------------------------------- a small RESP client
+
+class Redis {
+ public:
+  explicit Redis(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("redis: connect");
+  }
+  ~Redis() { ::close(fd_); }
+  static void Append(std::string& out, const std::vector<std::string>& args) {
+    out += "*" + std::to_string(args.size()) + "\r\n";
+    for (const auto& a : args) out += "$" + std::to_string(a.size()) + "\r\n" + a + "\r\n";
+  }
+  void Send(const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n <= 0) throw std::runtime_error("redis: write");
+      done += static_cast<size_t>(n);
+    }
+  }
+  // Reads one reply; returns the number of bulk strings in it (an error throws).
+  size_t Reply() {
+    std::string line = ReadLine();
+    switch (line[0]) {
+      case '+': case ':': return 0;
+      case '-': throw std::runtime_error("redis: " + line);
+      case '$': {
+        long n = std::atol(line.c_str() + 1);
+        if (n >= 0) Skip(static_cast<size_t>(n) + 2);
+        return 1;
+      }
+      case '*': {
+        long n = std::atol(line.c_str() + 1);
+        size_t strings = 0;
+        for (long i = 0; i < n; ++i) strings += Reply();
+        return strings;
+      }
+      default: throw std::runtime_error("redis: bad reply");
+    }
+  }
+  // A bulk string reply's text.
+  std::string Bulk() {
+    std::string line = ReadLine();
+    if (line.empty() || line[0] != '$') throw std::runtime_error("redis: " + line);
+    std::string out;
+    for (long n = std::atol(line.c_str() + 1); n > 0; --n) {
+      Fill();
+      out += buf_[pos_++];
+    }
+    Skip(2);
+    return out;
+  }
+  size_t Command(const std::vector<std::string>& args) {
+    std::string s;
+    Append(s, args);
+    Send(s);
+    return Reply();
+  }
+
+ private:
+  void Fill() {
+    if (pos_ < buf_.size()) return;
+    buf_.resize(65536);
+    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    if (n <= 0) throw std::runtime_error("redis: read");
+    buf_.resize(static_cast<size_t>(n));
+    pos_ = 0;
+  }
+  std::string ReadLine() {
+    std::string line;
+    for (;;) {
+      Fill();
+      char c = buf_[pos_++];
+      if (c == '\n') break;
+      if (c != '\r') line += c;
+    }
+    return line;
+  }
+  void Skip(size_t n) {
+    while (n) {
+      Fill();
+      size_t take = std::min(n, buf_.size() - pos_);
+      pos_ += take;
+      n -= take;
+    }
+  }
+  int fd_ = -1;
+  std::string buf_;
+  size_t pos_ = 0;
+};
+
+constexpr const char* kTopScript =
+    "local ids = redis.call('ZREVRANGE', KEYS[1], 0, 9) "
+    "local out = {} "
+    "for i, id in ipairs(ids) do out[i] = {id, redis.call('HGETALL', 'u:' .. id)} end "
+    "return out";
+
+// ---------------------------------------------------------------- the world of the run
+
+struct Server {
+  std::unique_ptr<Child> proc;
+  int port = 0;
+  std::vector<std::pair<std::string, std::string>> devices;  // id, secret; one per client
+  long idleKb = 0;
+};
+
+struct World {
+  fs::path dir;
+  std::string pgUrl;
+  std::unique_ptr<Child> redis;
+  int redisPort = 0;
+  std::string topSha;
+  Server sqlite, postgres;
+};
+
+World* W = nullptr;
+
+json Players() {
+  std::mt19937 rng(7);
+  json users = json::object();
+  for (int i = 0; i < kPlayers; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "%08x-5e1f-4c2b-9a7d-%012d", i * 2654435761u, i);
+    users[id] = {{"Name", "Player " + std::to_string(i)},
+                 {"Email", "player" + std::to_string(i) + "@example.com"},
+                 {"BackUpEmail", ""},
+                 {"Country", "Finland"},
+                 {"AvatarIndex", i % 12},
+                 {"Score", static_cast<int>(rng() % 2000)}};
+  }
+  return users;
+}
+
+void StartServer(Server& s, const std::string& db) {
+  s.proc = std::make_unique<Child>(std::vector<std::string>{
+      TWINPIX_SERVER, "--listen", "127.0.0.1:0", "--db", db, "--operator-token-file",
+      (W->dir / ("token-" + std::to_string(s.devices.size()) + std::to_string(::rand()))).string(), "--set",
+      "limits.rate_per_s=100000000", "--set", "limits.rate_burst=100000000", "--set", "log.level=warn", "--set",
+      "server.threads=" + std::to_string(kClients), "--set", "server.db_connections=" + std::to_string(kClients)});
+  std::string line = s.proc->Line();
+  auto colon = line.rfind(':');
+  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) Die("the server did not start: " + line);
+  s.port = std::atoi(line.c_str() + colon + 1);
+  httplib::Client cli("127.0.0.1", s.port);
+  for (int i = 0; i < kClients; ++i) {
+    std::string id = "bench-device-" + std::to_string(i);
+    auto r = cli.Post("/devices", json{{"device", id}}.dump(), "application/json");
+    if (!r || r->status != 201) Die("cannot register a device: " + (r ? r->body : std::string("no answer")));
+    s.devices.emplace_back(id, json::parse(r->body)["secret"].get<std::string>());
+  }
+  s.idleKb = s.proc->Status("VmRSS:");
+}
+
+void Setup() {
+  W = new World;
+  W->dir = fs::temp_directory_path() / ("twinpix-bench-server-" + std::to_string(::getpid()));
+  fs::remove_all(W->dir);
+  fs::create_directories(W->dir);
+  W->pgUrl = std::getenv("TWINPIX_TEST_POSTGRES_URL");
+  std::fprintf(stderr, "filling the stores with %d players...\n", kPlayers);
+  const json users = Players();
+  {
+    auto store = JsonStore::Open("sqlite:" + (W->dir / "server.sqlite").string());
+    store->Set("/UsersNew", users);
+    store->Checkpoint();
+  }
+  JsonStore::Open(W->pgUrl)->Set("/UsersNew", users);
+
+  // PostgreSQL's own table for the baseline: the same players, indexed by score.
+  PGconn* c = PQconnectdb(W->pgUrl.c_str());
+  PGresult* r = PQexec(c,
+                       "CREATE TABLE players (id int PRIMARY KEY, score int NOT NULL);"
+                       "CREATE INDEX players_score ON players (score, id);"
+                       "INSERT INTO players SELECT g, g % 2000 FROM generate_series(1, 100000) g;");
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) Die(std::string("baseline table: ") + PQresultErrorMessage(r));
+  PQclear(r);
+  PQclear(PQexec(c, "VACUUM ANALYZE players"));
+  PQclear(PQexec(c, "VACUUM ANALYZE node"));
+  PQfinish(c);
+
+  // redis-server: a sorted set of scores and a hash per record.
+  W->redisPort = FreePort();
+  fs::create_directories(W->dir / "redis");
+  W->redis = std::make_unique<Child>(std::vector<std::string>{
+      "redis-server", "--bind", "127.0.0.1", "--port", std::to_string(W->redisPort), "--dir",
+      (W->dir / "redis").string(), "--save", "", "--appendonly", "no", "--loglevel", "warning"});
+  for (int i = 0;; ++i) {
+    try {
+      Redis probe(W->redisPort);
+      probe.Command({"PING"});
+      break;
+    } catch (const std::exception&) {
+      if (i > 100) Die("redis-server did not start");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  {
+    Redis load(W->redisPort);
+    std::string batch;
+    size_t pending = 0;
+    for (const auto& [id, rec] : users.items()) {
+      Redis::Append(batch, {"ZADD", "board", std::to_string(rec["Score"].get<int>()), id});
+      Redis::Append(batch, {"HSET", "u:" + id, "Name", rec["Name"], "Email", rec["Email"], "BackUpEmail", "",
+                            "Country", rec["Country"], "AvatarIndex", std::to_string(rec["AvatarIndex"].get<int>()),
+                            "Score", std::to_string(rec["Score"].get<int>())});
+      pending += 2;
+      if (pending >= 2000) {
+        load.Send(batch);
+        for (size_t k = 0; k < pending; ++k) load.Reply();
+        batch.clear();
+        pending = 0;
+      }
+    }
+    load.Send(batch);
+    for (size_t k = 0; k < pending; ++k) load.Reply();
+    std::string cmd;
+    Redis::Append(cmd, {"SCRIPT", "LOAD", kTopScript});
+    load.Send(cmd);
+    W->topSha = load.Bulk();
+  }
+
+  StartServer(W->sqlite, "sqlite:" + (W->dir / "server.sqlite").string());
+  StartServer(W->postgres, W->pgUrl);
+}
+
+void Teardown() {
+  if (!W) return;
+  W->sqlite.proc.reset();
+  W->postgres.proc.reset();
+  W->redis.reset();
+  fs::remove_all(W->dir);
+}
+
+// ---------------------------------------------------------------- the runs
+
+constexpr const char* kTopPath = "/db/UsersNew.json?orderBy=%22Score%22&limitToLast=10";
+
+void HttpTop(benchmark::State& state, Server& s) {
+  const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
+  httplib::Client cli("127.0.0.1", s.port);
+  cli.set_keep_alive(true);
+  cli.set_tcp_nodelay(true);  // a body sent apart from its headers is not held back
+  httplib::Headers h{{"X-Twinpix-Device", id}, {"Authorization", "Device " + secret}};
+  for (auto _ : state) {
+    auto r = cli.Get(kTopPath, h);
+    if (!r || r->status != 200 || r->body.size() < 500) {
+      state.SkipWithError("top 10 failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RedisTop10(benchmark::State& state) {
+  Redis r(W->redisPort);
+  for (auto _ : state) {
+    if (r.Command({"EVALSHA", W->topSha, "1", "board"}) != 130) {  // 10 ids and 10 x 12 fields
+      state.SkipWithError("redis top 10 failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_HttpTop10Sqlite(benchmark::State& state) { HttpTop(state, W->sqlite); }
+// The same query through the store alone, without HTTP.
+void BM_StoreTop10Postgres(benchmark::State& state) {
+  static std::unique_ptr<JsonStore> store;
+  if (state.thread_index() == 0) store = JsonStore::Open(W->pgUrl, JsonStore::Options{true, 10000, kClients});
+  const StoreQuery top{StoreQuery::Order::Child, "Score", StoreQuery::Limit::Last, 10};
+  for (auto _ : state) benchmark::DoNotOptimize(store->Query("/UsersNew", top));
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_HttpTop10Postgres(benchmark::State& state) { HttpTop(state, W->postgres); }
+
+void BM_PostgresUpdate(benchmark::State& state) {
+  PGconn* c = PQconnectdb(W->pgUrl.c_str());
+  PQclear(PQexec(c, "SET synchronous_commit = on"));
+  PQclear(PQprepare(c, "up", "UPDATE players SET score = $1::int WHERE id = $2::int", 0, nullptr));
+  const std::string id = std::to_string(1 + state.thread_index() * 977);
+  int score = 0;
+  for (auto _ : state) {
+    std::string v = std::to_string(++score);
+    const char* params[] = {v.c_str(), id.c_str()};
+    PGresult* r = PQexecPrepared(c, "up", 2, params, nullptr, nullptr, 0);
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) {
+      state.SkipWithError(PQerrorMessage(c));
+      break;
+    }
+  }
+  PQfinish(c);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same write through the store alone, without HTTP: where the server's time goes.
+void BM_StoreScoreWritePostgres(benchmark::State& state) {
+  static std::unique_ptr<JsonStore> store;
+  if (state.thread_index() == 0) store = JsonStore::Open(W->pgUrl, JsonStore::Options{true, 10000, kClients});
+  const std::string path = "/UsersNew/store-writer-" + std::to_string(state.thread_index()) + "/Score";
+  int score = 0;
+  for (auto _ : state) store->Set(path, ++score % 1000);  // below the board's top
+  state.SetItemsProcessed(state.iterations());
+}
+
+void HttpScoreWrite(benchmark::State& state, Server& s) {
+  const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
+  httplib::Client cli("127.0.0.1", s.port);
+  cli.set_keep_alive(true);
+  cli.set_tcp_nodelay(true);  // a body sent apart from its headers is not held back
+  httplib::Headers h{{"X-Twinpix-Device", id}, {"Authorization", "Device " + secret}};
+  const std::string path = "/db/UsersNew/" + id + "/Score.json";
+  int score = 0;
+  for (auto _ : state) {
+    auto r = cli.Put(path, h, std::to_string(++score % 1000), "application/json");  // below the top
+    if (!r || r->status != 200) {
+      state.SkipWithError("score write failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_HttpScoreWritePostgres(benchmark::State& state) { HttpScoreWrite(state, W->postgres); }
+void BM_HttpScoreWriteSqlite(benchmark::State& state) { HttpScoreWrite(state, W->sqlite); }
+
+// Rates of each run, then each run's rate against its baseline in the same round, as the median
+// of the rounds (with the lowest and highest): the machine's load drifts between minutes, and a
+// ratio of neighbours in time holds better than one of whole-run averages.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      auto it = r.counters.find("items_per_second");
+      if (it == r.counters.end()) continue;
+      std::string name = r.benchmark_name();  // BM_X/rN/...
+      size_t slash = name.find('/');
+      std::string round = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+      rate_[name.substr(0, slash)][round] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ratio = [&](const char* run, const char* base) {
+      std::vector<double> rs;
+      double runSum = 0, baseSum = 0;
+      for (const auto& [round, rate] : rate_[run]) {
+        auto b = rate_[base].find(round);
+        if (b == rate_[base].end() || b->second <= 0) continue;
+        rs.push_back(rate / b->second);
+        runSum += rate;
+        baseSum += b->second;
+      }
+      if (rs.empty()) return;
+      std::sort(rs.begin(), rs.end());
+      std::printf("ratio %-26s / %-18s: %5.2f (rounds %.2f to %.2f; mean %.0f /s against %.0f /s)\n", run, base,
+                  rs[rs.size() / 2], rs.front(), rs.back(), runSum / static_cast<double>(rs.size()),
+                  baseSum / static_cast<double>(rs.size()));
+    };
+    ratio("BM_HttpTop10Sqlite", "BM_RedisTop10");
+    ratio("BM_HttpTop10Postgres", "BM_RedisTop10");
+    ratio("BM_StoreTop10Postgres", "BM_RedisTop10");
+    ratio("BM_HttpScoreWritePostgres", "BM_PostgresUpdate");
+    ratio("BM_StoreScoreWritePostgres", "BM_PostgresUpdate");
+    ratio("BM_HttpScoreWriteSqlite", "BM_PostgresUpdate");
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> rate_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("TWINPIX_TEST_POSTGRES_URL")) {
+    std::vector<char*> args{const_cast<char*>(TWINPIX_SOURCE_DIR "/scripts/with-postgres")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    Die("cannot run scripts/with-postgres");
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Setup();
+  const int rounds = std::getenv("TWINPIX_BENCH_ROUNDS") ? std::atoi(std::getenv("TWINPIX_BENCH_ROUNDS")) : 3;
+  for (int round = 1; round <= rounds; ++round) {
+    auto add = [&](const char* name, void (*fn)(benchmark::State&)) {
+      benchmark::RegisterBenchmark((std::string(name) + "/r" + std::to_string(round)).c_str(), fn)
+          ->Threads(kClients)
+          ->UseRealTime()
+          ->MinTime(2.0);
+    };
+    add("BM_RedisTop10", BM_RedisTop10);
+    add("BM_HttpTop10Sqlite", BM_HttpTop10Sqlite);
+    add("BM_HttpTop10Postgres", BM_HttpTop10Postgres);
+    add("BM_StoreTop10Postgres", BM_StoreTop10Postgres);
+    add("BM_PostgresUpdate", BM_PostgresUpdate);
+    add("BM_HttpScoreWritePostgres", BM_HttpScoreWritePostgres);
+    add("BM_StoreScoreWritePostgres", BM_StoreScoreWritePostgres);
+    add("BM_HttpScoreWriteSqlite", BM_HttpScoreWriteSqlite);
+  }
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (auto* s : {&W->sqlite, &W->postgres}) {
+    long peak = s->proc->Status("VmHWM:");
+    std::printf("memory %-9s server: peak %.1f MiB, idle %.1f MiB, peak / idle %.2f\n",
+                s == &W->sqlite ? "SQLite" : "PostgreSQL", peak / 1024.0, s->idleKb / 1024.0,
+                s->idleKb > 0 ? static_cast<double>(peak) / static_cast<double>(s->idleKb) : 0.0);
+  }
+  benchmark::Shutdown();
+  Teardown();
+  return 0;
+}
