@@ -9,6 +9,17 @@
 
 using namespace UiKit;
 
+namespace {
+// A card's header; named apart from the screens' own titles, since this canvas is above them all.
+void Heading(Transform* card, const std::string& text, float width) {
+  GameObject* header = Place(GameObject::Create("SignInHeader", card), Anchor::Top, {width, 130}, {0, 40});
+  header->transform().SetPivot({0.5f, 1.f});
+  AddImage(header, "panel_header", Palette::Accent, Palette::Accent);
+  MakeText(&header->transform(), "Heading", text, Anchor::Center, {width - 40, 110}, {},
+           TextStyle{58, Palette::White, true, TextAnchor::MiddleCenter, true});
+}
+}  // namespace
+
 SignController* CreateSignInScreen() {
   GameObject* root = Ui::CreateCanvas("SignInScreen", 0.5f, 900);
   SceneManager::DontDestroyOnLoad(root);
@@ -23,11 +34,7 @@ SignController* CreateSignInScreen() {
   GameObject* email = Place(GameObject::Create("EmailPanel", root), Anchor::Center, {900, 820});
   AddImage(email, "panel", Palette::White, Palette::Paper, true);
   Transform* e = &email->transform();
-  GameObject* header = Place(GameObject::Create("Header", e), Anchor::Top, {720, 130}, {0, 40});
-  header->transform().SetPivot({0.5f, 1.f});
-  AddImage(header, "panel_header", Palette::Accent, Palette::Accent);
-  MakeText(&header->transform(), "Title", "Sign in", Anchor::Center, {680, 110}, {},
-           TextStyle{58, Palette::White, true, TextAnchor::MiddleCenter, true});
+  Heading(e, "Sign in", 720);
   MakeText(e, "Text", "Played before? Enter the e-mail address of your profile to get it back.", Anchor::Top,
            {780, 150}, {0, -170}, TextStyle{42, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   sign->TxtEmail = MakeFormField(e, "TxtEmail", "you@example.com", {780, 120}, {0, -360},
@@ -38,8 +45,9 @@ SignController* CreateSignInScreen() {
   email->SetActive(false);
   sign->EmailPanel = email;
 
-  Panel note = MakePanel(&root->transform(), "NotificationPanel", {860, 700}, "Not signed in");
+  Panel note = MakePanel(&root->transform(), "NotificationPanel", {860, 700});
   Transform* n = &note.card->transform();
+  Heading(n, "Not signed in", 690);
   MakeText(n, "Text",
            "No profile of this device uses that e-mail address. You are playing on this device's own profile.",
            Anchor::Center, {760, 260}, {0, 0}, TextStyle{42, Palette::Ink, false, TextAnchor::MiddleCenter, true});

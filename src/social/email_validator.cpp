@@ -26,8 +26,11 @@ bool EmailValidator::IsValidEmail(const std::string& email) {
 }
 
 void EmailValidator::ValidateCountryAsync(std::function<void(const std::string&)> done) {
+  // Without a configured service the embedded backend answers in-process.
+  const std::string base = world_time::GeoIpBaseUrl();
+  if (base.rfind("local:", 0) == 0) world_time::InstallLocalService();
   // The game's client: each request carries its own state, so nothing passes between calls.
-  HttpClient::Instance().Get(world_time::GeoIpBaseUrl() + "/json/", [done](HttpResponse r) {
+  HttpClient::Instance().Get(base + "/json/", [done](HttpResponse r) {
     std::string country = kFallbackCountry;
     if (!r.ok()) {
       Log::Error("Request failed: " + r.error);
