@@ -35,7 +35,8 @@ void GalleryImage::PickImage() {
 
 void GalleryImage::UsePicture(const std::string& path) {
   Ref<GalleryImage> self(this);
-  GalleryPicker::LoadImageAsync(path, kMaxSide, [self](std::optional<ImageData> picture) {
+  // Every avatar slot is square: the photo's centred square is kept.
+  GalleryPicker::LoadImageAsync(path, kMaxSide, true, [self](std::optional<ImageData> picture) {
     GalleryImage* g = self.get();
     if (!g || !picture) return;
     const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);

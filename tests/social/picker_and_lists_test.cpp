@@ -169,6 +169,10 @@ TEST_F(PickerTest, PicturesLoadScaledSoNoSideExceeds256) {
     EXPECT_EQ(img->height, c.wantH) << c.w << "x" << c.h;
     EXPECT_EQ(img->rgba[0], 200);
   }
+  auto square = GalleryPicker::LoadImageAtPath(WritePng("wide.png", 900, 300), 256, true);
+  ASSERT_TRUE(square);
+  EXPECT_EQ(square->width, 256);
+  EXPECT_EQ(square->height, 256);
   std::ofstream(dir_ + "/not_a_picture.png") << "hello";
   EXPECT_FALSE(GalleryPicker::LoadImageAtPath(dir_ + "/not_a_picture.png"));
   EXPECT_FALSE(GalleryPicker::LoadImageAtPath(dir_ + "/missing.png"));

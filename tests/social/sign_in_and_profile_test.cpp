@@ -265,9 +265,11 @@ TEST_F(SocialTest, PickedPhotoBecomesTheAvatarAndSelectsMinusOne) {
   ASSERT_TRUE(LogIn());
   ProfileScreen* p = OpenProfile();
   ImageData photo;
-  photo.width = 600;
+  photo.width = 900;
   photo.height = 300;
-  photo.rgba.assign(600 * 300 * 4, 90);
+  photo.rgba.assign(900 * 300 * 4, 90);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 300; x < 600; ++x) photo.rgba[(y * 900 + x) * 4] = 250;  // the middle third is red
   const auto png = EncodePng(photo);
   const std::string file = dir_ + "/me.png";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
@@ -287,9 +289,11 @@ TEST_F(SocialTest, PickedPhotoBecomesTheAvatarAndSelectsMinusOne) {
   ASSERT_TRUE(RunUntil([] { return ProfileScreen::SelectedAvatar() == -1; }));
   const SpritePtr avatar = Sound_Manager::instance->avatar;
   ASSERT_TRUE(avatar);
+  // The centred square of the photo, scaled to fit.
   EXPECT_EQ(avatar->texture->width(), 256);
-  EXPECT_EQ(avatar->texture->height(), 128);
+  EXPECT_EQ(avatar->texture->height(), 256);
   EXPECT_EQ(p->myAvatar->sprite->texture->image().rgba, avatar->texture->image().rgba);
+  EXPECT_EQ(avatar->texture->image().rgba[0], 250);
   ASSERT_TRUE(RunUntil([&] { return log.Count("Image uploaded to Firebase Storage") == 1; }));
   auto bytes = Wait(DefaultBackend::Services().StorageRoot().Child("UsersNew/" + manager_->UniqueIdentifier).GetBytes(262144));
   ASSERT_TRUE(bytes.IsSucceeded());

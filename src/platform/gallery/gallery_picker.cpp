@@ -171,7 +171,20 @@ ImageData GalleryPicker::FitWithin(const ImageData& in, int maxSide) {
   return out;
 }
 
-std::optional<ImageData> GalleryPicker::LoadImageAtPath(const std::string& path, int maxSide) {
+ImageData GalleryPicker::CropToSquare(const ImageData& in) {
+  const int side = std::min(in.width, in.height);
+  if (side <= 0 || in.width == in.height) return in;
+  ImageData out;
+  out.width = out.height = side;
+  out.rgba.resize(static_cast<size_t>(side) * side * 4);
+  const int x0 = (in.width - side) / 2, y0 = (in.height - side) / 2;
+  for (int y = 0; y < side; ++y)
+    std::copy_n(&in.rgba[(static_cast<size_t>(y0 + y) * in.width + x0) * 4], static_cast<size_t>(side) * 4,
+                &out.rgba[static_cast<size_t>(y) * side * 4]);
+  return out;
+}
+
+std::optional<ImageData> GalleryPicker::LoadImageAtPath(const std::string& path, int maxSide, bool square) {
   try {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open the file");
@@ -181,17 +194,19 @@ std::optional<ImageData> GalleryPicker::LoadImageAtPath(const std::string& path,
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw std::runtime_error("cannot read the file");
-    return FitWithin(DecodeImage(bytes, kMaxPickedPixels), maxSide);
+    ImageData picture = DecodeImage(bytes, kMaxPickedPixels);
+    if (square) picture = CropToSquare(picture);
+    return FitWithin(picture, maxSide);
   } catch (const std::exception& e) {
     Log::Warning("Picture not loaded: " + path + ": " + e.what());
     return std::nullopt;
   }
 }
 
-void GalleryPicker::LoadImageAsync(const std::string& path, int maxSide,
+void GalleryPicker::LoadImageAsync(const std::string& path, int maxSide, bool square,
                                    std::function<void(std::optional<ImageData>)> done) {
-  std::thread([path, maxSide, done = std::move(done)]() mutable {
-    auto image = std::make_shared<std::optional<ImageData>>(LoadImageAtPath(path, maxSide));
+  std::thread([path, maxSide, square, done = std::move(done)]() mutable {
+    auto image = std::make_shared<std::optional<ImageData>>(LoadImageAtPath(path, maxSide, square));
     MainThreadQueue::Post([image, done = std::move(done)] {
       if (done) done(std::move(*image));
     });

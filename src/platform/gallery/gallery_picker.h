@@ -38,11 +38,15 @@ class GalleryPicker {
   // Forgets pending picks and queued answers (tests, a new run).
   static void Reset();
 
-  // Reads and decodes a picture file (by its bytes, PNG or JPEG), scaled down so neither side
-  // exceeds maxSide; nullopt, with a warning, when it cannot be read or decoded.
-  static std::optional<ImageData> LoadImageAtPath(const std::string& path, int maxSide = 256);
+  // Reads and decodes a picture file (by its bytes, PNG or JPEG), cut to its centred square when
+  // `square` (an avatar), then scaled down so neither side exceeds maxSide; nullopt, with a
+  // warning, when it cannot be read or decoded.
+  static std::optional<ImageData> LoadImageAtPath(const std::string& path, int maxSide = 256, bool square = false);
   // The same off the main thread; `done` runs on the main thread.
-  static void LoadImageAsync(const std::string& path, int maxSide, std::function<void(std::optional<ImageData>)> done);
+  static void LoadImageAsync(const std::string& path, int maxSide, bool square,
+                             std::function<void(std::optional<ImageData>)> done);
+  // The centred square of the picture.
+  static ImageData CropToSquare(const ImageData& in);
   // Scales down, keeping the aspect, so neither side exceeds maxSide (averaging the pixels).
   static ImageData FitWithin(const ImageData& in, int maxSide);
 };
