@@ -47,7 +47,7 @@ ErrorMessageText* ErrorLine(Transform* parent, const std::string& name, const st
 }
 
 void BuildAvatarChooser(ProfileScreen* profile, GalleryImage* gallery, Transform* panelRoot) {
-  Panel chooser = MakePanel(panelRoot, "avatarSelect", {940, 1440}, "Choose an avatar");
+  Panel chooser = MakePanel(panelRoot, "avatarSelect", {940, 1300}, "Choose an avatar");
   Transform* c = &chooser.card->transform();
   Ref<ProfileScreen> self(profile);
   // Category tabs over a grid of each category's avatars.
@@ -88,8 +88,9 @@ void BuildAvatarChooser(ProfileScreen* profile, GalleryImage* gallery, Transform
   GameObject* photo = MakeImage(&ring->transform(), "imageDisplay2", "profile", Anchor::Center, {200, 200}, {},
                                 Palette::White, Palette::Sky);
   gallery->imageDisplay2 = photo->GetComponent<Image>();
-  Button* pick = MakeButton(c, "PickImage", Anchor::Top, {420, 130}, {180, -940},
-                            LabelStyle("Pick photo", "profile", Palette::Good));
+  ButtonStyle pickLook = LabelStyle("Pick photo", "profile", Palette::Good);
+  pickLook.text.fontSize = 40;
+  Button* pick = MakeButton(c, "PickImage", Anchor::Top, {440, 130}, {180, -940}, pickLook);
   BindHandler(pick, gallery, "PickImage");
   MakeText(c, "DropHint", "A picture file dropped onto the window works too.", Anchor::Top, {820, 60}, {0, -1150},
            TextStyle{34, Palette::Ink, false, TextAnchor::MiddleCenter, true});

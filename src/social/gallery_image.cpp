@@ -1,5 +1,8 @@
 #include "social/gallery_image.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/log.h"
 #include "platform/gallery/gallery_picker.h"
 #include "platform/media/sprite.h"
@@ -8,6 +11,22 @@
 #include "social/profile_screen.h"
 #include "state/pref_keys.h"
 #include "state/sound_manager.h"
+
+namespace {
+// Clears the corners outside the inscribed circle, with a one-pixel soft edge, so a photo sits in
+// the round avatar frames as the built-in portraits do.
+void RoundOff(ImageData& img) {
+  const float r = std::min(img.width, img.height) / 2.0f;
+  const float cx = img.width / 2.0f, cy = img.height / 2.0f;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+      const float cover = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+      uint8_t& a = img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + 3];
+      a = static_cast<uint8_t>(a * cover + 0.5f);
+    }
+}
+}  // namespace
 
 GalleryImage::GalleryImage() { RegisterHandler("PickImage", [this] { PickImage(); }); }
 
@@ -39,6 +58,7 @@ void GalleryImage::UsePicture(const std::string& path) {
   GalleryPicker::LoadImageAsync(path, kMaxSide, true, [self](std::optional<ImageData> picture) {
     GalleryImage* g = self.get();
     if (!g || !picture) return;
+    RoundOff(*picture);
     const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
     SpritePtr sprite = Sprite::Create(std::make_shared<Texture>(std::move(*picture)), Rect(0, 0, w, h), {0.5f, 0.5f},
                                       "gallery_photo");
