@@ -413,6 +413,9 @@ void BuildPrompts(Built& b) {
            {780, 150}, {0, -190}, Body(42));
   MakeInput(c, "namefield", "Name (3 letters or more)", {0, -380}, &m->namefield);
   MakeInput(c, "emailfield", "E-mail address", {0, -530}, &m->emailfield);
+  // The same caps as the profile's fields: nothing longer reaches the record.
+  m->namefield->characterLimit = ProfileScreen::kNameLimit;
+  m->emailfield->characterLimit = ProfileScreen::kEmailLimit;
   GameObject* err = Place(GameObject::Create("Errormsg", c), Anchor::Top, {760, 110}, {0, -670});
   Image* errBg = AddImage(err, SpritePtr{}, Color(0.9f, 0.28f, 0.3f, 0.15f), Color(0.9f, 0.28f, 0.3f, 0.15f), true);
   auto* errButton = err->AddComponent<Button>();

@@ -24,6 +24,8 @@ SignController* CreateSignInScreen() {
   GameObject* root = Ui::CreateCanvas("SignInScreen", 0.5f, 900);
   SceneManager::DontDestroyOnLoad(root);
   auto* sign = root->AddComponent<SignController>();
+  // Reachable at once: the first screen's builder hands it its loading line before anything wakes.
+  SignController::instance = sign;
 
   GameObject* overlay = Stretch(GameObject::Create("Overlay", root));
   AddImage(overlay, SpritePtr{}, Palette::Dim, Palette::Dim, true);
