@@ -78,9 +78,10 @@ void ProfileScreen::Start() {
     if (InputEmail) InputEmail->SetTextWithoutNotify(fm->_UserData.Email);
     if (InputCountry) InputCountry->SelectCountry(fm->_UserData.Country);
     setAvatar();
-    if (myAvatar)
-      if (Sound_Manager* s = Sound_Manager::instance.get()) myAvatar->sprite = s->avatar;
   }
+  // Offline too the panel shows the avatar every screen shows.
+  if (myAvatar)
+    if (Sound_Manager* s = Sound_Manager::instance.get(); s && s->avatar) myAvatar->sprite = s->avatar;
   SelectAndAssignCountry();
 }
 
