@@ -47,14 +47,16 @@ namespace {
 
 // ---------------------------------------------------------------- the desktop portal
 
-bool SessionBusKnown() {
-  // Without an address libdbus may try to launch a bus of its own; the portal lives on the session's.
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return true;
+// The session bus's address, read afresh each time; empty when there is none. Asking libdbus for
+// "the session bus" instead could launch a bus of its own, and it keeps the first address it saw.
+std::string SessionBusAddress() {
+  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
   if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) {
     struct stat st {};
-    return ::stat((std::string(r) + "/bus").c_str(), &st) == 0;
+    const std::string bus = std::string(r) + "/bus";
+    if (::stat(bus.c_str(), &st) == 0) return "unix:path=" + bus;
   }
-  return false;
+  return {};
 }
 
 void AppendEntry(DBusMessageIter* dict, const char* key, int type, const char* sig, const void* value) {
@@ -115,11 +117,12 @@ std::string FirstUri(DBusMessageIter* results) {
 }
 
 Outcome Portal(const Request& req, const std::atomic<bool>& stop, std::string& path) {
-  if (!SessionBusKnown()) return Outcome::Unavailable;
+  const std::string address = SessionBusAddress();
+  if (address.empty()) return Outcome::Unavailable;
   dbus_threads_init_default();
   DBusError err;
   dbus_error_init(&err);
-  DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
+  DBusConnection* c = dbus_connection_open_private(address.c_str(), &err);
   if (!c) {
     dbus_error_free(&err);
     return Outcome::Unavailable;
@@ -132,6 +135,10 @@ Outcome Portal(const Request& req, const std::atomic<bool>& stop, std::string& p
       dbus_connection_unref(c);
     }
   } closer{c};
+  if (!dbus_bus_register(c, &err)) {
+    dbus_error_free(&err);
+    return Outcome::Unavailable;
+  }
 
   // The request's object path is known before the call, so its answer cannot slip past the match.
   std::string sender = dbus_bus_get_unique_name(c) ? dbus_bus_get_unique_name(c) + 1 : "";
@@ -190,6 +197,8 @@ Outcome Portal(const Request& req, const std::atomic<bool>& stop, std::string& p
           if (dbus_message_iter_next(&it)) uri = FirstUri(&it);
         }
         dbus_message_unref(m);
+        // 1: the player cancelled; 2: the portal could not show a chooser, so the next one is tried.
+        if (response == 2) return Outcome::Unavailable;
         path = response == 0 ? PathFromFileUri(uri) : "";
         return path.empty() ? Outcome::Cancelled : Outcome::Picked;
       }
