@@ -30,7 +30,11 @@ void RoundOff(ImageData& img) {
 
 GalleryImage::GalleryImage() { RegisterHandler("PickImage", [this] { PickImage(); }); }
 
+void GalleryImage::OnEnable() { GalleryPicker::Watch(); }
+
 void GalleryImage::Update() {
+  // A picture dropped onto the window while the profile is open is the photo too.
+  if (std::string dropped = GalleryPicker::TakeUnclaimedDrop(); !dropped.empty()) UsePicture(dropped);
   if (pathPanel) {
     const bool want = GalleryPicker::awaitingTypedPath();
     if (pathPanel->activeSelf() != want) pathPanel->SetActive(want);

@@ -15,6 +15,7 @@ class GalleryImage : public Behaviour {
   static constexpr int kMaxSide = 256;
 
   GalleryImage();
+  void OnEnable() override;
   void Update() override;
   void OnDisable() override;
   void PickImage();

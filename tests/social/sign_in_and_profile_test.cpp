@@ -298,6 +298,12 @@ TEST_F(SocialTest, PickedPhotoBecomesTheAvatarAndSelectsMinusOne) {
   auto bytes = Wait(DefaultBackend::Services().StorageRoot().Child("UsersNew/" + manager_->UniqueIdentifier).GetBytes(262144));
   ASSERT_TRUE(bytes.IsSucceeded());
   EXPECT_EQ(DecodeImage(bytes.Result()).width, 256);
+  // A picture dropped onto the open profile, no pick asked for, is the photo as well.
+  ProfileScreen::SetSelectedAvatar(2);
+  InputQueue::DropFile(file);
+  ASSERT_TRUE(RunUntil([] { return ProfileScreen::SelectedAvatar() == -1; }));
+  ASSERT_TRUE(RunUntil([&] { return log.Count("Image uploaded to Firebase Storage") == 2; }));
+
   // The record keeps its avatar index until the next save or skip.
   EXPECT_EQ(Own("AvatarIndex"), "-1");
   p->InputName->SetTextWithoutNotify("Photo Person");

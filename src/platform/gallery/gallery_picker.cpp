@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -32,6 +33,7 @@ struct State {
   std::deque<std::string> answers;          // scripted answers for picks still to come
   std::shared_ptr<std::atomic<bool>> stop;  // tells the open chooser to close
   bool hooked = false;
+  std::string unclaimed;  // this frame's drop that answered no pick
 };
 
 State& S() {
@@ -59,10 +61,11 @@ class DropWatcher : public EngineSystem {
  public:
   void OnInput() override {
     const auto& files = Input::droppedFiles();
-    if (!files.empty() && GalleryPicker::pending()) {
-      Log::Info("Picture dropped: " + files.front());
-      GalleryPicker::Answer(files.front());
-    }
+    S().unclaimed.clear();
+    if (files.empty()) return;
+    Log::Info("Picture dropped: " + files.front());
+    if (GalleryPicker::pending()) GalleryPicker::Answer(files.front());
+    else S().unclaimed = files.front();
   }
 };
 
@@ -134,6 +137,10 @@ void GalleryPicker::Cancel() {
   Deliver(S().generation, "");
 }
 
+std::string GalleryPicker::TakeUnclaimedDrop() { return std::exchange(S().unclaimed, std::string()); }
+
+void GalleryPicker::Watch() { EnsureHooked(); }
+
 void GalleryPicker::EnableDesktopChooser(bool on) { S().desktop = on; }
 
 void GalleryPicker::Reset() {
@@ -142,6 +149,7 @@ void GalleryPicker::Reset() {
   s.pending = nullptr;
   s.awaitingTyped = false;
   s.answers.clear();
+  s.unclaimed.clear();
   ++s.generation;
 }
 

@@ -32,6 +32,10 @@ class GalleryPicker {
   static void AnswerNext(const std::string& path);
   // The pending pick ends with none; an open chooser is told to close.
   static void Cancel();
+  // A file dropped this frame while no pick was pending, taken once; empty when none. Watching
+  // starts with Watch() (or the first pick) on the current engine.
+  static std::string TakeUnclaimedDrop();
+  static void Watch();
 
   // Whether picks may open a desktop chooser (the program turns it on in the window).
   static void EnableDesktopChooser(bool on);
