@@ -9,6 +9,7 @@
 #include "platform/ui/ui.h"
 #include "scenes/chinese_texts.h"
 #include "scenes/high_scores_panel.h"
+#include "scenes/leaderboard_panel.h"
 #include "scenes/quit_prompt.h"
 #include "scenes/shell_panels.h"
 #include "scenes/ui_kit.h"
@@ -478,37 +479,18 @@ void BuildProfile(Built& b) {
   m->ProfileMessageScreen = msg.root;
 }
 
-// The weekly top list as loaded so far; the full leaderboard screen comes with the social part.
+// The leaderboard, opened from its button.
 void BuildLeaderboard(Built& b) {
   Mainmenu* m = b.menu;
-  Panel board = MakePanel(b.root, "LeaderboardPanel", {900, 1300}, "Leaderboard");
-  Transform* c = &board.card->transform();
-  Text* list = MakeText(c, "List", "", Anchor::Top, {780, 900}, {0, -200},
-                        TextStyle{44, Palette::Ink, false, TextAnchor::UpperLeft, false});
-  Closes(c, board.root, m);
-  Ref<GameObject> boardRef(board.root);
+  Ref<GameObject> boardRef(MakeLeaderboardPanel(b.root, m));
   Ref<Mainmenu> menu(m);
-  BindClick(m->LeaderboardButton, [menu, boardRef, list] {
+  BindClick(m->LeaderboardButton, [menu, boardRef] {
     Mainmenu* mm = menu.get();
     GameObject* go = boardRef.get();
     if (!mm || !go) return;
     mm->Soundonly();
-    std::string text;
-    FirebaseManager* fm = FirebaseManager::Instance();
-    if (fm && fm->FirebaseleaderBoard) {
-      int place = 0;
-      for (const auto& u : fm->FirebaseleaderBoard->TopUsers) {
-        if (++place > 10) break;
-        text += std::to_string(place) + ".  " + u.Name + "   " + std::to_string(u.Score) + "\n";
-      }
-    }
-    if (text.empty())
-      text = LangChanger::StoredChinese() ? "联网游戏后，这里会显示每周排行榜。"
-                                          : "The weekly leaderboard shows here once you play online.";
-    list->text = text;
     go->SetActive(true);
   }, m);
-  (void)Body;
 }
 
 // The update prompt, shown by its check when a newer version is announced.

@@ -9,6 +9,11 @@
 
 Ref<PlayerDataManager> PlayerDataManager::instance;
 
+std::string PlayerDataManager::MyName() { return PlayerPrefs::GetString(PrefKeys::My_Name, ""); }
+void PlayerDataManager::MyName(const std::string& value) { PlayerPrefs::SetString(PrefKeys::My_Name, value); }
+int PlayerDataManager::LeaderBoardApplied() { return PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0); }
+void PlayerDataManager::LeaderBoardApplied(int value) { PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, value); }
+
 void PlayerDataManager::Awake() {
   instance = this;
   SceneManager::DontDestroyOnLoad(gameObject());
@@ -43,7 +48,8 @@ void PlayerDataManager::GetLeaderboard() {
 
 void PlayerDataManager::CheckWinner() {
   if (Clock::LocalDayOfWeek(Clock::Now()) != 1) {
-    PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 0);
+    // Written only when it changes: every top-list load ends here, and a store write costs a frame.
+    if (PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0) != 0) PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 0);
     return;
   }
   if (PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0) == 1) return;

@@ -15,6 +15,13 @@ class PlayerDataManager : public Behaviour {
   std::vector<int> avatarIndex;
   std::vector<std::string> ids;
   bool Iswinner = false;
+  // "My_Name": the name the profile saved.
+  static std::string MyName();
+  static void MyName(const std::string& value);
+  // "LeaderBoardApplied": 1 while this Monday's reset has been applied.
+  static int LeaderBoardApplied();
+  static void LeaderBoardApplied(int value);
+
   void Awake() override;
   void SendScores(int scores);
   void GetLeaderboard();

@@ -1,0 +1,142 @@
+#include "scenes/leaderboard_panel.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/resources/resources.h"
+#include "scenes/ui_kit.h"
+#include "social/leaderboard_manager.h"
+#include "social/top_player.h"
+#include "state/sound_manager.h"
+
+using namespace UiKit;
+
+namespace {
+
+constexpr int kRows = 10;
+constexpr int kWinners = 3;
+constexpr float kRowHeight = 96;
+constexpr Vector2 kCard{960, 1680};
+
+void Click() {
+  if (Sound_Manager* s = Sound_Manager::instance.get()) s->PlayOnshootSound(s->buttonClick);
+}
+
+std::vector<SpritePtr> BuiltInAvatars() {
+  if (Sound_Manager* s = Sound_Manager::instance.get(); s && !s->avatars.empty()) return s->avatars;
+  std::vector<SpritePtr> out;
+  for (int i = 0; i < 16; ++i)
+    if (SpritePtr sp = OptionalSprite("avatars/avatar_" + std::to_string(i))) out.push_back(sp);
+  return out;
+}
+
+// Place colours: gold, silver and bronze for the podium, the accent for the rest.
+Color PlaceColor(int place) {
+  switch (place) {
+    case 1: return Palette::Warn;
+    case 2: return Color::Hex(0xa7b1c2);
+    case 3: return Color::Hex(0xd08b5b);
+    default: return Palette::Sky;
+  }
+}
+
+// A round picture in a coloured ring.
+Image* Face(Transform* parent, Vector2 anchor, float size, Vector2 offset, Color ring) {
+  GameObject* r = MakeImage(parent, "Ring", "ring", anchor, {size, size}, offset, ring, ring);
+  GameObject* face = MakeImage(&r->transform(), "AvatarImage", "profile", Anchor::Center, {size * 0.86f, size * 0.86f},
+                               {}, Palette::White, Palette::Sky);
+  return face->GetComponent<Image>();
+}
+
+TopPlayer* MakeRow(Transform* rows, int place, const std::vector<SpritePtr>& avatars) {
+  GameObject* row = Place(GameObject::Create("Row" + std::to_string(place), rows), Anchor::Top, {880, kRowHeight - 8},
+                          {0, -(place - 1) * kRowHeight});
+  row->transform().SetPivot({0.5f, 1.f});
+  AddImage(row, SpritePtr{}, place % 2 ? Color(0.17f, 0.18f, 0.26f, 0.06f) : Color(0.17f, 0.18f, 0.26f, 0.02f),
+           Palette::Clear);
+  auto* p = row->AddComponent<TopPlayer>();
+  p->PredefinePosition = place;
+  p->avatars = avatars;
+  Transform* t = &row->transform();
+  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::Left, {70, 70}, {20, 0}, PlaceColor(place), PlaceColor(place));
+  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {60, 56}, {},
+                            Light(36));
+  p->AvatarImage = Face(t, Anchor::Left, 80, {110, 0}, PlaceColor(place));
+  p->TxtUserName = MakeText(t, "TxtUserName", "", Anchor::Left, {360, 70}, {210, 0},
+                            TextStyle{42, Palette::Ink, true, TextAnchor::MiddleLeft, true});
+  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Right, {130, 70}, {-170, 0},
+                         TextStyle{44, Palette::Ink, true, TextAnchor::MiddleRight, true});
+  GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Right, {150, 64}, {-10, 0}, Palette::Good, Palette::Good);
+  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {130, 54}, {}, Light(34));
+  row->SetActive(false);  // shown once it has a player
+  return p;
+}
+
+void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avatars) {
+  // The winner stands in the middle, a little higher, as on a podium.
+  const float y = place == 1 ? 0.f : -30.f;
+  GameObject* cell = Place(GameObject::Create("Winner" + std::to_string(place), strip), Anchor::Top, {270, 340},
+                           {place == 1 ? 0.f : (place == 2 ? -290.f : 290.f), y});
+  cell->transform().SetPivot({0.5f, 1.f});
+  AddImage(cell, "panel", Color(1, 1, 1, 0.9f), Palette::White);
+  auto* p = cell->AddComponent<TopPlayer>();
+  p->PredefinePosition = place;
+  p->previousWinners = true;
+  p->avatars = avatars;
+  Transform* t = &cell->transform();
+  p->AvatarImage = Face(t, Anchor::Top, 130, {0, -20}, PlaceColor(place));
+  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::Top, {60, 60}, {90, -20}, PlaceColor(place), PlaceColor(place));
+  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {50, 46}, {},
+                            Light(32));
+  p->TxtUserName = MakeText(t, "TxtUserName", "Waiting", Anchor::Top, {240, 56}, {0, -160},
+                            TextStyle{38, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  p->TxtScore = MakeText(t, "TxtScore", "0", Anchor::Top, {240, 50}, {0, -215},
+                         TextStyle{36, Palette::Ink, false, TextAnchor::MiddleCenter, true});
+  GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 56}, {0, 18}, Palette::Good, Palette::Good);
+  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {130, 48}, {}, Light(32));
+}
+
+}  // namespace
+
+GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
+  Panel p = MakePanel(parent, "LeaderboardPanel", kCard, "Leaderboard", {0, -40});
+  auto* manager = p.root->AddComponent<Leaderboard_manager>();
+  Transform* card = &p.card->transform();
+  const std::vector<SpritePtr> avatars = BuiltInAvatars();
+  manager->AvatarSprites = avatars;
+
+  GameObject* pill = Place(GameObject::Create("Diamonds", card), Anchor::TopLeft, {220, 76}, {40, -110});
+  pill->transform().SetPivot({0.f, 1.f});
+  AddImage(pill, "button_pill", Palette::Ink, Palette::Ink);
+  MakeImage(&pill->transform(), "Icon", "diamond", Anchor::Left, {60, 60}, {10, 0}, Palette::White, Palette::Sky);
+  manager->txtDaimond = MakeText(&pill->transform(), "txtDaimond", "10", Anchor::Right, {130, 60}, {-14, 0}, Light(40));
+
+  MakeText(card, "ThisWeek", "This week", Anchor::Top, {400, 70}, {0, -115},
+           TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+
+  GameObject* rows = Place(GameObject::Create("Rows", card), Anchor::Top, {880, kRows * kRowHeight}, {0, -200});
+  rows->transform().SetPivot({0.5f, 1.f});
+  for (int i = 1; i <= kRows; ++i) manager->Users.push_back(MakeRow(&rows->transform(), i, avatars));
+  manager->emptyNotice =
+      MakeText(&rows->transform(), "EmptyNotice",
+               "The weekly leaderboard shows here once you play online.",
+               Anchor::Center, {760, 200}, {}, TextStyle{44, Palette::Ink, false, TextAnchor::MiddleCenter, true})
+          ->gameObject();
+
+  MakeText(card, "LastWeek", "Last week's winners", Anchor::Top, {700, 70},
+           {0, -200 - kRows * kRowHeight - 20}, TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  GameObject* strip = Place(GameObject::Create("Winners", card), Anchor::Top, {880, 370},
+                            {0, -200 - kRows * kRowHeight - 100});
+  strip->transform().SetPivot({0.5f, 1.f});
+  for (int i = 1; i <= kWinners; ++i) MakeWinner(&strip->transform(), i, avatars);
+
+  Button* close = MakeButton(card, "Close", Anchor::TopRight, {100, 100}, {30, 30}, IconStyle("close", Palette::Bad));
+  Ref<GameObject> panel(p.root);
+  auto hide = [panel] {
+    Click();
+    if (GameObject* go = panel.get()) go->SetActive(false);
+  };
+  BindClick(close, hide, owner);
+  CloseOnBack(p.root, hide, owner);
+  return p.root;
+}

@@ -1,0 +1,108 @@
+#include "social/leaderboard_manager.h"
+
+#include <algorithm>
+
+#include "backend/firebase_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/ui.h"
+#include "social/firebase_leader_board.h"
+#include "social/player_data_manager.h"
+#include "social/user_data.h"
+#include "state/pref_keys.h"
+
+namespace {
+FirebaseLeaderBoard* Board() {
+  FirebaseManager* fm = FirebaseManager::Instance();
+  return fm ? fm->FirebaseleaderBoard : nullptr;
+}
+// How long an opening waits for the fresh top list before it shows the one it has.
+constexpr float kReloadWait = 5.f;
+}  // namespace
+
+Leaderboard_manager::Leaderboard_manager() { RegisterHandler("ResetScores", [this] { ResetScores(); }); }
+
+void Leaderboard_manager::Start() {
+  if (txtDaimond) txtDaimond->text = std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 10));
+  Invoke("ResetScores", 3.f);
+}
+
+void Leaderboard_manager::OnEnable() {
+  // Tied to this panel: a panel that is gone is never called, and one subscription per opening.
+  if (FirebaseLeaderBoard* board = Board()) {
+    subscription_ = board->OnLeaderBoardImageLoaded.AddListener([this] { PopulateNewLeaderBoard(); }, this);
+  }
+  StartCoroutine(ReloadThenLoadImages());
+}
+
+void Leaderboard_manager::OnDisable() {
+  if (FirebaseLeaderBoard* board = Board(); board && subscription_) board->OnLeaderBoardImageLoaded.RemoveListener(subscription_);
+  subscription_ = 0;
+}
+
+Coroutine Leaderboard_manager::ReloadThenLoadImages() {
+  // The list as it stands now: a win since sign-in shows on the board.
+  FirebaseLeaderBoard* board = Board();
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (board && fm && fm->connected()) {
+    Ref<FirebaseLeaderBoard> boardRef(board);
+    const int before = board->loadsFinished;
+    board->GetTop10Names();
+    float waited = 0;
+    while (boardRef && boardRef->loadsFinished == before && waited < kReloadWait) {
+      co_await NextFrame();
+      waited += Time::unscaledDeltaTime();
+    }
+  }
+  LoadServerImages();
+}
+
+void Leaderboard_manager::LoadServerImages() {
+  PlayerDataManager* players = PlayerDataManager::instance.get();
+  FirebaseLeaderBoard* board = Board();
+  if (!players || !board) return;
+  RealPlayerNames = players->names;
+  RealPlayerIds = players->ids;
+  StartCoroutine(board->GetLeaderBoardImage(RealPlayerIds));
+}
+
+void Leaderboard_manager::ResetScores() { PopulateNewLeaderBoard(); }
+
+void Leaderboard_manager::PopulateNewLeaderBoard() {
+  Log::Warning("POPULATE NEW LEADERBOARD");
+  PlayerDataManager* players = PlayerDataManager::instance.get();
+  if (!players) return;
+  FirebaseLeaderBoard* board = Board();
+  const auto& names = players->names;
+  const auto& scores = players->scores;
+  const auto& avatarIndex = players->avatarIndex;
+  const auto& ids = players->ids;
+  std::vector<UserData::DataContainer> records;
+  for (size_t i = 0; i < Users.size(); ++i) {
+    UserData* row = Users[i];
+    if (!row || i >= names.size() || names[i].empty() || i >= scores.size() || i >= avatarIndex.size()) continue;
+    const std::string scoreText = std::to_string(scores[i]);
+    row->Score = scores[i];
+    const int index = avatarIndex[i] == -1 ? 0 : avatarIndex[i];
+    SpritePtr picture = board && i < ids.size() ? board->ImageOf(ids[i]) : nullptr;
+    if (!picture && index >= 0 && index < static_cast<int>(AvatarSprites.size())) picture = AvatarSprites[index];
+    if (!picture && !AvatarSprites.empty()) picture = AvatarSprites[0];
+    row->SetPlayer(scoreText, picture, static_cast<int>(i) + 1, names[i]);
+    row->gameObject()->SetActive(true);
+    records.push_back(row->_Data);
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const UserData::DataContainer& a, const UserData::DataContainer& b) { return a._Score > b._Score; });
+  for (size_t i = 0; i < Users.size() && i < records.size(); ++i) {
+    records[i]._Position = std::to_string(i + 1);
+    if (!Users[i]) continue;
+    Users[i]->_Data = records[i];
+    Users[i]->UpdatePlayer();
+  }
+  if (emptyNotice) {
+    bool any = false;
+    for (UserData* row : Users) any = any || (row && row->gameObject()->activeSelf());
+    emptyNotice->SetActive(!any);
+  }
+}
