@@ -7,6 +7,7 @@
 #include "platform/ui/ui.h"
 #include "social/country_drop_down.h"
 #include "social/email_validator.h"
+#include "social/player_data_manager.h"
 #include "social/error_message_text.h"
 #include "social/sign_controller.h"
 #include "state/coins_manager.h"
@@ -238,7 +239,7 @@ void ProfileScreen::OnClickOk() {
 void ProfileScreen::SaveRecord(const std::string& email, const std::string& name) {
   SignController::SetSignInEmail(email);
   Click();
-  PlayerPrefs::SetString(PrefKeys::My_Name, name);
+  PlayerDataManager::MyName(name);
   Invoke("DisablePopup", 0.5f);
   const std::string country = InputCountry ? InputCountry->GetCurrentCountry() : std::string("United States");
   // Stored before the record update, so the update sees a signed-in address.
@@ -252,7 +253,7 @@ void ProfileScreen::OnSkip() {
   if (InputName && InputName->text.empty()) InputName->SetTextWithoutNotify("Name");
   const std::string name = Field(InputName, kNameLimit);
   const std::string email = Field(InputEmail, kEmailLimit);
-  PlayerPrefs::SetString(PrefKeys::My_Name, name);
+  PlayerDataManager::MyName(name);
   Invoke("DisablePopup", 0.5f);
   const std::string country = InputCountry ? InputCountry->GetCurrentCountry() : std::string("United States");
   // Here the address is stored only afterwards: the update still sees the one stored before.
