@@ -1,3 +1,5 @@
+#include "scenes/profile_panel.h"
+#include "social/profile_screen.h"
 #include "scenes/category_selection_screen.h"
 
 #include "content/categories_new_selection.h"
@@ -131,9 +133,8 @@ void CategorySelectionScreen::Build(Scene&) {
   BuildTabs(b);
   BuildTopBar(b);
 
-  // The profile panel comes later; until then the button shows this empty placeholder.
-  GameObject* profile = Node(b.root, "profileScreen");
-  profile->SetActive(false);
+  // The profile editor the avatar button opens.
+  GameObject* profile = MakeProfilePanel(b.root, "profileScreen")->panel;
   b.screen->profileScreen = profile;
 
   BackOnScreen(rootGo, b.screen, "OnClickHomebtn");

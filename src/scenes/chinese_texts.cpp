@@ -83,9 +83,9 @@ const Wording& MainMenu() {
           {"TutorialScreen/GuidedTutorial/forthbtn", "明白了"},
           {"TutorialScreen/GuidedTutorial/end_Tutorial/Card/Header/Title", "太棒了！"},
           // Profile
-          {"Profile_Screen/TopBar/Title", "个人资料"},
-          {"Profile_Screen/Card/Text", "排行榜上显示的名称和头像。"},
-          {"Profile_Screen/Card/EditName", "修改名称"},
+          {"Profile_Screen/Card/Header/Title", "个人资料"},
+          {"Profile_Screen/Card/OnClickOk", "保存"},
+          {"Profile_Screen/Card/OnSkip", "跳过"},
           {"ProfileMessageScreen/Card/Header/Title", "打得好！"},
           {"ProfileMessageScreen/Card/Text", "已经赢了三关！设置你的个人资料，登上每周排行榜。"},
           {"ProfileMessageScreen/Card/Ok", "出发"},

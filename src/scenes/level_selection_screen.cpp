@@ -1,3 +1,5 @@
+#include "scenes/profile_panel.h"
+#include "social/profile_screen.h"
 #include "scenes/level_selection_screen.h"
 
 #include "content/category_manager.h"
@@ -235,9 +237,8 @@ void LevelSelectionScreen::Build(Scene&) {
   BuildGridView(b);
   BuildTopBar(b);
 
-  // The profile panel comes later; until then the button shows this empty placeholder.
-  GameObject* profile = Node(b.ui, "profileScreen");
-  profile->SetActive(false);
+  // The profile editor the avatar button opens.
+  GameObject* profile = MakeProfilePanel(b.ui, "profileScreen")->panel;
   b.grid->profileScreen = profile;
 
   BuildProgressPopup(b);

@@ -14,6 +14,7 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/ui.h"
+#include "scenes/sign_in_screen.h"
 #include "scenes/store_notice.h"
 #include "scenes/ui_kit.h"
 #include "social/firebase_leader_board.h"
@@ -25,36 +26,6 @@
 
 namespace {
 constexpr int kAvatarCount = 16;
-
-// The sign-in step until the sign-in screen exists: once the backend is connected, sign in with
-// the remembered address, or go straight to the device-based log-in; a failed sign-in forgets
-// the address and falls back to the device-based log-in.
-class SignInStep : public Behaviour {
- public:
-  void Awake() override {
-    FirebaseManager::OnSignInFailed.AddListener(
-        [] {
-          PlayerPrefs::SetString(PrefKeys::SignedInEmail, "");
-          if (FirebaseManager* fm = FirebaseManager::Instance()) fm->Login_Or_Register();
-        },
-        this);
-  }
-  void LateUpdate() override {
-    FirebaseManager* fm = FirebaseManager::Instance();
-    if (done_ || !fm || !fm->initializing) return;
-    done_ = true;
-    const std::string email = PlayerPrefs::GetString(PrefKeys::SignedInEmail, "");
-    if (email.empty()) {
-      Log::Warning("SKIPPING LOG IN");
-      fm->Login_Or_Register();
-    } else {
-      fm->SignIn(email);
-    }
-  }
-
- private:
-  bool done_ = false;
-};
 
 // The backend's message log: hidden until F12 (or its button) shows it, above every screen.
 void CreateFirebaseDebugger() {
@@ -108,7 +79,7 @@ void CreateLongLivedObjects() {
   backend->AddComponent<FirebaseManager>();
   backend->AddComponent<FirebaseBlockedUser>();
   backend->AddComponent<PreviousWinnersManager>();
-  backend->AddComponent<SignInStep>();
   GameObject::Create("PlayerDataManager")->AddComponent<PlayerDataManager>();
   GameObject::Create("FirebaseEventsManager")->AddComponent<FirebaseEventsManager>();
+  CreateSignInScreen();
 }

@@ -1,5 +1,8 @@
 #include "scenes/main_menu_screen.h"
 
+#include "scenes/profile_panel.h"
+#include "social/profile_screen.h"
+
 #include "backend/firebase_manager.h"
 #include "platform/core/screen.h"
 #include "platform/storage/settings.h"
@@ -411,6 +414,9 @@ void BuildPrompts(Built& b) {
            {780, 150}, {0, -190}, Body(42));
   MakeInput(c, "namefield", "Name (3 letters or more)", {0, -380}, &m->namefield);
   MakeInput(c, "emailfield", "E-mail address", {0, -530}, &m->emailfield);
+  // The same caps as the profile's fields: nothing longer reaches the record.
+  m->namefield->characterLimit = ProfileScreen::kNameLimit;
+  m->emailfield->characterLimit = ProfileScreen::kEmailLimit;
   GameObject* err = Place(GameObject::Create("Errormsg", c), Anchor::Top, {760, 110}, {0, -670});
   Image* errBg = AddImage(err, SpritePtr{}, Color(0.9f, 0.28f, 0.3f, 0.15f), Color(0.9f, 0.28f, 0.3f, 0.15f), true);
   auto* errButton = err->AddComponent<Button>();
@@ -453,35 +459,10 @@ void BuildPrompts(Built& b) {
   m->EmailPopup = mail.root;
 }
 
-// The profile: the avatar, the name and the balances; the full editor comes with the profile
-// screen, until then its name form is the menu's.
+// The profile editor; the message after the third win shows over it.
 void BuildProfile(Built& b) {
   Mainmenu* m = b.menu;
-  GameObject* page = MakePage(b, "Profile_Screen", "Profile");
-  Transform* p = &page->transform();
-  GameObject* card = Place(GameObject::Create("Card", p), Anchor::Center, {940, 1200}, {0, -80});
-  AddImage(card, "panel", Palette::White, Palette::Paper);
-  Transform* c = &card->transform();
-  GameObject* ring = MakeImage(c, "Ring", "ring", Anchor::Top, {330, 330}, {0, -80}, Palette::Accent, Palette::Accent);
-  GameObject* face = MakeImage(&ring->transform(), "Display_Avatrs", "profile", Anchor::Center, {290, 290}, {},
-                               Palette::White, Palette::Sky);
-  m->Display_Avatrs.push_back(face->GetComponent<Image>());
-  Text* name = MakeText(c, "Name", LangChanger::StoredChinese() ? "玩家" : "Player", Anchor::Top, {800, 110}, {0, -450},
-                        TextStyle{64, Palette::Ink, true, TextAnchor::MiddleCenter, true});
-  if (FirebaseManager* fm = FirebaseManager::Instance())
-    if (!fm->_UserData.Name.empty()) name->text = fm->_UserData.Name;
-  MakeText(c, "Text", "The name and picture the leaderboard shows.", Anchor::Top, {800, 90}, {0, -560}, Body(42));
-  Button* edit = MakeButton(c, "EditName", Anchor::Bottom, {460, 140}, {0, 80},
-                            LabelStyle("Edit name", "profile", Palette::Accent));
-  Ref<Mainmenu> menu(m);
-  BindClick(edit, [menu] {
-    if (Mainmenu* mm = menu.get()) {
-      mm->Soundonly();
-      if (mm->NamePopup) mm->NamePopup->SetActive(true);
-    }
-  }, m);
-  Tint(b, edit);
-  m->Profile_Screen = page;
+  m->Profile_Screen = MakeProfilePanel(b.root, "Profile_Screen")->panel;
 
   // Shown over the profile once, after the third win.
   Panel msg = MakePanel(b.root, "ProfileMessageScreen", {860, 820}, "Well played!");

@@ -14,6 +14,7 @@
 #include "scenes/ui_kit.h"
 #include "shell/splash.h"
 #include "shell/video_aspect_ratio_fitter.h"
+#include "social/sign_controller.h"
 #include "state/color_setup.h"
 
 using namespace UiKit;
@@ -97,7 +98,9 @@ void SplashScreen::Build(Scene&) {
   theme->buttons_bg.push_back(fill);
   splash->Loading_bar = fill;
   splash->Percentage = MakeText(root, "Percentage", "0%", Anchor::Bottom, {140, 70}, {410, 293}, Light(46));
-  MakeText(root, "Loading", "Loading...", Anchor::Bottom, {600, 70}, {0, 210}, Light(40, false));
+  Text* loading = MakeText(root, "Loading", "Loading...", Anchor::Bottom, {600, 70}, {0, 210}, Light(40, false));
+  // The sign-in step says what it waits for here.
+  if (SignController* sign = SignController::instance.get()) sign->txtLoading = loading;
 
   GameObject* notice = Place(GameObject::Create("iosTExt", root), Anchor::Bottom, {900, 80}, {0, 110});
   AddText(notice, "Prizes are not sponsored by the store the app came from.", Light(32, false));

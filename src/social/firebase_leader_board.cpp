@@ -122,6 +122,11 @@ bool FirebaseLeaderBoard::Holds(const std::string& UID) const {
 
 SpritePtr FirebaseLeaderBoard::ImageOf(const std::string& UID) const {
   if (UID.empty()) return nullptr;
+  // The player's own photo as last uploaded or downloaded: a photo picked in this run shows at once.
+  if (FirebaseManager* fm = Manager(); fm && UID == fm->UniqueIdentifier && fm->downloadedTexture) {
+    const SpritePtr& own = fm->downloadedTexture;
+    return Sprite::Create(own->texture, own->rect, own->pivot, UID);
+  }
   for (const SpritePtr& s : LeaderBoardImage)
     if (s && s->texture && s->name == UID) return s;
   return nullptr;

@@ -80,7 +80,7 @@ TEST_F(SelectionTest, CategoryScreenShowsBalanceAvatarProfileAndHome) {
   screen->ChangeAvatar(other);
   for (Image* img : screen->Display_Avatrs) EXPECT_EQ(img->sprite, other);
 
-  // Until the profile panel exists its button shows an empty placeholder, quietly.
+  // The button opens the profile panel, quietly.
   Press("TopBar/OpenProfileScreen");
   EXPECT_TRUE(Shown("profileScreen"));
   EXPECT_EQ(ActiveScreen(), "CategorySelection");

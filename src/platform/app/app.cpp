@@ -15,6 +15,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gallery/gallery_picker.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/paths.h"
@@ -302,6 +303,9 @@ int App::Run(const AppOptions& o) {
   } audioCloser;
 
   Resources::SetRoot(Paths::AssetFolder());
+  // Headless, picks wait for a script's answer or a dropped file; no chooser opens.
+  GalleryPicker::Reset();
+  GalleryPicker::EnableDesktopChooser(!o.headless);
   Ui::Install();
 
   // Screens.

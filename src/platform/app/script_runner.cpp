@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/core/screen.h"
+#include "platform/gallery/gallery_picker.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
@@ -457,6 +458,12 @@ void ScriptRunner::Execute(const Command& c, double now) {
     Vector2 ref;
     if (ReadPoint(a, ref)) InputQueue::MouseMove(ReferenceToScreen(ref));
     InputQueue::Wheel(static_cast<float>(Number(a, "delta", 0)));
+  } else if (op == "pick" || op == "drop") {
+    // pick: the answer of the next gallery pick; drop: a file dropped onto the window.
+    std::string file = String(a, "file");
+    if (file.empty()) ScriptError(c.line, op + " needs \"file\"");
+    else if (op == "pick") GalleryPicker::AnswerNext(file);
+    else InputQueue::DropFile(file);
   } else if (op == "text") {
     InputQueue::Text(String(a, "text"));
   } else if (op == "key") {

@@ -103,6 +103,12 @@ void HandleEvent(const SDL_Event& e) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       InputQueue::MouseMove(FromSdl(float(e.motion.x), float(e.motion.y)));
       break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        InputQueue::DropFile(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      break;
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
       float dy = e.wheel.preciseY;

@@ -32,6 +32,7 @@ struct State {
   std::vector<TouchState> touches;
   std::vector<std::string> keys;
   std::string text;
+  std::vector<std::string> droppedPending, dropped;
 };
 
 State& S() {
@@ -175,6 +176,7 @@ bool Input::GetKeyDown(const std::string& key) {
 }
 bool Input::GetBackDown() { return GetKeyDown("Escape") || GetKeyDown("AC Back"); }
 const std::string& Input::inputString() { return S().text; }
+const std::vector<std::string>& Input::droppedFiles() { return S().dropped; }
 
 // ---------------------------------------------------------------- InputQueue
 
@@ -190,8 +192,14 @@ void InputQueue::Text(const std::string& utf8) {
   if (!utf8.empty()) Push({Kind::Text, 0, {}, 0, utf8});
 }
 
+void InputQueue::DropFile(const std::string& path) {
+  if (!path.empty()) S().droppedPending.push_back(path);
+}
+
 void InputQueue::BeginFrame() {
   State& s = S();
+  s.dropped.clear();
+  s.dropped.swap(s.droppedPending);
   // Last frame's edges are over.
   s.down = s.up = false;
   s.wheel = 0;

@@ -29,6 +29,8 @@ class Input {
   // are one press.
   static bool GetBackDown();
   static const std::string& inputString();         // text typed this frame
+  // Files dropped onto the window this frame, as paths.
+  static const std::vector<std::string>& droppedFiles();
 };
 
 // The producer side: events collected between frames, applied at the frame's input phase.
@@ -44,6 +46,7 @@ class InputQueue {
   static void TouchUp(int finger, Vector2 screen);
   static void Key(const std::string& key);
   static void Text(const std::string& utf8);
+  static void DropFile(const std::string& path);
   // Called by the engine's input phase: advances the per-frame state.
   static void BeginFrame();
   static void Reset();
