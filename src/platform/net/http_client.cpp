@@ -30,7 +30,7 @@ struct Shared {
   std::mutex m;
   HttpClient::Options options;
   bool stopping = false;
-  std::deque<Waiting> queue;
+  std::deque<Waiting> queue[2];  // by HttpLane: foreground first
   // Callbacks of every request not yet delivered; an answer whose id is gone is dropped.
   std::unordered_map<uint64_t, HttpClient::Callback> callbacks;
   std::vector<uint64_t> cancelRunning;
@@ -42,6 +42,13 @@ struct Shared {
   void Wake() {
     if (multi) curl_multi_wakeup(multi);
   }
+  // m held.
+  size_t QueuedCount() const { return queue[0].size() + queue[1].size(); }
+  std::deque<Waiting>* NextLane() {
+    for (auto& q : queue)
+      if (!q.empty()) return &q;
+    return nullptr;
+  }
 };
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -49,21 +56,6 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 long Millis(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0; }
 
 }  // namespace
-
-class HttpSlot {
- public:
-  explicit HttpSlot(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  ~HttpSlot() {
-    std::lock_guard<std::mutex> lock(shared_->m);
-    --shared_->active;
-    shared_->Wake();
-  }
-  HttpSlot(const HttpSlot&) = delete;
-  HttpSlot& operator=(const HttpSlot&) = delete;
-
- private:
-  std::shared_ptr<Shared> shared_;
-};
 
 namespace {
 
@@ -77,7 +69,6 @@ struct Transfer {
   size_t maxBody = 0;
   bool tooLarge = false;
   char error[CURL_ERROR_SIZE] = {};
-  std::shared_ptr<HttpSlot> slot;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -130,7 +121,7 @@ void Deliver(const std::shared_ptr<Shared>& shared, uint64_t id, HttpResponse re
     if (callback) {
       callback(std::move(response));
     } else {
-      response.slot.reset();  // cancelled or shut down: free the place now
+      // Cancelled or shut down: the answer is dropped.
     }
   });
 }
@@ -215,7 +206,6 @@ HttpResponse Finish(Transfer& t, CURLcode code) {
     r.result = HttpResult::Success;
     r.body = std::move(t.body);
   }
-  r.slot = std::move(t.slot);
   return r;
 }
 
@@ -226,10 +216,11 @@ void RunWorker(std::shared_ptr<Shared> shared) {
     shared->multi = multi;
   }
   std::unordered_map<uint64_t, std::unique_ptr<Transfer>> running;
+  std::vector<std::unique_ptr<Transfer>> cancelled;
+  std::vector<Waiting> starting;
+  std::vector<std::pair<uint64_t, HttpResponse>> answers;
 
   for (;;) {
-    std::vector<std::unique_ptr<Transfer>> cancelled;
-    std::vector<Waiting> starting;
     HttpClient::Options options;
     {
       std::lock_guard<std::mutex> lock(shared->m);
@@ -239,17 +230,19 @@ void RunWorker(std::shared_ptr<Shared> shared) {
         if (it == running.end()) continue;
         cancelled.push_back(std::move(it->second));
         running.erase(it);
+        --shared->active;
       }
       shared->cancelRunning.clear();
       options = shared->options;
-      while (shared->active < options.maxTransfers && !shared->queue.empty()) {
-        starting.push_back(std::move(shared->queue.front()));
-        shared->queue.pop_front();
+      while (shared->active < options.maxTransfers) {
+        std::deque<Waiting>* lane = shared->NextLane();
+        if (!lane) break;
+        starting.push_back(std::move(lane->front()));
+        lane->pop_front();
         ++shared->active;
         shared->peak = std::max(shared->peak, shared->active);
       }
     }
-    // Slots are released with the lock free: their destructor takes it.
     for (auto& t : cancelled) curl_multi_remove_handle(multi, t->easy);
     cancelled.clear();
 
@@ -257,19 +250,18 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       auto t = std::make_unique<Transfer>();
       t->id = q.id;
       t->req = std::move(q.req);
-      t->slot = std::make_shared<HttpSlot>(shared);
       std::string problem = Setup(*t, options);
       if (problem.empty() && curl_multi_add_handle(multi, t->easy) != CURLM_OK)
         problem = "curl_multi_add_handle failed";
       if (!problem.empty()) {
         HttpResponse r;
         r.error = std::move(problem);
-        r.slot = std::move(t->slot);
-        Deliver(shared, t->id, std::move(r));
+        answers.emplace_back(q.id, std::move(r));
         continue;
       }
       running.emplace(t->id, std::move(t));
     }
+    starting.clear();
 
     int stillRunning = 0;
     curl_multi_perform(multi, &stillRunning);
@@ -283,9 +275,19 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       if (!raw) continue;
       auto it = running.find(raw->id);
       if (it == running.end()) continue;
-      std::unique_ptr<Transfer> t = std::move(it->second);
+      answers.emplace_back(raw->id, Finish(*it->second, code));
       running.erase(it);
-      Deliver(shared, t->id, Finish(*t, code));
+    }
+    if (!answers.empty()) {
+      // The places are free before the answers are posted: a callback that asks Active() sees
+      // its own transfer gone, and queued requests start on the next pass without a poll.
+      {
+        std::lock_guard<std::mutex> lock(shared->m);
+        shared->active -= static_cast<int>(answers.size());
+      }
+      for (auto& [id, r] : answers) Deliver(shared, id, std::move(r));
+      answers.clear();
+      continue;
     }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
@@ -295,6 +297,7 @@ void RunWorker(std::shared_ptr<Shared> shared) {
   {
     std::lock_guard<std::mutex> lock(shared->m);
     shared->multi = nullptr;
+    shared->active = 0;
   }
   curl_multi_cleanup(multi);
 }
@@ -377,7 +380,8 @@ uint64_t HttpClient::Send(HttpRequest req, Callback onDone) {
   Shared& s = *impl_->shared;
   std::lock_guard<std::mutex> lock(s.m);
   s.callbacks.emplace(id, std::move(onDone));
-  s.queue.push_back(Waiting{id, std::move(req)});
+  const int lane = req.lane == HttpLane::Background ? 1 : 0;
+  s.queue[lane].push_back(Waiting{id, std::move(req)});
   s.Wake();
   return id;
 }
@@ -412,11 +416,12 @@ void HttpClient::Cancel(uint64_t id) {
   if (it == s.callbacks.end()) return;
   dropped = std::move(it->second);
   s.callbacks.erase(it);
-  auto q =
-      std::find_if(s.queue.begin(), s.queue.end(), [id](const Waiting& e) { return e.id == id; });
-  if (q != s.queue.end()) {
-    s.queue.erase(q);
-    return;
+  for (auto& lane : s.queue) {
+    auto q = std::find_if(lane.begin(), lane.end(), [id](const Waiting& e) { return e.id == id; });
+    if (q != lane.end()) {
+      lane.erase(q);
+      return;
+    }
   }
   s.cancelRunning.push_back(id);
   s.Wake();
@@ -426,12 +431,12 @@ void HttpClient::Shutdown() {
   std::lock_guard<std::mutex> life(impl_->life);
   Shared& s = *impl_->shared;
   std::unordered_map<uint64_t, Callback> dropped;
-  std::deque<Waiting> droppedQueue;
+  std::deque<Waiting> droppedQueue[2];
   {
     std::lock_guard<std::mutex> lock(s.m);
     s.stopping = true;
     dropped.swap(s.callbacks);
-    droppedQueue.swap(s.queue);
+    for (int lane = 0; lane < 2; ++lane) droppedQueue[lane].swap(s.queue[lane]);
     s.cancelRunning.clear();
     s.Wake();
   }
@@ -447,7 +452,7 @@ int HttpClient::Active() const {
 
 int HttpClient::Queued() const {
   std::lock_guard<std::mutex> lock(impl_->shared->m);
-  return static_cast<int>(impl_->shared->queue.size());
+  return static_cast<int>(impl_->shared->QueuedCount());
 }
 
 int HttpClient::PeakActive() const {
