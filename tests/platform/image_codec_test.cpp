@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -52,6 +53,36 @@ TEST(ImageCodec, PngRoundTripIsExactWithAndWithoutAlpha) {
   // Opaque pictures drop the alpha channel, so they come out clearly smaller.
   EXPECT_LT(EncodePng(TestPicture(64, 64, true), 0).size() * 5,
             EncodePng(TestPicture(64, 64, false), 0).size() * 4);
+}
+
+// The stored-picture encoder writes its own chunks: libpng (the decoder) must read them back to
+// the same pixels, at every level, with and without alpha, in sizes that catch stride mistakes.
+TEST(ImageCodec, FastPngIsReadByLibpngExactlyAndChecksItsInput) {
+  for (bool opaque : {false, true}) {
+    for (auto [w, h] : {std::pair{67, 41}, std::pair{2, 2}, std::pair{300, 2}}) {
+      ImageData img = TestPicture(w, h, opaque);
+      for (int level : {0, 1, 12}) {
+        std::vector<uint8_t> bytes = EncodePngFast(img, level);
+        ASSERT_EQ(DetectImageFormat(bytes.data(), bytes.size()), ImageFormat::Png);
+        ImageData back = DecodeImage(bytes);
+        ASSERT_EQ(back.width, img.width);
+        ASSERT_EQ(back.height, img.height);
+        EXPECT_EQ(back.rgba, img.rgba) << "opaque=" << opaque << " level=" << level << " " << w << "x" << h;
+      }
+    }
+  }
+  // Opaque pictures are written as RGB, as EncodePng writes them.
+  EXPECT_LT(EncodePngFast(TestPicture(64, 64, true), 0).size() * 5,
+            EncodePngFast(TestPicture(64, 64, false), 0).size() * 4);
+  // A cut-off file fails in libpng, so the chunk CRCs and the zlib stream are really checked.
+  std::vector<uint8_t> cut = EncodePngFast(TestPicture(67, 41, true), 1);
+  cut.resize(cut.size() - 20);
+  EXPECT_THROW(DecodeImage(cut), std::runtime_error);
+  ImageData empty;
+  EXPECT_THROW(EncodePngFast(empty), std::runtime_error);
+  EXPECT_THROW(EncodePngFast(TestPicture(8, 8, true), 13), std::runtime_error);
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(EncodePngFast(TestPicture(8, 8, true), 1, &stop), std::runtime_error);
 }
 
 TEST(ImageCodec, JpegRoundTripIsCloseAndDeterministic) {

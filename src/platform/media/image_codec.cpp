@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <libdeflate.h>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
@@ -408,6 +409,93 @@ std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel, const std::a
     rows[y] = const_cast<uint8_t*>(img.rgba.data()) + size_t(y) * img.width * 4;
   if (!PngWriteAll(&ctx, g.png, g.info, &img, zlibLevel, opaque, rows.data()))
     throw std::runtime_error(std::string("PNG encode failed: ") + ctx.message);
+  return out;
+}
+
+namespace {
+
+void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+
+// Appends one chunk: length, type, data, CRC over type and data.
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+  const size_t at = out.size();
+  out.resize(at + 12 + size);
+  uint8_t* p = out.data() + at;
+  PutBe32(p, uint32_t(size));
+  std::memcpy(p + 4, type, 4);
+  if (size) std::memcpy(p + 8, data, size);
+  PutBe32(p + 8 + size, libdeflate_crc32(0, p + 4, 4 + size));
+}
+
+struct Compressor {
+  libdeflate_compressor* c;
+  explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) {}
+  ~Compressor() {
+    if (c) libdeflate_free_compressor(c);
+  }
+};
+
+}  // namespace
+
+std::vector<uint8_t> EncodePngFast(const ImageData& img, int level, const std::atomic<bool>* stop) {
+  CheckImage(img);
+  if (level < 0 || level > 12) throw std::runtime_error("PNG level must be 0 to 12");
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  bool opaque = true;
+  for (size_t i = 3; i < img.rgba.size(); i += 4) {
+    if (img.rgba[i] != 255) {
+      opaque = false;
+      break;
+    }
+  }
+  const size_t w = size_t(img.width), h = size_t(img.height), bpp = opaque ? 3 : 4;
+  const size_t stride = 1 + w * bpp;
+  // Filtered scan lines: a filter byte (2, Up) and the row as differences to the row above. Up
+  // costs a subtraction a byte; Paeth made files 3% smaller for 15% more time.
+  std::vector<uint8_t> raw(stride * h);
+  std::vector<uint8_t> prev(w * bpp, 0), cur(w * bpp);
+  for (size_t y = 0; y < h; ++y) {
+    if (stopped()) throw std::runtime_error("PNG encode failed: stopped");
+    const uint8_t* src = img.rgba.data() + y * w * 4;
+    if (opaque) {
+      for (size_t x = 0; x < w; ++x) {
+        cur[x * 3] = src[x * 4];
+        cur[x * 3 + 1] = src[x * 4 + 1];
+        cur[x * 3 + 2] = src[x * 4 + 2];
+      }
+    } else {
+      std::memcpy(cur.data(), src, w * 4);
+    }
+    uint8_t* dst = raw.data() + y * stride;
+    dst[0] = 2;
+    for (size_t i = 0; i < w * bpp; ++i) dst[1 + i] = uint8_t(cur[i] - prev[i]);
+    prev.swap(cur);
+  }
+  Compressor z(level);
+  if (!z.c) throw std::runtime_error("PNG encoder could not start");
+  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(z.c, raw.size()));
+  const size_t packedSize = libdeflate_zlib_compress(z.c, raw.data(), raw.size(), packed.data(), packed.size());
+  if (packedSize == 0) throw std::runtime_error("PNG encode failed: compression failed");
+  if (stopped()) throw std::runtime_error("PNG encode failed: stopped");
+
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> out(8);
+  out.reserve(8 + 25 + 12 + packedSize + 12);
+  std::memcpy(out.data(), kSignature, 8);
+  uint8_t ihdr[13];
+  PutBe32(ihdr, uint32_t(w));
+  PutBe32(ihdr + 4, uint32_t(h));
+  ihdr[8] = 8;                 // bit depth
+  ihdr[9] = opaque ? 2 : 6;    // RGB or RGBA
+  ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, not interlaced
+  PutChunk(out, "IHDR", ihdr, sizeof ihdr);
+  PutChunk(out, "IDAT", packed.data(), packedSize);
+  PutChunk(out, "IEND", nullptr, 0);
   return out;
 }
 

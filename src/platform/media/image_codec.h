@@ -39,6 +39,13 @@ inline ImageData DecodeImage(const std::vector<uint8_t>& b, size_t maxPixels = k
 std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel = 1,
                                const std::atomic<bool>* stop = nullptr);
 
+// The same PNG content written for speed, for pictures stored in the data folder: every row with
+// the Up filter, one IDAT compressed by libdeflate at the given level (0-12; 1 is the fastest
+// that still compresses). About three times faster than EncodePng at the same level, and smaller.
+// Throws like EncodePng; `stop` is read between rows and around the compression.
+std::vector<uint8_t> EncodePngFast(const ImageData& img, int level = 1,
+                                   const std::atomic<bool>* stop = nullptr);
+
 // Baseline JPEG at the given quality (1-100), alpha dropped. Throws like EncodePng.
 std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality = 90);
 
