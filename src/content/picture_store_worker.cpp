@@ -1,11 +1,30 @@
 #include "content/picture_store_worker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <span>
 #include <utility>
 
 #include "platform/core/main_thread_queue.h"
 #include "platform/storage/paths.h"
+
+FileStamp FileStamp::Of(const std::string& path) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+  s.size = uint64_t(st.st_size);
+  s.inode = uint64_t(st.st_ino);
+  s.device = uint64_t(st.st_dev);
+  s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.valid = true;
+  return s;
+}
+
+std::string FileStamp::Key(const std::string& path) const {
+  return path + '\n' + std::to_string(size) + ':' + std::to_string(inode) + ':' + std::to_string(device) + ':' +
+         std::to_string(mtimeNs);
+}
 
 PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::atomic<bool>* stop) {
   Result r;
@@ -18,6 +37,7 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
   };
   const auto* bytes = reinterpret_cast<const uint8_t*>(job.body.data());
   try {
+    // Also when the bytes are kept as they came: only a picture that decodes is stored.
     r.image = DecodeImage(bytes, job.body.size(), job.maxPixels, stop);
   } catch (const std::exception& e) {
     if (stopped()) return r;
@@ -29,12 +49,15 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
     if (stopped()) return r;
     if (!Paths::DirectoryExists(job.directoryPath)) Paths::CreateDirectory(job.directoryPath);
     if (job.storeOriginalBytes) {
+      if (!job.keepImage) r.image = {};
       Paths::WriteAllBytesAtomic(job.filePath, std::span<const uint8_t>(bytes, job.body.size()));
     } else {
-      std::vector<uint8_t> png = EncodePng(r.image, job.pngLevel, stop);
+      std::vector<uint8_t> png = EncodePngFast(r.image, job.pngLevel, stop);
+      if (!job.keepImage) r.image = {};
       if (stopped()) return r;
       Paths::WriteAllBytesAtomic(job.filePath, png);
     }
+    r.stamp = FileStamp::Of(job.filePath);
   } catch (const std::exception& e) {
     if (stopped()) return r;
     r.outcome = Outcome::SaveFailed;
@@ -46,7 +69,7 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
 
 int PictureStoreWorker::DefaultThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1, 4);
+  return std::max(2, cores - 1);
 }
 
 PictureStoreWorker::PictureStoreWorker(int threads) {
@@ -54,40 +77,88 @@ PictureStoreWorker::PictureStoreWorker(int threads) {
 }
 
 PictureStoreWorker::~PictureStoreWorker() {
-  std::deque<Task> dropped;
+  std::deque<std::function<void()>> dropped[2];
   {
     std::lock_guard<std::mutex> lock(m_);
     stopping_ = true;  // running jobs see it at their next row
-    dropped.swap(queue_);
+    dropped[0].swap(queue_[0]);
+    dropped[1].swap(queue_[1]);
   }
   wake_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
-void PictureStoreWorker::Submit(Job job, Done done) {
+void PictureStoreWorker::Submit(Job job, Done done, Lane lane) {
+  auto task = [this, job = std::move(job), done = std::move(done)]() mutable {
+    Result result = Store(job, &stopping_);
+    if (result.outcome == Outcome::Stopped) return;
+    job = {};  // the downloaded bytes are not needed any more
+    MainThreadQueue::Post([done = std::move(done), result = std::move(result)]() mutable {
+      if (done) done(std::move(result));
+    });
+  };
   {
     std::lock_guard<std::mutex> lock(m_);
-    queue_.push_back(Task{std::move(job), std::move(done)});
+    queue_[lane == Lane::Background ? 1 : 0].push_back(std::move(task));
   }
   wake_.notify_one();
 }
 
+void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& task) {
+  if (n == 0) return;
+  struct Batch {
+    std::atomic<size_t> next{0};
+    std::mutex m;
+    std::condition_variable done;
+    size_t finished = 0;
+  };
+  auto batch = std::make_shared<Batch>();
+  // Each worker and the caller take the next index until none is left.
+  auto drain = [batch, n, &task] {
+    size_t ran = 0;
+    for (size_t i; (i = batch->next.fetch_add(1)) < n; ++ran) task(i);
+    if (ran == 0) return;
+    std::lock_guard<std::mutex> lock(batch->m);
+    batch->finished += ran;
+    if (batch->finished == n) batch->done.notify_all();
+  };
+  const size_t helpers = std::min(n - 1, threads_.size());
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    // A helper that starts after the caller returned finds no index left and leaves `task` alone.
+    for (size_t h = 0; h < helpers; ++h) queue_[0].push_front(drain);
+  }
+  if (helpers == 1) wake_.notify_one();
+  if (helpers > 1) wake_.notify_all();
+  drain();
+  std::unique_lock<std::mutex> lock(batch->m);
+  batch->done.wait(lock, [&] { return batch->finished == n; });
+}
+
 void PictureStoreWorker::Run() {
   for (;;) {
-    Task task;
+    std::function<void()> task;
+    bool background = false;
     {
       std::unique_lock<std::mutex> lock(m_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      wake_.wait(lock, [this] {
+        return stopping_ || !queue_[0].empty() || (!queue_[1].empty() && backgroundRunning_ < BackgroundThreads());
+      });
       if (stopping_) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      background = queue_[0].empty();
+      auto& q = queue_[background ? 1 : 0];
+      task = std::move(q.front());
+      q.pop_front();
+      if (background) ++backgroundRunning_;
     }
-    Result result = Store(task.job, &stopping_);
-    if (result.outcome == Outcome::Stopped) return;
-    result.hold = std::move(task.job.hold);
-    task.job = {};  // the downloaded bytes are not needed any more
-    MainThreadQueue::Post([done = std::move(task.done), result = std::move(result)]() mutable {
-      if (done) done(std::move(result));
-    });
+    task();
+    task = nullptr;
+    if (background) {
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        --backgroundRunning_;
+      }
+      wake_.notify_one();
+    }
   }
 }
