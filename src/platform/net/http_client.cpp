@@ -159,6 +159,9 @@ std::string Setup(Transfer& t, const HttpClient::Options& options) {
   if (t.maxBody == 0) t.maxBody = SIZE_MAX;
   curl_easy_setopt(e, CURLOPT_USERAGENT, "twinpix/" TWINPIX_VERSION);
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  // Pictures are hundreds of kilobytes: a larger receive buffer takes a body in a few reads and
+  // write callbacks instead of one per 16 KiB.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
 
   const std::string& method = t.req.method;
   if (method == "GET" || method.empty()) {
