@@ -115,9 +115,11 @@ ImageDownloader::ImageDownloader() {
   cachedSprites.SetCapacity(static_cast<size_t>(std::max(0, Settings::GetInt("content.cache_bytes"))));
   storedSprites_.SetCapacity(cachedSprites.Capacity());
   core_ = std::make_shared<Core>();
-  // Enough sent or waiting to be stored to keep every transfer and every background worker busy.
+  // Enough sent or waiting to be stored to keep every transfer and every background worker busy
+  // across the frames the hand-overs wait for; bodies are a few hundred kilobytes, so this costs
+  // tens of megabytes at most.
   core_->prefetchBound =
-      std::max(1, Settings::GetInt("http.max_transfers")) + 2 * std::max(1, PictureStoreWorker::DefaultThreads() - 1);
+      4 * (std::max(1, Settings::GetInt("http.max_transfers")) + std::max(1, PictureStoreWorker::DefaultThreads() - 1));
 }
 
 ImageDownloader::~ImageDownloader() = default;

@@ -37,8 +37,14 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
   };
   const auto* bytes = reinterpret_cast<const uint8_t*>(job.body.data());
   try {
-    // Also when the bytes are kept as they came: only a picture that decodes is stored.
-    r.image = DecodeImage(bytes, job.body.size(), job.maxPixels, stop);
+    if (job.storeOriginalBytes && !job.keepImage) {
+      // Kept as it came and shown to nobody yet: its size and wholeness are checked, the pixels
+      // only when it is shown (a picture damaged inside fails then, is removed and fetched again).
+      ProbeImage(bytes, job.body.size(), job.maxPixels);
+    } else {
+      // Shown, or re-encoded: decoded, so only a picture that decodes is stored.
+      r.image = DecodeImage(bytes, job.body.size(), job.maxPixels, stop);
+    }
   } catch (const std::exception& e) {
     if (stopped()) return r;
     r.outcome = Outcome::NotAPicture;
@@ -47,15 +53,17 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
   }
   try {
     if (stopped()) return r;
+    // Not flushed to the disk: a picture a power cut damages fails its decode when it is next
+    // asked for, is removed and downloaded again.
     if (!Paths::DirectoryExists(job.directoryPath)) Paths::CreateDirectory(job.directoryPath);
     if (job.storeOriginalBytes) {
       if (!job.keepImage) r.image = {};
-      Paths::WriteAllBytesAtomic(job.filePath, std::span<const uint8_t>(bytes, job.body.size()));
+      Paths::WriteAllBytesReplacing(job.filePath, std::span<const uint8_t>(bytes, job.body.size()));
     } else {
       std::vector<uint8_t> png = EncodePngFast(r.image, job.pngLevel, stop);
       if (!job.keepImage) r.image = {};
       if (stopped()) return r;
-      Paths::WriteAllBytesAtomic(job.filePath, png);
+      Paths::WriteAllBytesReplacing(job.filePath, png);
     }
     r.stamp = FileStamp::Of(job.filePath);
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "content/content_fixture.h"
+#include "platform/storage/settings.h"
 #include "state/pref_keys.h"
 
 namespace content_test {
@@ -171,6 +172,30 @@ TEST_F(BatchImageDownloaderTest, LevelOpenedDuringTheWalkGoesAheadOfIt) {
   ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }, 20000));
   EXPECT_EQ(server.RequestCount(ServerPath("Anime", "Copy", 247)), 2);  // the walk's own ask too
   EXPECT_EQ(source->cachedSprites.Count(), 2u);  // only the shown ones
+}
+
+// Kept as downloaded, the walk's pictures are checked without a decode: one cut short or larger
+// than the bound is refused and not stored; the others are stored byte for byte.
+TEST_F(BatchImageDownloaderTest, WalkKeepingOriginalBytesRefusesCutAndOversizedPictures) {
+  Settings::Set("content.store_original_bytes", "true");
+  Settings::Set("content.max_picture_pixels", "10000");
+  PlayerPrefs::SetInt(PrefKeys::progressI, 249);
+  const std::string good = Jpeg(40, 30, 1), big = Jpeg(120, 100, 2);
+  Serve("Lifestyle", "Original", 249, good);
+  Serve("Lifestyle", "Copy", 249, good.substr(0, good.size() / 2));
+  Serve("Anime", "Original", 249, big);
+  Serve("Anime", "Copy", 249, good);
+  GameObject* go = MakeObject(true);
+  auto* source = go->GetComponent<ImageDownloader>();
+  for (int i = 0; i < 40; ++i) Frame();
+  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }));
+  EXPECT_EQ(go->GetComponent<BatchImageDownloader>()->currentBatchSize, 2);
+  EXPECT_EQ(ReadFile(Stored("Lifestyle", "Original", 249)), good);
+  EXPECT_EQ(ReadFile(Stored("Anime", "Copy", 249)), good);
+  EXPECT_FALSE(fs::exists(Stored("Lifestyle", "Copy", 249)));
+  EXPECT_FALSE(fs::exists(Stored("Anime", "Original", 249)));
+  EXPECT_EQ(log.Count("larger than 10000 pixels"), 1);
+  EXPECT_EQ(log.Count("Error downloading image: "), 2);
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ inline ImageData DecodeImage(const std::vector<uint8_t>& b, size_t maxPixels = k
   return DecodeImage(b.data(), b.size(), maxPixels, stop);
 }
 
+// Checks what can be checked without decoding pixels: the format by its bytes, the size from the
+// header against maxPixels, and that the file is whole (a JPEG ends with its end marker, a PNG
+// with its IEND chunk). Throws std::runtime_error with the same messages as DecodeImage; returns
+// the width and height. Damage inside the compressed data shows only in a decode.
+struct ImageSize {
+  int width = 0, height = 0;
+};
+ImageSize ProbeImage(const uint8_t* data, size_t size, size_t maxPixels = kDefaultMaxPixels);
+
 // PNG at the given zlib level (0-9). A fully opaque image is written as RGB, otherwise RGBA.
 // Throws std::runtime_error on an empty or inconsistent image or an encoder failure.
 // `stop` as for DecodeImage.
