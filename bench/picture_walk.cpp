@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +86,12 @@ std::vector<std::string> WalkUrls() {
   return urls;
 }
 
+double ProcessCpuS() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long ReadKiB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -137,10 +144,12 @@ void BM_CurlWalk(benchmark::State& state) {
   for (auto _ : state) {
     TempFolder out;
     const auto t0 = Clk::now();
+    const double cpu0 = ProcessCpuS();
     curl_peer::FetchAll(urls, 6, [&](size_t i, std::string& body) {
       std::ofstream(out.dir / (std::to_string(i) + ".jpg"), std::ios::binary).write(body.data(), std::streamsize(body.size()));
     });
     state.SetIterationTime(std::chrono::duration<double>(Clk::now() - t0).count());
+    state.counters["process_cpu_s"] = ProcessCpuS() - cpu0;
   }
 }
 BENCHMARK(BM_CurlWalk)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
@@ -158,6 +167,7 @@ void BM_FirstRunWalk(benchmark::State& state) {
     // From the frame that runs the walk (0.5 s after start) to the last picture stored.
     while (source->Downloading() == 0) s.Frame();
     const auto t0 = Clk::now();
+    const double cpu0 = ProcessCpuS();
     double longest = 0, inFrames = 0;
     int frames = 0;
     while (source->Downloading() > 0) {
@@ -167,6 +177,8 @@ void BM_FirstRunWalk(benchmark::State& state) {
       ++frames;
     }
     const double wall = Ms(Clk::now() - t0);
+    // Every thread's CPU, the loopback server's included.
+    state.counters["process_cpu_s"] = ProcessCpuS() - cpu0;
     state.SetIterationTime(wall / 1000);
     const int stored = StoredCount(s.data.dir);
     state.counters["pictures"] = stored;

@@ -1,6 +1,9 @@
 #include "content/picture_store_worker.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <span>
@@ -81,7 +84,9 @@ int PictureStoreWorker::DefaultThreads() {
 }
 
 PictureStoreWorker::PictureStoreWorker(int threads) {
-  for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Run(); });
+  shownThreads_ = std::max(1, threads);
+  for (int i = 0; i < shownThreads_; ++i) threads_.emplace_back([this] { Run(false); });
+  for (int i = 0; i < std::max(1, shownThreads_ - 1); ++i) threads_.emplace_back([this] { Run(true); });
 }
 
 PictureStoreWorker::~PictureStoreWorker() {
@@ -92,7 +97,8 @@ PictureStoreWorker::~PictureStoreWorker() {
     dropped[0].swap(queue_[0]);
     dropped[1].swap(queue_[1]);
   }
-  wake_.notify_all();
+  wake_[0].notify_all();
+  wake_[1].notify_all();
   for (auto& t : threads_) t.join();
 }
 
@@ -109,7 +115,7 @@ void PictureStoreWorker::Submit(Job job, Done done, Lane lane) {
     std::lock_guard<std::mutex> lock(m_);
     queue_[lane == Lane::Background ? 1 : 0].push_back(std::move(task));
   }
-  wake_.notify_one();
+  wake_[lane == Lane::Background ? 1 : 0].notify_one();
 }
 
 void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& task) {
@@ -136,37 +142,26 @@ void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& ta
     // A helper that starts after the caller returned finds no index left and leaves `task` alone.
     for (size_t h = 0; h < helpers; ++h) queue_[0].push_front(drain);
   }
-  if (helpers == 1) wake_.notify_one();
-  if (helpers > 1) wake_.notify_all();
+  if (helpers > 0) wake_[0].notify_all();
   drain();
   std::unique_lock<std::mutex> lock(batch->m);
   batch->done.wait(lock, [&] { return batch->finished == n; });
 }
 
-void PictureStoreWorker::Run() {
+void PictureStoreWorker::Run(bool background) {
+  // The walk's encodes yield to the frame loop, the network and shown pictures. Raising one's own
+  // nice value needs no privilege; if refused, the thread just runs at the usual priority.
+  if (background) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+  auto& q = queue_[background ? 1 : 0];
   for (;;) {
     std::function<void()> task;
-    bool background = false;
     {
       std::unique_lock<std::mutex> lock(m_);
-      wake_.wait(lock, [this] {
-        return stopping_ || !queue_[0].empty() || (!queue_[1].empty() && backgroundRunning_ < BackgroundThreads());
-      });
+      wake_[background ? 1 : 0].wait(lock, [&] { return stopping_ || !q.empty(); });
       if (stopping_) return;
-      background = queue_[0].empty();
-      auto& q = queue_[background ? 1 : 0];
       task = std::move(q.front());
       q.pop_front();
-      if (background) ++backgroundRunning_;
     }
     task();
-    task = nullptr;
-    if (background) {
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        --backgroundRunning_;
-      }
-      wake_.notify_one();
-    }
   }
 }

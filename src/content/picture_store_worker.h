@@ -1,8 +1,9 @@
 #pragma once
-// Stores downloaded level pictures and decodes stored ones, on a pool of worker threads sized to
-// the machine: a PNG encode of a full-size picture takes longer than a frame, so the frame loop
-// never waits on it. Two lanes: work for what the player is looking at goes first, and background
-// work (the prefetch walk) never takes the last thread, so a shown picture starts at once.
+// Stores downloaded level pictures and decodes stored ones, on worker threads sized to the
+// machine: a PNG encode of a full-size picture takes longer than a frame, so the frame loop never
+// waits on it. Two lanes with threads of their own: shown work (what the player is looking at)
+// runs on one set, background work (the prefetch walk) on another at a lower scheduling priority,
+// so a shown picture starts at once and is not slowed by the walk's encodes.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -57,9 +58,10 @@ class PictureStoreWorker {
   // ends at its next row or step as Stopped, with nothing written.
   static Result Store(const Job& job, const std::atomic<bool>* stop = nullptr);
 
-  // One thread a core, less one for the frame loop; at least 2, so one is free for shown work.
+  // One thread a core, less one for the frame loop; at least 2.
   static int DefaultThreads();
 
+  // `threads` for shown work, and all but one of them again for background work.
   explicit PictureStoreWorker(int threads = DefaultThreads());
   // Drops queued work (its done never runs) and stops the running jobs at their next row.
   ~PictureStoreWorker();
@@ -73,18 +75,17 @@ class PictureStoreWorker {
   // returns when all have run. Tasks must not throw.
   void ForEach(size_t n, const std::function<void(size_t)>& task);
 
-  int Threads() const { return static_cast<int>(threads_.size()); }
-  // Background jobs running at once: all threads but one.
-  int BackgroundThreads() const { return std::max(1, Threads() - 1); }
+  int Threads() const { return shownThreads_; }
+  int BackgroundThreads() const { return static_cast<int>(threads_.size()) - shownThreads_; }
   const std::atomic<bool>* StopFlag() const { return &stopping_; }
 
  private:
-  void Run();
+  void Run(bool background);
 
   std::mutex m_;
-  std::condition_variable wake_;
+  std::condition_variable wake_[2];  // by Lane
   std::deque<std::function<void()>> queue_[2];  // by Lane
-  int backgroundRunning_ = 0;
+  int shownThreads_ = 0;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> threads_;
 };
