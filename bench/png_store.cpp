@@ -2,6 +2,7 @@
 // libpng (the former encoder) in the same run. Every encoder's output is decoded by libpng and
 // compared with the source pixels; a mismatch fails the run.
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <spng.h>
 
 #include <cstdio>
@@ -62,6 +63,17 @@ std::vector<uint8_t> EncodeSpngRgb(const ImageData& img, int level) {
   return out;
 }
 
+// libpng itself, not the game's decoder (which reads 8-bit RGB and RGBA without it).
+bool LibpngReadsBack(const std::vector<uint8_t>& bytes, const ImageData& img) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
+  return int(image.width) == img.width && int(image.height) == img.height && rgba == img.rgba;
+}
+
 using Encoder = std::vector<uint8_t> (*)(const ImageData&, int);
 std::vector<uint8_t> Libpng(const ImageData& img, int level) { return EncodePng(img, level); }
 std::vector<uint8_t> Deflate(const ImageData& img, int level) { return EncodePngFast(img, level); }
@@ -74,7 +86,7 @@ void Run(benchmark::State& state, Encoder encode) {
     benchmark::DoNotOptimize(png.data());
   }
   // Valid PNG with the same pixels, read back by libpng.
-  if (DecodeImage(png).rgba != img.rgba) state.SkipWithError("output does not decode to the source pixels");
+  if (!LibpngReadsBack(png, img)) state.SkipWithError("libpng does not read the output back to the source pixels");
   state.counters["KiB"] = double(png.size()) / 1024;
   state.counters["Mpix_per_s"] = benchmark::Counter(double(img.width) * img.height / 1e6 * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
@@ -84,6 +96,23 @@ void BM_Libpng(benchmark::State& s) { Run(s, Libpng); }
 void BM_Spng(benchmark::State& s) { Run(s, EncodeSpngRgb); }
 void BM_SpngRgba(benchmark::State& s) { Run(s, EncodeSpng); }
 void BM_Libdeflate(benchmark::State& s) { Run(s, Deflate); }
+
+// Reading a stored picture back: libpng against the game's decoder (libdeflate for 8-bit RGB(A)).
+void Read(benchmark::State& state, bool viaLibpng) {
+  const ImageData img = bench_pictures::Decoded(int(state.range(0)));
+  const std::vector<uint8_t> png = EncodePngFast(img, 1);
+  for (auto _ : state) {
+    if (viaLibpng) {
+      benchmark::DoNotOptimize(LibpngReadsBack(png, img));
+    } else {
+      benchmark::DoNotOptimize(DecodeImage(png).rgba.data());
+    }
+  }
+}
+void BM_ReadLibpng(benchmark::State& s) { Read(s, true); }
+void BM_ReadGame(benchmark::State& s) { Read(s, false); }
+BENCHMARK(BM_ReadLibpng)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadGame)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_Libpng)->Arg(12)->Arg(77)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Spng)->Arg(12)->Arg(77)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -101,6 +130,12 @@ class Ratios : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (auto& [name, t] : t_) {
       const std::string arg = name.substr(name.find('/'));
+      if (name.rfind("BM_Read", 0) == 0) {
+        auto base = t_.find("BM_ReadLibpng" + arg);
+        if (base != t_.end() && base->second > 0)
+          std::printf("ratio %-24s / libpng read:    %6.2f\n", name.c_str(), t / base->second);
+        continue;
+      }
       auto base = t_.find("BM_Libpng" + arg);
       if (base != t_.end() && base->second > 0)
         std::printf("ratio %-24s / libpng level 1: %6.2f\n", name.c_str(), t / base->second);

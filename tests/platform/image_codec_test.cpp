@@ -57,8 +57,26 @@ TEST(ImageCodec, PngRoundTripIsExactWithAndWithoutAlpha) {
             EncodePng(TestPicture(64, 64, false), 0).size() * 4);
 }
 
-// The stored-picture encoder writes its own chunks: libpng (the decoder) must read them back to
-// the same pixels, at every level, with and without alpha, in sizes that catch stride mistakes.
+// libpng itself (not the game's decoder, which reads these files without it), into RGBA.
+ImageData LibpngRead(const std::vector<uint8_t>& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    throw std::runtime_error(image.message);
+  image.format = PNG_FORMAT_RGBA;
+  ImageData out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    throw std::runtime_error(image.message);
+  }
+  return out;
+}
+
+// The stored-picture encoder writes its own chunks: libpng must read them back to the same
+// pixels, at every level, with and without alpha, in sizes that catch stride mistakes.
 TEST(ImageCodec, FastPngIsReadByLibpngExactlyAndChecksItsInput) {
   for (bool opaque : {false, true}) {
     for (auto [w, h] : {std::pair{67, 41}, std::pair{2, 2}, std::pair{300, 2}}) {
@@ -66,10 +84,11 @@ TEST(ImageCodec, FastPngIsReadByLibpngExactlyAndChecksItsInput) {
       for (int level : {0, 1, 12}) {
         std::vector<uint8_t> bytes = EncodePngFast(img, level);
         ASSERT_EQ(DetectImageFormat(bytes.data(), bytes.size()), ImageFormat::Png);
-        ImageData back = DecodeImage(bytes);
+        ImageData back = LibpngRead(bytes);
         ASSERT_EQ(back.width, img.width);
         ASSERT_EQ(back.height, img.height);
         EXPECT_EQ(back.rgba, img.rgba) << "opaque=" << opaque << " level=" << level << " " << w << "x" << h;
+        EXPECT_EQ(DecodeImage(bytes).rgba, img.rgba);
       }
     }
   }
@@ -79,6 +98,7 @@ TEST(ImageCodec, FastPngIsReadByLibpngExactlyAndChecksItsInput) {
   // A cut-off file fails in libpng, so the chunk CRCs and the zlib stream are really checked.
   std::vector<uint8_t> cut = EncodePngFast(TestPicture(67, 41, true), 1);
   cut.resize(cut.size() - 20);
+  EXPECT_THROW(LibpngRead(cut), std::runtime_error);
   EXPECT_THROW(DecodeImage(cut), std::runtime_error);
   ImageData empty;
   EXPECT_THROW(EncodePngFast(empty), std::runtime_error);
@@ -175,7 +195,9 @@ TEST(ImageCodec, DirectPngReadingMatchesLibpngForEveryFilter) {
     const ImageData img = TestPicture(37, 23, !alpha);
     for (int filter : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
                        PNG_ALL_FILTERS}) {
-      EXPECT_EQ(DecodeImage(LibpngWrite(img, alpha, filter, false)).rgba, img.rgba) << "alpha=" << alpha << " filter=" << filter;
+      const std::vector<uint8_t> bytes = LibpngWrite(img, alpha, filter, false);
+      EXPECT_EQ(DecodeImage(bytes).rgba, img.rgba) << "alpha=" << alpha << " filter=" << filter;
+      EXPECT_EQ(LibpngRead(bytes).rgba, img.rgba);
     }
   }
   ImageData keyed = TestPicture(37, 23, true);
