@@ -84,9 +84,48 @@ int PictureStoreWorker::DefaultThreads() {
 }
 
 PictureStoreWorker::PictureStoreWorker(int threads) {
-  shownThreads_ = std::max(1, threads);
-  for (int i = 0; i < shownThreads_; ++i) threads_.emplace_back([this] { Run(false); });
-  for (int i = 0; i < std::max(1, shownThreads_ - 1); ++i) threads_.emplace_back([this] { Run(true); });
+  limit_[0] = std::max(1, threads);
+  limit_[1] = std::max(1, limit_[0] - 1);
+}
+
+int PictureStoreWorker::StartedThreads() const {
+  std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_));
+  return started_[0] + started_[1];
+}
+
+namespace {
+struct ThreadStart {
+  PictureStoreWorker* worker;
+  bool background;
+};
+}  // namespace
+
+void* PictureStoreWorker::Main(void* arg) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+  start->worker->Run(start->background);
+  return nullptr;
+}
+
+bool PictureStoreWorker::Grow(int lane) {
+  // One free thread for each waiting task, up to the lane's limit.
+  if (idle_[lane] >= int(queue_[lane].size()) || started_[lane] >= limit_[lane]) return started_[lane] > 0;
+  // The codecs keep their buffers on the heap: a small stack keeps many threads cheap in address
+  // space, which a limited process (or a phone) runs short of before memory.
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t{2} << 20);
+  auto* start = new ThreadStart{this, lane == 1};
+  pthread_t id;
+  const int rc = pthread_create(&id, &attr, &PictureStoreWorker::Main, start);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete start;
+    return started_[lane] > 0;
+  }
+  threads_.emplace_back(id, lane);
+  ++started_[lane];
+  ++idle_[lane];  // counted free until it takes its first task
+  return true;
 }
 
 PictureStoreWorker::~PictureStoreWorker() {
@@ -99,7 +138,7 @@ PictureStoreWorker::~PictureStoreWorker() {
   }
   wake_[0].notify_all();
   wake_[1].notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& [id, lane] : threads_) pthread_join(id, nullptr);
 }
 
 void PictureStoreWorker::Submit(Job job, Done done, Lane lane) {
@@ -111,11 +150,22 @@ void PictureStoreWorker::Submit(Job job, Done done, Lane lane) {
       if (done) done(std::move(result));
     });
   };
+  const int l = lane == Lane::Background ? 1 : 0;
+  std::function<void()> here;
   {
     std::lock_guard<std::mutex> lock(m_);
-    queue_[lane == Lane::Background ? 1 : 0].push_back(std::move(task));
+    queue_[l].push_back(std::move(task));
+    if (!Grow(l)) {
+      // No thread to be had: done here rather than never.
+      here = std::move(queue_[l].back());
+      queue_[l].pop_back();
+    }
   }
-  wake_[lane == Lane::Background ? 1 : 0].notify_one();
+  if (here) {
+    here();
+    return;
+  }
+  wake_[l].notify_one();
 }
 
 void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& task) {
@@ -136,11 +186,14 @@ void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& ta
     batch->finished += ran;
     if (batch->finished == n) batch->done.notify_all();
   };
-  const size_t helpers = std::min(n - 1, threads_.size());
+  const size_t helpers = std::min(n - 1, size_t(limit_[0]));
   {
     std::lock_guard<std::mutex> lock(m_);
     // A helper that starts after the caller returned finds no index left and leaves `task` alone.
-    for (size_t h = 0; h < helpers; ++h) queue_[0].push_front(drain);
+    for (size_t h = 0; h < helpers; ++h) {
+      queue_[0].push_front(drain);
+      Grow(0);  // refused, the caller does the rest
+    }
   }
   if (helpers > 0) wake_[0].notify_all();
   drain();
@@ -157,11 +210,21 @@ void PictureStoreWorker::Run(bool background) {
     std::function<void()> task;
     {
       std::unique_lock<std::mutex> lock(m_);
+      if (q.empty() && !stopping_) {
+        // Out of work: the encoder's buffers go back until the next picture.
+        lock.unlock();
+        ReleasePngScratch();
+        lock.lock();
+      }
       wake_[background ? 1 : 0].wait(lock, [&] { return stopping_ || !q.empty(); });
       if (stopping_) return;
       task = std::move(q.front());
       q.pop_front();
+      --idle_[background ? 1 : 0];
     }
     task();
+    task = nullptr;
+    std::lock_guard<std::mutex> lock(m_);
+    ++idle_[background ? 1 : 0];
   }
 }

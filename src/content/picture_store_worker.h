@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <pthread.h>
+
 #include <thread>
 #include <vector>
 
@@ -61,7 +63,9 @@ class PictureStoreWorker {
   // One thread a core, less one for the frame loop; at least 2.
   static int DefaultThreads();
 
-  // `threads` for shown work, and all but one of them again for background work.
+  // Up to `threads` for shown work, and all but one of them again for background work; each is
+  // started when work waits and no thread of its lane is free, so a run that stores little starts
+  // few. Should the system refuse a thread, a lane that has none runs its work on the caller.
   explicit PictureStoreWorker(int threads = DefaultThreads());
   // Drops queued work (its done never runs) and stops the running jobs at their next row.
   ~PictureStoreWorker();
@@ -75,17 +79,24 @@ class PictureStoreWorker {
   // returns when all have run. Tasks must not throw.
   void ForEach(size_t n, const std::function<void(size_t)>& task);
 
-  int Threads() const { return shownThreads_; }
-  int BackgroundThreads() const { return static_cast<int>(threads_.size()) - shownThreads_; }
+  int Threads() const { return limit_[0]; }
+  int BackgroundThreads() const { return limit_[1]; }
+  int StartedThreads() const;
   const std::atomic<bool>* StopFlag() const { return &stopping_; }
 
  private:
   void Run(bool background);
+  static void* Main(void* self);
+  // m_ held. Starts a thread for the lane when its work would otherwise wait; false when the lane
+  // has no thread at all and none could be started.
+  bool Grow(int lane);
 
   std::mutex m_;
   std::condition_variable wake_[2];  // by Lane
   std::deque<std::function<void()>> queue_[2];  // by Lane
-  int shownThreads_ = 0;
+  int limit_[2] = {1, 1};
+  int started_[2] = {0, 0};
+  int idle_[2] = {0, 0};
   std::atomic<bool> stopping_{false};
-  std::vector<std::thread> threads_;
+  std::vector<std::pair<pthread_t, int>> threads_;  // with their lane
 };

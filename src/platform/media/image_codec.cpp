@@ -613,6 +613,16 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
   PutBe32(p + 8 + size, libdeflate_crc32(0, p + 4, 4 + size));
 }
 
+// The writer's working buffers, kept by each thread between pictures: fresh multi-megabyte
+// buffers are mapped, faulted in page by page and unmapped again for every picture, which cost
+// more than the filtering. ReleasePngScratch() gives them back.
+struct PngScratch {
+  std::vector<uint8_t> raw;
+  std::unique_ptr<uint8_t[]> packed;
+  size_t packedCapacity = 0;
+};
+thread_local PngScratch t_pngScratch;
+
 struct Compressor {
   libdeflate_compressor* c;
   explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) {}
@@ -622,6 +632,12 @@ struct Compressor {
 };
 
 }  // namespace
+
+void ReleasePngScratch() {
+  std::vector<uint8_t>().swap(t_pngScratch.raw);
+  t_pngScratch.packed.reset();
+  t_pngScratch.packedCapacity = 0;
+}
 
 std::vector<uint8_t> EncodePngFast(const ImageData& img, int level, const std::atomic<bool>* stop) {
   CheckImage(img);
@@ -638,7 +654,8 @@ std::vector<uint8_t> EncodePngFast(const ImageData& img, int level, const std::a
   const size_t stride = 1 + w * bpp;
   // Filtered scan lines: a filter byte (2, Up) and the row as differences to the row above. Up
   // costs a subtraction a byte; Paeth made files 3% smaller for 15% more time.
-  std::vector<uint8_t> raw(stride * h);
+  std::vector<uint8_t>& raw = t_pngScratch.raw;
+  raw.resize(stride * h);  // every byte is written below
   std::vector<uint8_t> prev(w * bpp, 0), cur(w * bpp);
   for (size_t y = 0; y < h; ++y) {
     if (stopped()) throw std::runtime_error("PNG encode failed: stopped");
@@ -661,8 +678,12 @@ std::vector<uint8_t> EncodePngFast(const ImageData& img, int level, const std::a
   if (!z.c) throw std::runtime_error("PNG encoder could not start");
   // Left uninitialised: only the part the compressor writes is ever touched.
   const size_t bound = libdeflate_zlib_compress_bound(z.c, raw.size());
-  std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
-  const size_t packedSize = libdeflate_zlib_compress(z.c, raw.data(), raw.size(), packed.get(), bound);
+  if (t_pngScratch.packedCapacity < bound) {
+    t_pngScratch.packed.reset(new uint8_t[bound]);
+    t_pngScratch.packedCapacity = bound;
+  }
+  uint8_t* packed = t_pngScratch.packed.get();
+  const size_t packedSize = libdeflate_zlib_compress(z.c, raw.data(), raw.size(), packed, bound);
   if (packedSize == 0) throw std::runtime_error("PNG encode failed: compression failed");
   if (stopped()) throw std::runtime_error("PNG encode failed: stopped");
 
@@ -677,7 +698,7 @@ std::vector<uint8_t> EncodePngFast(const ImageData& img, int level, const std::a
   ihdr[9] = opaque ? 2 : 6;    // RGB or RGBA
   ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, not interlaced
   PutChunk(out, "IHDR", ihdr, sizeof ihdr);
-  PutChunk(out, "IDAT", packed.get(), packedSize);
+  PutChunk(out, "IDAT", packed, packedSize);
   PutChunk(out, "IEND", nullptr, 0);
   return out;
 }

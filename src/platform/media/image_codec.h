@@ -52,8 +52,11 @@ std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel = 1,
 // the Up filter, one IDAT compressed by libdeflate at the given level (0-12; 1 is the fastest
 // that still compresses). About three times faster than EncodePng at the same level, and smaller.
 // Throws like EncodePng; `stop` is read between rows and around the compression.
+// Its working buffers are kept by the calling thread for the next picture;
+// ReleasePngScratch() frees them (a worker calls it when it runs out of work).
 std::vector<uint8_t> EncodePngFast(const ImageData& img, int level = 1,
                                    const std::atomic<bool>* stop = nullptr);
+void ReleasePngScratch();
 
 // Baseline JPEG at the given quality (1-100), alpha dropped. Throws like EncodePng.
 std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality = 90);
