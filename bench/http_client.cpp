@@ -1,95 +1,76 @@
-// Cost of HttpClient's path (queue, worker thread, main-thread delivery) against a plain blocking
-// curl_easy_perform of the same file:// address in the same run.
+// HttpClient against libcurl's multi interface used directly, on the same bodies from the same
+// loopback server in the same run: one 2 MiB body, and 32 of them at once (6 transfers at a time
+// for both). The client's time runs from the first Send to the last answer handled on the main
+// thread, which drains its queue as a frame loop would.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "curl_peer.h"
+#include "loopback_server.h"
+#include "pair_ratios.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/net/http_client.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// One file per size, removed at exit.
-struct Files {
-  fs::path dir = fs::temp_directory_path() / ("twinpix_bench_http_" + std::to_string(::getpid()));
-  Files() { fs::create_directories(dir); }
-  ~Files() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string Url(size_t size) {
-    fs::path p = dir / (std::to_string(size) + ".bin");
-    if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << std::string(size, 'x');
-    return "file://" + p.string();
-  }
-};
-
-Files& TheFiles() {
-  static Files files;
-  return files;
+LoopbackServer& Server() {
+  static const std::string body = [] {
+    std::string b(2 << 20, '\0');
+    for (size_t i = 0; i < b.size(); ++i) b[i] = char((i * 131 + i / 4096) & 0xff);
+    return b;
+  }();
+  static LoopbackServer server([](const std::string&) { return &body; });
+  return server;
 }
 
-size_t Append(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+std::vector<std::string> Urls(int n) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < n; ++i) urls.push_back(Server().BaseUrl() + "/body/" + std::to_string(i) + ".bin");
+  return urls;
 }
 
-void BM_PlainCurl(benchmark::State& state) {
-  const std::string url = TheFiles().Url(state.range(0));
-  const int batch = static_cast<int>(state.range(1));
-  CURL* easy = curl_easy_init();
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
-  for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) {
-      std::string body;  // a fresh buffer per answer, as the client hands out, sized up front
-      body.reserve(state.range(0));
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-      curl_easy_perform(easy);
-      benchmark::DoNotOptimize(body.data());
-    }
-  }
-  curl_easy_cleanup(easy);
-  state.SetItemsProcessed(state.iterations() * batch);
+void BM_CurlMulti(benchmark::State& state) {
+  const auto urls = Urls(int(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state)
+    curl_peer::FetchAll(urls, 6, [&](size_t, std::string& body) { bytes += body.size(); });
+  state.SetBytesProcessed(int64_t(bytes));
 }
 
 void BM_HttpClient(benchmark::State& state) {
-  const std::string url = TheFiles().Url(state.range(0));
-  const int batch = static_cast<int>(state.range(1));
-  HttpClient client;
+  const auto urls = Urls(int(state.range(0)));
+  HttpClient client;  // 6 transfers at a time by default
+  size_t bytes = 0;
   for (auto _ : state) {
-    int done = 0;
-    for (int i = 0; i < batch; ++i)
-      client.Get(url, [&done](HttpResponse r) {
-        benchmark::DoNotOptimize(r.body.data());
+    size_t done = 0;
+    for (const auto& url : urls)
+      client.Get(url, [&](HttpResponse r) {
+        bytes += r.body.size();
         ++done;
       });
-    while (done < batch) {
+    while (done < urls.size()) {
       MainThreadQueue::Drain();
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
   client.Shutdown();
-  state.SetItemsProcessed(state.iterations() * batch);
+  state.SetBytesProcessed(int64_t(bytes));
 }
 
-// {file size, requests per iteration}
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({1 << 10, 1})->Args({2 << 20, 1})->Args({1 << 10, 32})->Args({2 << 20, 32});
-  b->Unit(benchmark::kMicrosecond)->UseRealTime();
-}
-
-BENCHMARK(BM_PlainCurl)->Apply(Sizes);
-BENCHMARK(BM_HttpClient)->Apply(Sizes);
+BENCHMARK(BM_CurlMulti)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HttpClient)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  return RunWithPairs(argc, argv,
+                      {{"BM_HttpClient/1/real_time", "BM_CurlMulti/1/real_time", "HttpClient / curl multi, one 2 MiB body", 1.5},
+                       {"BM_HttpClient/32/real_time", "BM_CurlMulti/32/real_time", "HttpClient / curl multi, 32 at once", 1.5}});
+}

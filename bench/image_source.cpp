@@ -3,8 +3,7 @@
 //      bytes, with the PNG the game stores and with the downloaded bytes kept as they came;
 //  (b) storing one downloaded picture: the worker's job against a plain decode plus a PNG encode
 //      at zlib's default level, and the main thread's share of a download against its latency;
-//  (c) a first-run walk over every picture of levels 1 to 249 against a loopback server: wall time
-//      against the worker's single-picture time, requests in flight, longest frame, peak memory.
+// The walk, a level opened during it and start-up with stored pictures are in picture_walk.cpp.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -33,6 +32,7 @@
 #include "platform/storage/paths.h"
 #include "platform/storage/prefs.h"
 #include "platform/storage/settings.h"
+#include "loopback_server.h"
 
 namespace {
 
@@ -122,87 +122,6 @@ long ReadKiB(const char* field) {
 // Restarts the peak resident size from the current one.
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Loopback HTTP/1.1 server for the walk: fixed answers by path, one connection per request, a pool
-// of threads, and a count of requests in flight.
-class LoopbackServer {
- public:
-  using Find = std::function<const std::string*(const std::string& path)>;
-  explicit LoopbackServer(Find find, int threads = 16) : find_(std::move(find)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 1024);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    for (int i = 0; i < threads; ++i) pool_.emplace_back([this] { Accept(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    for (auto& t : pool_) t.join();
-    ::close(fd_);
-  }
-  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int Peak() const { return peak_; }
-  int Requests() const { return requests_; }
-
- private:
-  void Accept() {
-    while (!stop_) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) {
-        if (stop_) return;
-        continue;
-      }
-      const int now = ++inFlight_;
-      for (int p = peak_; now > p && !peak_.compare_exchange_weak(p, now);) {
-      }
-      ++requests_;
-      Answer(c);
-      --inFlight_;
-      ::close(c);
-    }
-  }
-  void Answer(int c) {
-    std::string head;
-    char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) return;
-      head.append(buf, size_t(n));
-    }
-    const size_t a = head.find(' '), b = head.find(' ', a + 1);
-    std::string path = a == std::string::npos || b == std::string::npos ? "" : head.substr(a + 1, b - a - 1);
-    path.erase(std::unique(path.begin(), path.end(), [](char x, char y) { return x == '/' && y == '/'; }), path.end());
-    const std::string* body = find_(path);
-    std::string reply = body ? "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n"
-                             : "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n";
-    const std::string& payload = body ? *body : std::string("not found");
-    reply += "Content-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n";
-    Send(c, reply);
-    Send(c, payload);
-  }
-  static void Send(int c, const std::string& s) {
-    for (size_t off = 0; off < s.size();) {
-      ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      off += size_t(n);
-    }
-  }
-
-  Find find_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> inFlight_{0}, peak_{0}, requests_{0};
-  std::vector<std::thread> pool_;
-};
-
 // (a) ------------------------------------------------------------------------------------------
 
 void BM_LoadStoredLevel(benchmark::State& state) {
@@ -218,7 +137,13 @@ void BM_LoadStoredLevel(benchmark::State& state) {
     WriteFile(s.data.dir / "Anime" / types[i] / "7.jpg", bytes[i]);
   }
   double plain = 0, ours = 0;
+  int round = 0;
   for (auto _ : state) {
+    // A changed file each round: its picture is decoded, not the one kept from the last round.
+    ++round;
+    for (const char* type : types)
+      fs::last_write_time(s.data.dir / "Anime" / type / "7.jpg",
+                          fs::file_time_type::clock::now() + std::chrono::seconds(round));
     auto t0 = Clk::now();
     for (const std::string& b : bytes)
       benchmark::DoNotOptimize(DecodeImage(reinterpret_cast<const uint8_t*>(b.data()), b.size()).rgba.data());
@@ -238,7 +163,7 @@ void BM_LoadStoredLevel(benchmark::State& state) {
   state.counters["ratio"] = ours / plain;
   state.SetLabel(original ? "stored as downloaded (JPEG)" : "stored as PNG level 1");
 }
-BENCHMARK(BM_LoadStoredLevel)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoredLevel)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // (b) ------------------------------------------------------------------------------------------
 
@@ -309,79 +234,6 @@ void BM_DownloadMainThreadShare(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longest;
 }
 BENCHMARK(BM_DownloadMainThreadShare)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
-// (c) ------------------------------------------------------------------------------------------
-
-void BM_FirstRunWalk(benchmark::State& state) {
-  const bool original = state.range(0) != 0;
-  constexpr int kDistinct = 8;
-  for (int i = 0; i < kDistinct; ++i) Jpeg(i);  // made before the clock and the memory peak start
-  LoopbackServer server([](const std::string& path) -> const std::string* {
-    // "/<category>/<type>/<level>.jpg" for levels 1..249
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || !path.ends_with(".jpg")) return nullptr;
-    const int level = std::atoi(path.c_str() + slash + 1);
-    if (level < 1 || level > 249) return nullptr;
-    return &Jpeg(level % kDistinct);
-  });
-  for (auto _ : state) {
-    Setup s(SettingList{{"content.base_url", server.BaseUrl() + "/"},
-                        {"content.store_original_bytes", original ? "true" : "false"}});
-    // The single-picture worker time, for the baseline.
-    double single = 0;
-    {
-      TempFolder dir;
-      PictureStoreWorker::Job job;
-      job.body = Jpeg(0);
-      job.directoryPath = dir.dir.string();
-      job.filePath = (dir.dir / "x.jpg").string();
-      job.storeOriginalBytes = original;
-      auto t0 = Clk::now();
-      for (int i = 0; i < 3; ++i) PictureStoreWorker::Store(job);
-      single = Ms(Clk::now() - t0) / 3;
-    }
-    HttpClient::Instance().ResetPeak();
-    const long rssBefore = ReadKiB("VmRSS:");
-    ResetPeakRss();
-    auto* go = GameObject::Create("ImageDownloader");
-    auto* source = go->AddComponent<ImageDownloader>();
-    auto* walk = go->AddComponent<BatchImageDownloader>();
-    const auto t0 = Clk::now();
-    double longest = 0;
-    bool walked = false;
-    while (true) {
-      auto f0 = Clk::now();
-      s.engine->Tick(1.0 / 60);
-      longest = std::max(longest, Ms(Clk::now() - f0));
-      walked = walked || source->Downloading() > 0;
-      if (walked && source->Downloading() == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const double wall = Ms(Clk::now() - t0);
-    state.SetIterationTime(wall / 1000);
-    int stored = 0;
-    for (const char* c : {"Anime", "Lifestyle"})
-      for (const char* t : {"Original", "Copy"})
-        for (int level = 1; level < 250; ++level)
-          stored += fs::exists(s.data.dir / c / t / (std::to_string(level) + ".jpg")) ? 1 : 0;
-    const int workers = PictureStoreWorker::DefaultThreads();
-    state.counters["pictures"] = stored;
-    state.counters["completions"] = walk->currentBatchSize;
-    state.counters["wall_s"] = wall / 1000;
-    state.counters["single_store_ms"] = single;
-    state.counters["workers"] = workers;
-    // Against the pictures' worker time spread over the workers: 1.0 would be a perfect pipeline.
-    state.counters["ratio_vs_ideal"] = wall / (single * stored / workers);
-    state.counters["client_peak_transfers"] = HttpClient::Instance().PeakActive();
-    state.counters["server_peak_in_flight"] = server.Peak();
-    state.counters["longest_frame_ms"] = longest;
-    state.counters["rss_before_MiB"] = double(rssBefore) / 1024;
-    state.counters["peak_rss_MiB"] = double(ReadKiB("VmHWM:")) / 1024;
-    state.counters["cache_MiB"] = double(source->cachedSprites.Bytes()) / (1 << 20);
-    if (stored != 249 * 4) state.SkipWithError("the walk did not store every picture");
-  }
-}
-BENCHMARK(BM_FirstRunWalk)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

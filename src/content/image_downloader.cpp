@@ -1,6 +1,7 @@
 #include "content/image_downloader.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <utility>
 
@@ -17,9 +18,9 @@ namespace {
 
 // Shared between a download routine and the answers posted to it; main thread only.
 struct DownloadState {
-  bool answered = false;
-  HttpResponse response;
-  bool stored = false;
+  bool done = false;
+  bool downloaded = false;  // false: `error` is the download's error text
+  std::string error;
   PictureStoreWorker::Result result;
 };
 
@@ -67,7 +68,43 @@ std::string PathAsUrl(const std::string& path) {
 
 }  // namespace
 
+// The worker threads and the prefetch pipe; main thread only, except the worker's own locking.
+struct ImageDownloader::Core {
+  std::unique_ptr<PictureStoreWorker> worker;
+  int prefetchInPipe = 0;
+  int prefetchBound = 1;
+  std::deque<std::function<void()>> prefetchWaiting;  // starts of downloads not yet sent
+
+  PictureStoreWorker& Worker() {
+    if (!worker) worker = std::make_unique<PictureStoreWorker>();
+    return *worker;
+  }
+  // A prefetched download has been stored or failed: the next waiting one is sent.
+  void PrefetchDone() {
+    --prefetchInPipe;
+    while (prefetchInPipe < prefetchBound && !prefetchWaiting.empty()) {
+      auto start = std::move(prefetchWaiting.front());
+      prefetchWaiting.pop_front();
+      start();
+    }
+  }
+};
+
+struct ImageDownloader::Loaded {
+  std::string filePath;
+  bool exists = false;
+  FileStamp stamp;
+  SpritePtr reused;        // decoded before, for this very file
+  bool readFailed = false;
+  std::string error;       // of reading (readFailed) or decoding (no image)
+  bool decoded = false;
+  ImageData image;
+};
+
 ImageDownloader* ImageDownloader::GetInstance() { return instance.get(); }
+
+int ImageDownloader::PrefetchInPipe() const { return core_->prefetchInPipe; }
+int ImageDownloader::PrefetchBound() const { return core_->prefetchBound; }
 
 ImageDownloader::ImageDownloader() {
   prefixUrl = Settings::GetString("content.base_url");
@@ -76,6 +113,13 @@ ImageDownloader::ImageDownloader() {
   maxPicturePixels = SettingSize("content.max_picture_pixels");
   maxPictureBytes = SettingSize("content.max_picture_bytes");
   cachedSprites.SetCapacity(static_cast<size_t>(std::max(0, Settings::GetInt("content.cache_bytes"))));
+  storedSprites_.SetCapacity(cachedSprites.Capacity());
+  core_ = std::make_shared<Core>();
+  // Enough sent or waiting to be stored to keep every transfer and every background worker busy
+  // across the frames the hand-overs wait for; bodies are a few hundred kilobytes, so this costs
+  // tens of megabytes at most.
+  core_->prefetchBound =
+      4 * (std::max(1, Settings::GetInt("http.max_transfers")) + std::max(1, PictureStoreWorker::DefaultThreads() - 1));
 }
 
 ImageDownloader::~ImageDownloader() = default;
@@ -100,58 +144,113 @@ void ImageDownloader::Awake() {
   RemoveLeftovers();
 }
 
-PictureStoreWorker& ImageDownloader::Worker() {
-  if (!worker_) worker_ = std::make_unique<PictureStoreWorker>();
-  return *worker_;
-}
-
 void ImageDownloader::GetImage(const std::string& currentCategory, const std::string& currentLevel,
-                               const std::string& type, OnSuccess onSuccess, OnFailure onFailure) {
-  // The parts become folder and file names: nothing that could leave the data folder.
-  if (!Paths::IsSafeComponent(currentCategory) || !Paths::IsSafeComponent(type) ||
-      !Paths::IsSafeComponent(currentLevel + ".jpg")) {
-    Log::Error("Error loading image: invalid picture address");
-    if (onFailure) onFailure("Invalid picture address");
-    return;
-  }
-  const std::string url = prefixUrl + "/" + currentCategory + "/" + type + "/" + currentLevel + ".jpg";
-  std::string directoryPath = Paths::Combine(Paths::DataFolder(), currentCategory, type);
-  std::string filePath = Paths::Combine(directoryPath, currentLevel + ".jpg");
-
-  if (Paths::FileExists(filePath) && AnswerFromFile(filePath, onSuccess, onFailure)) return;
-  SpritePtr cached = cachedSprites.Find(url);
-  if (!cached) {
-    StartCoroutine(DownloadAndSaveImage(url, std::move(directoryPath), std::move(filePath), std::move(onSuccess),
-                                        std::move(onFailure)));
-    return;
-  }
-  Log::Info("Returned from cache");
-  if (onSuccess) onSuccess(std::move(cached));
+                               const std::string& type, OnSuccess onSuccess, OnFailure onFailure, Lane lane) {
+  std::vector<Ask> one;
+  one.push_back(Ask{currentCategory, currentLevel, type, std::move(onSuccess), std::move(onFailure)});
+  GetImages(std::move(one), lane);
 }
 
-void ImageDownloader::LoadSpriteFromFile(const std::string& filePath, OnSuccess onSuccess, OnFailure onFailure) {
-  if (!AnswerFromFile(filePath, onSuccess, onFailure) && onFailure) onFailure("Error loading image from file");
-}
-
-bool ImageDownloader::AnswerFromFile(const std::string& filePath, OnSuccess& onSuccess, OnFailure& onFailure) {
+void ImageDownloader::Load(const std::string& filePath, size_t maxPixels, Loaded& out) {
   std::vector<uint8_t> bytes;
   try {
     bytes = Paths::ReadAllBytes(filePath);
   } catch (const std::exception& e) {
+    out.readFailed = true;
+    out.error = e.what();
+    return;
+  }
+  try {
+    out.image = DecodeImage(bytes, maxPixels);
+    out.decoded = true;
+  } catch (const std::exception& e) {
+    out.error = e.what();
+  }
+}
+
+void ImageDownloader::GetImages(std::vector<Ask> asks, Lane lane) {
+  struct Place {
+    bool valid = false;
+    std::string url, directoryPath;
+  };
+  std::vector<Place> places(asks.size());
+  std::vector<Loaded> loaded(asks.size());
+  std::vector<size_t> toLoad;
+  for (size_t i = 0; i < asks.size(); ++i) {
+    const Ask& a = asks[i];
+    // The parts become folder and file names: nothing that could leave the data folder.
+    if (!Paths::IsSafeComponent(a.category) || !Paths::IsSafeComponent(a.type) ||
+        !Paths::IsSafeComponent(a.level + ".jpg"))
+      continue;
+    places[i].valid = true;
+    places[i].url = prefixUrl + "/" + a.category + "/" + a.type + "/" + a.level + ".jpg";
+    places[i].directoryPath = Paths::Combine(Paths::DataFolder(), a.category, a.type);
+    Loaded& l = loaded[i];
+    l.filePath = Paths::Combine(places[i].directoryPath, a.level + ".jpg");
+    // The stored file is asked first, as always; its decoded picture is reused while it is the
+    // same file.
+    l.stamp = FileStamp::Of(l.filePath);
+    l.exists = l.stamp.valid || Paths::FileExists(l.filePath);
+    if (!l.exists) continue;
+    if (l.stamp.valid) l.reused = storedSprites_.Find(l.stamp.Key(l.filePath));
+    if (!l.reused) toLoad.push_back(i);
+  }
+  // Several files: read and decoded side by side; one: right here.
+  const size_t maxPixels = maxPicturePixels;
+  auto load = [&](size_t k) { Load(loaded[toLoad[k]].filePath, maxPixels, loaded[toLoad[k]]); };
+  if (toLoad.size() == 1) {
+    load(0);
+  } else if (toLoad.size() > 1) {
+    core_->Worker().ForEach(toLoad.size(), load);
+  }
+
+  for (size_t i = 0; i < asks.size(); ++i) {
+    Ask& a = asks[i];
+    if (!places[i].valid) {
+      Log::Error("Error loading image: invalid picture address");
+      if (a.onFailure) a.onFailure("Invalid picture address");
+      continue;
+    }
+    Loaded& l = loaded[i];
+    if (l.exists && AnswerFromFile(l.filePath, l, a.onSuccess, a.onFailure)) continue;
+    SpritePtr cached = cachedSprites.Find(places[i].url);
+    if (!cached) {
+      StartCoroutine(DownloadAndSaveImage(places[i].url, std::move(places[i].directoryPath), l.filePath,
+                                          std::move(a.onSuccess), std::move(a.onFailure), lane));
+      continue;
+    }
+    Log::Info("Returned from cache");
+    if (a.onSuccess) a.onSuccess(std::move(cached));
+  }
+}
+
+void ImageDownloader::LoadSpriteFromFile(const std::string& filePath, OnSuccess onSuccess, OnFailure onFailure) {
+  Loaded l;
+  l.filePath = filePath;
+  l.stamp = FileStamp::Of(filePath);
+  Load(filePath, maxPicturePixels, l);
+  if (!AnswerFromFile(filePath, l, onSuccess, onFailure) && onFailure) onFailure("Error loading image from file");
+}
+
+bool ImageDownloader::AnswerFromFile(const std::string& filePath, Loaded& l, OnSuccess& onSuccess,
+                                     OnFailure& onFailure) {
+  if (l.readFailed) {
     // Kept: it may be readable again later (a permission, a busy disk).
     Log::Info("Returned from local storage");
-    Log::Error(std::string("Error loading image from file: ") + e.what());
+    Log::Error("Error loading image from file: " + l.error);
     if (onFailure) onFailure("Error loading image from file");
     return true;
   }
-  SpritePtr sprite;
-  try {
-    sprite = Sprite::FromImage(DecodeImage(bytes, maxPicturePixels));
-  } catch (const std::exception& e) {
-    // Damaged or too large: no use keeping it, and it would stand in for the picture for ever.
-    Log::Error("Stored picture does not decode, removed: " + filePath + ": " + e.what());
-    Paths::DeleteFile(filePath);
-    return false;
+  SpritePtr sprite = std::move(l.reused);
+  if (!sprite) {
+    if (!l.decoded) {
+      // Damaged or too large: no use keeping it, and it would stand in for the picture for ever.
+      Log::Error("Stored picture does not decode, removed: " + filePath + ": " + l.error);
+      Paths::DeleteFile(filePath);
+      return false;
+    }
+    sprite = Sprite::FromImage(std::move(l.image));
+    if (l.stamp.valid) storedSprites_.Put(l.stamp.Key(filePath), sprite);
   }
   Log::Info("Returned from local storage");
   if (onSuccess) onSuccess(std::move(sprite));
@@ -159,55 +258,71 @@ bool ImageDownloader::AnswerFromFile(const std::string& filePath, OnSuccess& onS
 }
 
 Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string directoryPath, std::string filePath,
-                                                OnSuccess onSuccess, OnFailure onFailure) {
+                                                OnSuccess onSuccess, OnFailure onFailure, Lane lane) {
   if (url.empty()) {
     if (onFailure) onFailure("Null URL");
     co_return;
   }
   CountWhileAlive counting(downloading_);
   auto st = std::make_shared<DownloadState>();
+  const bool prefetch = lane == Lane::Prefetch;
 
-  HttpClient& http = client ? *client : HttpClient::Instance();
-  HttpRequest request;
-  request.url = url;
-  request.maxBodyBytes = maxPictureBytes;
-  http.Send(std::move(request), [st](HttpResponse r) {
-    st->response = std::move(r);
-    st->answered = true;
-  });
-  {
-    // Named: GCC 12 destroys the captures of a temporary awaiter twice.
-    WaitUntil answered([st] { return st->answered; });
-    co_await answered;
-  }
-
-  // Locals of the routine: the request (its place in the client's bound) is released when the
-  // routine ends, after the callback.
-  HttpResponse response = std::move(st->response);
-  if (!response.ok()) {
-    Log::Error("Error downloading image: " + response.error);
-    if (onFailure) onFailure(response.error);
-    co_return;
-  }
-
-  // Decode, encode and write off the main thread; the request keeps its place meanwhile.
+  // The chain runs in the answers' own hand-overs, not in this routine's frames: the body goes to
+  // the worker as soon as it reaches the main thread, and the transfer's place is already free.
   PictureStoreWorker::Job job;
-  job.body = std::move(response.body);
   job.directoryPath = directoryPath;
   job.filePath = filePath;
   job.storeOriginalBytes = storeOriginalBytes;
   job.pngLevel = pngLevel;
   job.maxPixels = maxPicturePixels;
-  job.hold = std::move(response.slot);
-  Worker().Submit(std::move(job), [st](PictureStoreWorker::Result r) {
-    st->result = std::move(r);
-    st->stored = true;
-  });
+  job.keepImage = !prefetch;
+  HttpRequest request;
+  request.url = url;
+  request.maxBodyBytes = maxPictureBytes;
+  request.lane = prefetch ? HttpLane::Background : HttpLane::Foreground;
+  HttpClient* http = client ? client : &HttpClient::Instance();
+  std::weak_ptr<Core> weak = core_;
+  auto start = [st, weak, http, prefetch, request = std::move(request), job = std::move(job)]() mutable {
+    if (auto core = weak.lock(); core && prefetch) ++core->prefetchInPipe;
+    http->Send(std::move(request), [st, weak, prefetch, job = std::move(job)](HttpResponse r) mutable {
+      auto core = weak.lock();
+      if (!core) return;  // the image source is gone; so is the routine
+      auto finish = [st, weak, prefetch] {
+        st->done = true;
+        if (auto c = weak.lock(); c && prefetch) c->PrefetchDone();
+      };
+      if (!r.ok()) {
+        st->error = std::move(r.error);
+        finish();
+        return;
+      }
+      st->downloaded = true;
+      job.body = std::move(r.body);
+      core->Worker().Submit(
+          std::move(job),
+          [st, finish](PictureStoreWorker::Result result) {
+            st->result = std::move(result);
+            finish();
+          },
+          prefetch ? PictureStoreWorker::Lane::Background : PictureStoreWorker::Lane::Shown);
+    });
+  };
+  if (prefetch && core_->prefetchInPipe >= core_->prefetchBound) {
+    core_->prefetchWaiting.push_back(std::move(start));
+  } else {
+    start();
+  }
   {
-    WaitUntil stored([st] { return st->stored; });
-    co_await stored;
+    // Named: GCC 12 destroys the captures of a temporary awaiter twice.
+    WaitUntil done([st] { return st->done; });
+    co_await done;
   }
 
+  if (!st->downloaded) {
+    Log::Error("Error downloading image: " + st->error);
+    if (onFailure) onFailure(st->error);
+    co_return;
+  }
   PictureStoreWorker::Result result = std::move(st->result);
   switch (result.outcome) {
     case PictureStoreWorker::Outcome::NotAPicture:
@@ -222,9 +337,15 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
     case PictureStoreWorker::Outcome::Stored:
       break;
   }
-  SpritePtr sprite = Sprite::FromImage(std::move(result.image));
   Log::Info("Image saved at: " + filePath);
-  cachedSprites.Put(url, sprite);
+  SpritePtr sprite;
+  if (!prefetch) {
+    // The picture decoded for storing is the one shown: no second decode, now or when the stored
+    // file is asked for next.
+    sprite = Sprite::FromImage(std::move(result.image));
+    cachedSprites.Put(url, sprite);
+    if (result.stamp.valid) storedSprites_.Put(result.stamp.Key(filePath), sprite);
+  }
   Log::Info("Downloaded and saved");
   if (onSuccess) onSuccess(std::move(sprite));
 }

@@ -1,30 +1,47 @@
 #pragma once
-// Decodes a downloaded level picture, re-encodes it and stores it, on worker threads: a PNG
-// encode of a full-size picture takes far longer than a frame, so the frame loop never waits on it.
+// Stores downloaded level pictures and decodes stored ones, on worker threads sized to the
+// machine: a PNG encode of a full-size picture takes longer than a frame, so the frame loop never
+// waits on it. Two lanes with threads of their own: shown work (what the player is looking at)
+// runs on one set, background work (the prefetch walk) on another at a lower scheduling priority,
+// so a shown picture starts at once and is not slowed by the walk's encodes.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <pthread.h>
+
 #include <thread>
 #include <vector>
 
 #include "platform/media/image_codec.h"
 
+// What tells one version of a stored file from another: a rewrite (temporary file and rename)
+// changes the inode and the modification time.
+struct FileStamp {
+  uint64_t size = 0, inode = 0, device = 0;
+  int64_t mtimeNs = 0;
+  bool valid = false;
+  bool operator==(const FileStamp&) const = default;
+  static FileStamp Of(const std::string& path);  // invalid when the file cannot be examined
+  std::string Key(const std::string& path) const;
+};
+
 class PictureStoreWorker {
  public:
+  enum class Lane { Shown, Background };
+
   struct Job {
     std::string body;  // the downloaded bytes, JPEG or PNG
     std::string directoryPath;
     std::string filePath;
     bool storeOriginalBytes = false;  // keep the bytes as they came instead of PNG
-    int pngLevel = 1;                 // zlib level of the PNG
+    int pngLevel = 1;                 // compression level of the PNG
     size_t maxPixels = kDefaultMaxPixels;  // a larger picture is NotAPicture
-    // Released once the result has been handed over; an HTTP slot here keeps later transfers
-    // waiting, so decoded pictures never pile up behind the encoder.
-    std::shared_ptr<void> hold;
+    bool keepImage = true;  // hand the decoded pixels back (false: only check and store)
   };
 
   enum class Outcome { Stored, NotAPicture, SaveFailed, Stopped };
@@ -32,8 +49,8 @@ class PictureStoreWorker {
   struct Result {
     Outcome outcome = Outcome::Stored;
     std::string message;  // why, when not stored
-    ImageData image;      // the decoded pixels when stored
-    std::shared_ptr<void> hold;
+    ImageData image;      // the decoded pixels when stored and kept
+    FileStamp stamp;      // of the file just written
   };
 
   using Done = std::function<void(Result)>;
@@ -43,29 +60,43 @@ class PictureStoreWorker {
   // ends at its next row or step as Stopped, with nothing written.
   static Result Store(const Job& job, const std::atomic<bool>* stop = nullptr);
 
-  // Worker count that leaves a core to the frame loop: 1 to 4.
+  // One thread a core, less one for the frame loop; at least 2.
   static int DefaultThreads();
 
+  // Up to `threads` for shown work, and all but one of them again for background work; each is
+  // started when work waits and no thread of its lane is free, so a run that stores little starts
+  // few. Should the system refuse a thread, a lane that has none runs its work on the caller.
   explicit PictureStoreWorker(int threads = DefaultThreads());
-  // Drops queued jobs (their done never runs) and stops the running ones at their next row.
+  // Drops queued work (its done never runs) and stops the running jobs at their next row.
   ~PictureStoreWorker();
   PictureStoreWorker(const PictureStoreWorker&) = delete;
   PictureStoreWorker& operator=(const PictureStoreWorker&) = delete;
 
   // Thread-safe. done(result) runs on the main thread (MainThreadQueue) after Store.
-  void Submit(Job job, Done done);
-  int Threads() const { return static_cast<int>(threads_.size()); }
+  void Submit(Job job, Done done, Lane lane = Lane::Shown);
+
+  // Runs task(i) for every i below n, on the pool's shown lane and on the calling thread, and
+  // returns when all have run. Tasks must not throw.
+  void ForEach(size_t n, const std::function<void(size_t)>& task);
+
+  int Threads() const { return limit_[0]; }
+  int BackgroundThreads() const { return limit_[1]; }
+  int StartedThreads() const;
+  const std::atomic<bool>* StopFlag() const { return &stopping_; }
 
  private:
-  struct Task {
-    Job job;
-    Done done;
-  };
-  void Run();
+  void Run(bool background);
+  static void* Main(void* self);
+  // m_ held. Starts a thread for the lane when its work would otherwise wait; false when the lane
+  // has no thread at all and none could be started.
+  bool Grow(int lane);
 
   std::mutex m_;
-  std::condition_variable wake_;
-  std::deque<Task> queue_;
+  std::condition_variable wake_[2];  // by Lane
+  std::deque<std::function<void()>> queue_[2];  // by Lane
+  int limit_[2] = {1, 1};
+  int started_[2] = {0, 0};
+  int idle_[2] = {0, 0};
   std::atomic<bool> stopping_{false};
-  std::vector<std::thread> threads_;
+  std::vector<std::pair<pthread_t, int>> threads_;  // with their lane
 };

@@ -1,5 +1,7 @@
 #include "content/selection_screen_entity.h"
 
+#include <vector>
+
 #include "content/category_manager.h"
 #include "content/image_downloader.h"
 #include "content/loading_manager.h"
@@ -86,8 +88,10 @@ void SelectionScreenEntity::DownloadLevelImage(const std::string& category, int 
     return;
   }
   const std::string index = std::to_string(level);
+  // Asked together: both stored pictures are decoded side by side, and kept for the level.
+  std::vector<ImageDownloader::Ask> asks;
   for (const char* type : {"Original", "Copy"})
-    source->GetImage(
-        category, index, type, [](SpritePtr) { Log::Info("image downloaded"); },
-        [](const std::string& message) { Log::Error("Image can't be downloaded " + message); });
+    asks.push_back({category, index, type, [](SpritePtr) { Log::Info("image downloaded"); },
+                    [](const std::string& message) { Log::Error("Image can't be downloaded " + message); }});
+  source->GetImages(std::move(asks));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "content/content_fixture.h"
+#include "platform/storage/settings.h"
 #include "state/pref_keys.h"
 
 namespace content_test {
@@ -95,10 +96,10 @@ TEST_F(BatchImageDownloaderTest, StoredLevelsAnswerDuringTheWalkUntilTheBatchIsF
   EXPECT_EQ(server.TotalRequests(), 0);
 }
 
-TEST_F(BatchImageDownloaderTest, WalkOverMorePicturesThanFitKeepsTheCacheWithinItsBudget) {
+// The walk's downloads are stored, not decoded into memory: however many pictures it fetches,
+// the memory cache stays empty and only a bounded number of bodies are on their way at once.
+TEST_F(BatchImageDownloaderTest, WalkStoresWithoutFillingMemoryAndKeepsFewBodiesInFlight) {
   constexpr int kW = 64, kH = 48;
-  constexpr size_t kPicture = size_t(kW) * kH * 4;
-  Settings::Set("content.cache_bytes", std::to_string(5 * kPicture));
   client.Configure({3, 10, 60});
   PlayerPrefs::SetInt(PrefKeys::progressI, 240);  // levels 240..249: 40 pictures
   for (int level = 240; level < 250; ++level)
@@ -108,28 +109,93 @@ TEST_F(BatchImageDownloaderTest, WalkOverMorePicturesThanFitKeepsTheCacheWithinI
   auto* walk = go->GetComponent<BatchImageDownloader>();
   auto* source = go->GetComponent<ImageDownloader>();
   for (int i = 0; i < 40; ++i) Frame();  // past the walk, due 0.5 s after start
-  size_t mostHeld = 0;
+  int mostInPipe = 0;
   ASSERT_TRUE(PumpUntil([&] {
-    mostHeld = std::max(mostHeld, source->cachedSprites.Bytes());
+    mostInPipe = std::max(mostInPipe, source->PrefetchInPipe());
     return source->Downloading() == 0;
   }));
-  EXPECT_LE(mostHeld, 5 * kPicture);
-  EXPECT_EQ(source->cachedSprites.Count(), 5u);
+  EXPECT_GT(mostInPipe, 0);
+  EXPECT_LE(mostInPipe, source->PrefetchBound());
+  EXPECT_EQ(source->PrefetchInPipe(), 0);
+  EXPECT_EQ(source->cachedSprites.Count(), 0u);
+  EXPECT_EQ(source->ReusableCount(), 0u);
   EXPECT_EQ(walk->currentBatchSize, 40);  // downloads count past the batch size
   EXPECT_EQ(log.Count("Completed"), 40);
+  EXPECT_EQ(log.Count("Downloaded and saved"), 40);
   const int end = PlayerPrefs::GetInt(PrefKeys::progressI, -1);
   EXPECT_GE(end, 240);
   EXPECT_LE(end, 249);
   for (int level = 240; level < 250; ++level)
-    for (const auto& [category, type] : kOrder) EXPECT_TRUE(fs::exists(Stored(category, type, level)));
+    for (const auto& [category, type] : kOrder) {
+      const std::string stored = ReadFile(Stored(category, type, level));
+      EXPECT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), ImageFormat::Png);
+      EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()).width, kW);
+    }
   EXPECT_LE(client.PeakActive(), 3);
 
-  // Keyed by the full request URL.
-  int cachedFound = 0;
-  for (int level = 240; level < 250; ++level)
-    for (const auto& [category, type] : kOrder)
-      if (source->cachedSprites.Contains(server.BaseUrl() + "/" + ServerPath(category, type, level))) ++cachedFound;
-  EXPECT_EQ(cachedFound, 5);
+  // Asked for later, a stored picture loads from the device and is kept for the next ask.
+  Answer a;
+  source->GetImage("Anime", "245", "Copy", a.Success(), a.Failure());
+  ASSERT_EQ(a.successes, 1);
+  EXPECT_EQ(a.sprite->texture->width(), kW);
+  EXPECT_EQ(source->ReusableCount(), 1u);
+}
+
+// The player opens a level while the walk is still downloading: its pictures go ahead of every
+// waiting prefetch on the network, and come back decoded.
+TEST_F(BatchImageDownloaderTest, LevelOpenedDuringTheWalkGoesAheadOfIt) {
+  client.Configure({1, 10, 60});
+  PlayerPrefs::SetInt(PrefKeys::progressI, 230);  // levels 230..249: 80 pictures
+  for (int level = 230; level < 250; ++level)
+    for (const auto& [category, type] : kOrder) Serve(category, type, level, Jpeg(16, 12, level));
+  const std::string first = ServerPath("Lifestyle", "Original", 230);
+  server.Hold(first);
+  GameObject* go = MakeObject(true);
+  auto* source = go->GetComponent<ImageDownloader>();
+  ASSERT_TRUE(PumpUntil([&] { return server.RequestCount(first) == 1; }));
+
+  Answer original, copy;
+  source->GetImage("Anime", "247", "Original", original.Success(), original.Failure());
+  source->GetImage("Anime", "247", "Copy", copy.Success(), copy.Failure());
+  server.Release(first);
+  ASSERT_TRUE(PumpUntil([&] { return original.calls() > 0 && copy.calls() > 0; }));
+  ASSERT_EQ(original.successes + copy.successes, 2);
+  ASSERT_TRUE(original.sprite && copy.sprite);
+  EXPECT_EQ(original.sprite->texture->width(), 16);
+
+  std::vector<std::string> seen;
+  for (const auto& r : server.Requests()) seen.push_back(r.path);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0], first);
+  EXPECT_EQ(seen[1], ServerPath("Anime", "Original", 247));
+  EXPECT_EQ(seen[2], ServerPath("Anime", "Copy", 247));
+  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }, 20000));
+  EXPECT_EQ(server.RequestCount(ServerPath("Anime", "Copy", 247)), 2);  // the walk's own ask too
+  EXPECT_EQ(source->cachedSprites.Count(), 2u);  // only the shown ones
+}
+
+// Kept as downloaded, the walk's pictures are checked without a decode: one cut short or larger
+// than the bound is refused and not stored; the others are stored byte for byte.
+TEST_F(BatchImageDownloaderTest, WalkKeepingOriginalBytesRefusesCutAndOversizedPictures) {
+  Settings::Set("content.store_original_bytes", "true");
+  Settings::Set("content.max_picture_pixels", "10000");
+  PlayerPrefs::SetInt(PrefKeys::progressI, 249);
+  const std::string good = Jpeg(40, 30, 1), big = Jpeg(120, 100, 2);
+  Serve("Lifestyle", "Original", 249, good);
+  Serve("Lifestyle", "Copy", 249, good.substr(0, good.size() / 2));
+  Serve("Anime", "Original", 249, big);
+  Serve("Anime", "Copy", 249, good);
+  GameObject* go = MakeObject(true);
+  auto* source = go->GetComponent<ImageDownloader>();
+  for (int i = 0; i < 40; ++i) Frame();
+  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }));
+  EXPECT_EQ(go->GetComponent<BatchImageDownloader>()->currentBatchSize, 2);
+  EXPECT_EQ(ReadFile(Stored("Lifestyle", "Original", 249)), good);
+  EXPECT_EQ(ReadFile(Stored("Anime", "Copy", 249)), good);
+  EXPECT_FALSE(fs::exists(Stored("Lifestyle", "Copy", 249)));
+  EXPECT_FALSE(fs::exists(Stored("Anime", "Original", 249)));
+  EXPECT_EQ(log.Count("larger than 10000 pixels"), 1);
+  EXPECT_EQ(log.Count("Error downloading image: "), 2);
 }
 
 }  // namespace

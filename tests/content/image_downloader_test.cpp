@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 #include "content/content_fixture.h"
@@ -417,25 +418,83 @@ TEST_F(ImageDownloaderTest, TwoRequestsInFlightForOnePictureBothDownloadAndAnswe
   EXPECT_EQ(source->cachedSprites.Count(), 1u);
 }
 
-TEST_F(ImageDownloaderTest, RequestKeepsItsPlaceInTheBoundUntilItsPictureIsStored) {
+// The transfer's place is free once the body has arrived: the next download starts while the
+// first picture still waits to be stored (no frame has run to hand it to the worker).
+TEST_F(ImageDownloaderTest, NextDownloadStartsBeforeThePreviousPictureIsStored) {
   client.Configure({1, 10, 60});
   Serve("Anime", "Original", 30, Jpeg(64, 48));
   Serve("Anime", "Original", 31, Jpeg(64, 48));
   ImageDownloader* source = MakeSource();
-  bool secondStartedEarly = true;
-  Answer b;
-  source->GetImage(
-      "Anime", "30", "Original",
-      [&](SpritePtr) {
-        // Stored and answered, but the routine has not ended: the next transfer still waits.
-        secondStartedEarly = server.RequestCount(ServerPath("Anime", "Original", 31)) > 0 || client.Queued() != 1;
-      },
-      nullptr);
+  Answer a, b;
+  source->GetImage("Anime", "30", "Original", a.Success(), a.Failure());
   source->GetImage("Anime", "31", "Original", b.Success(), b.Failure());
-  ASSERT_TRUE(PumpUntil([&] { return b.calls() > 0; }));
-  EXPECT_FALSE(secondStartedEarly);
-  EXPECT_EQ(b.successes, 1);
+  EXPECT_TRUE(server.WaitForRequests(ServerPath("Anime", "Original", 31), 1));
+  EXPECT_FALSE(fs::exists(Stored("Anime", "Original", 30)));
+  ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0 && b.calls() > 0; }));
+  EXPECT_EQ(a.successes + b.successes, 2);
   EXPECT_EQ(client.PeakActive(), 1);
+}
+
+// A stored file is decoded once and its picture reused while the file stays the same; the file is
+// still looked at first on every ask. Several stored files asked together answer in order, before
+// the call returns; a damaged one among them is removed and downloaded.
+TEST_F(ImageDownloaderTest, StoredPicturesDecodeOnceWhileTheFileIsUnchanged) {
+  ImageDownloader* source = MakeSource();
+  Serve("Anime", "Copy", 7, Jpeg(20, 10));
+  Answer shown;
+  source->GetImage("Anime", "7", "Copy", shown.Success(), shown.Failure());
+  ASSERT_TRUE(PumpUntil([&] { return shown.calls() > 0; }));
+  ASSERT_EQ(shown.successes, 1);
+
+  // The downloaded picture is the one the stored file answers with: no decode.
+  log.Clear();
+  Answer again;
+  source->GetImage("Anime", "7", "Copy", again.Success(), again.Failure());
+  ASSERT_EQ(again.successes, 1);
+  EXPECT_EQ(again.sprite, shown.sprite);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Returned from local storage"));
+
+  // Replaced on the device: the new file is decoded.
+  WriteFile(Stored("Anime", "Copy", 7), Png(30, 20, 1));
+  fs::last_write_time(Stored("Anime", "Copy", 7), fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  Answer replaced;
+  source->GetImage("Anime", "7", "Copy", replaced.Success(), replaced.Failure());
+  ASSERT_EQ(replaced.successes, 1);
+  EXPECT_NE(replaced.sprite, shown.sprite);
+  EXPECT_EQ(replaced.sprite->texture->width(), 30);
+
+  // Asked together: stored ones decoded side by side, answered in order before the call returns.
+  for (int level = 1; level <= 5; ++level) WriteFile(Stored("Lifestyle", "Original", level), Png(8 + level, 6, level));
+  WriteFile(Stored("Lifestyle", "Original", 3), "garbage");
+  Serve("Lifestyle", "Original", 3, Jpeg(40, 30));
+  std::vector<int> order;
+  std::vector<SpritePtr> got(7);
+  std::vector<ImageDownloader::Ask> asks;
+  for (int level = 1; level <= 5; ++level)
+    asks.push_back({"Lifestyle", std::to_string(level), "Original",
+                    [&, level](SpritePtr p) {
+                      order.push_back(level);
+                      got[level] = std::move(p);
+                    },
+                    [&, level](const std::string&) { order.push_back(-level); }});
+  asks.push_back({"..", "6", "Original", nullptr, [&](const std::string&) { order.push_back(-6); }});
+  source->GetImages(std::move(asks));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 5, -6}));
+  for (int level : {1, 2, 4, 5}) {
+    ASSERT_TRUE(got[level]);
+    EXPECT_EQ(got[level]->texture->width(), 8 + level);
+    EXPECT_EQ(got[level]->texture->image().rgba, Picture(8 + level, 6, level).rgba);
+  }
+  EXPECT_FALSE(fs::exists(Stored("Lifestyle", "Original", 3)));  // removed; its download answers later
+  EXPECT_EQ(log.Count("Stored picture does not decode, removed: "), 1);
+  ASSERT_TRUE(PumpUntil([&] { return order.size() == 6; }));
+  EXPECT_EQ(order.back(), 3);
+  EXPECT_EQ(got[3]->texture->width(), 40);
+
+  // Asked again, all of them are the pictures kept from before.
+  Answer kept;
+  source->GetImage("Lifestyle", "2", "Original", kept.Success(), kept.Failure());
+  EXPECT_EQ(kept.sprite, got[2]);
 }
 
 TEST_F(ImageDownloaderTest, EmptyUrlAndUnsafeAddressesFailWithoutTouchingDisk) {

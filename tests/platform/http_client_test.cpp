@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -261,45 +262,69 @@ TEST_F(HttpClientTest, BoundLimitsTransfersAndStartsInOrder) {
   EXPECT_EQ(client.PeakActive(), 1);
 }
 
-TEST_F(HttpClientTest, HeldSlotBlocksTheNextStartUntilReleased) {
+// A transfer's place is freed when its body has arrived: the next request starts although no
+// frame has delivered the first answer yet.
+TEST_F(HttpClientTest, PlaceIsFreedWhenTheBodyArrivesNotWhenTheAnswerIsDelivered) {
   client.Configure({1, 2, 5});
   server.SetFile("/a.jpg", "a");
   server.SetFile("/b.jpg", "b");
-  server.SetFile("/c.jpg", "c");
-  std::shared_ptr<HttpSlot> held;
-  Answer b, c;
-  int activeInCallback = -1;
-  client.Get(server.Url("/a.jpg"), [&](HttpResponse r) { held = r.slot; });
-  client.Get(server.Url("/b.jpg"), [&](HttpResponse r) {
-    activeInCallback = client.Active();
-    ++b.calls;
-    b.response = std::move(r);
-    b.response.slot.reset();
-  });
-  ASSERT_TRUE(PumpUntil([&] { return held != nullptr; }));
-
-  PumpFor(100);
-  EXPECT_EQ(b.calls, 0);
-  EXPECT_EQ(server.RequestCount("/b.jpg"), 0);
-  EXPECT_EQ(client.Active(), 1);
-  EXPECT_EQ(client.Queued(), 1);
-
-  // The picture worker lets go of the slot on its own thread.
-  std::thread([&] { held.reset(); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return b.calls > 0; }));
+  Answer a, b;
+  client.Get(server.Url("/a.jpg"), Into(a));
+  client.Get(server.Url("/b.jpg"), Into(b));
+  ASSERT_TRUE(server.WaitForRequests("/b.jpg", 1));  // nothing drained so far
+  EXPECT_EQ(a.calls, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.calls > 0 && b.calls > 0; }));
+  EXPECT_EQ(a.response.body, "a");
   EXPECT_EQ(b.response.body, "b");
-  EXPECT_EQ(activeInCallback, 1) << "the slot is held while the callback runs";
-  EXPECT_EQ(client.Active(), 0) << "an unkept slot is released when the callback returns";
+  EXPECT_FALSE(a.response.slot);
+  EXPECT_EQ(client.PeakActive(), 1);
+  EXPECT_EQ(client.Active(), 0);
+}
 
-  // A larger bound starts a waiting request although a slot is still held.
-  client.Get(server.Url("/a.jpg"), [&](HttpResponse r) { held = r.slot; });
-  client.Get(server.Url("/c.jpg"), Into(c));
-  ASSERT_TRUE(PumpUntil([&] { return held != nullptr; }));
+// Every waiting foreground request starts before any waiting background one; each lane keeps its
+// own order, and a larger bound starts the waiting ones.
+TEST_F(HttpClientTest, ForegroundLaneGoesAheadOfWaitingBackgroundRequests) {
+  client.Configure({1, 2, 5});
+  server.Hold("/busy");
+  std::vector<Answer> answers(6);
+  auto send = [&](const std::string& path, HttpLane lane, Answer& into) {
+    HttpRequest req;
+    req.url = server.Url(path);
+    req.lane = lane;
+    client.Send(std::move(req), Into(into));
+  };
+  send("/busy", HttpLane::Background, answers[0]);
+  ASSERT_TRUE(server.WaitForRequests("/busy", 1));
+  send("/walk/1", HttpLane::Background, answers[1]);
+  send("/walk/2", HttpLane::Background, answers[2]);
+  send("/shown/1", HttpLane::Foreground, answers[3]);
+  send("/walk/3", HttpLane::Background, answers[4]);
+  send("/shown/2", HttpLane::Foreground, answers[5]);
+  EXPECT_EQ(client.Queued(), 5);
+  server.Release("/busy");
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.calls; });
+  }));
+  std::vector<std::string> order;
+  for (const auto& r : server.Requests()) order.push_back(r.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"/busy", "/shown/1", "/shown/2", "/walk/1", "/walk/2",
+                                             "/walk/3"}));
+  EXPECT_EQ(client.PeakActive(), 1);
+
+  // Background requests waiting behind a held transfer start when the bound grows.
+  server.Hold("/busy");
+  client.ResetPeak();
+  Answer busy, waiting;
+  send("/busy", HttpLane::Foreground, busy);
+  ASSERT_TRUE(server.WaitForRequests("/busy", 2));
+  send("/walk/4", HttpLane::Background, waiting);
   PumpFor(50);
-  EXPECT_EQ(c.calls, 0);
+  EXPECT_EQ(waiting.calls, 0);
   client.Configure({2, 2, 5});
-  EXPECT_TRUE(PumpUntil([&] { return c.calls > 0; }));
-  held.reset();
+  EXPECT_TRUE(PumpUntil([&] { return waiting.calls > 0; }));
+  EXPECT_EQ(busy.calls, 0);
+  server.ReleaseAll();
+  EXPECT_TRUE(PumpUntil([&] { return busy.calls > 0; }));
 }
 
 TEST_F(HttpClientTest, CancelledRequestsNeverCallBack) {
@@ -318,7 +343,7 @@ TEST_F(HttpClientTest, CancelledRequestsNeverCallBack) {
   EXPECT_TRUE(PumpUntil([&] { return client.Active() == 0; }))
       << "a cancelled transfer frees its slot";
 
-  // Answered but not yet delivered: the answer is dropped and its slot freed.
+  // Answered but not yet delivered: the answer is dropped.
   const uint64_t postedId = client.Get(server.Url("/fast"), Into(posted));
   const auto deadline = Clock::now() + std::chrono::seconds(3);
   while (MainThreadQueue::Pending() == 0 && Clock::now() < deadline)
@@ -347,9 +372,9 @@ TEST_F(HttpClientTest, ShutdownWithTransfersInFlightDropsEveryCallback) {
   while (MainThreadQueue::Pending() == 0 && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (int i = 0; i < 5; ++i) client.Get(server.Url("/held"), callback());
-  ASSERT_TRUE(server.WaitForRequests("/held", 2));
+  ASSERT_TRUE(server.WaitForRequests("/held", 3));
   EXPECT_EQ(client.Active(), 3);
-  EXPECT_EQ(client.Queued(), 3);
+  EXPECT_EQ(client.Queued(), 2);
 
   client.Shutdown();
   client.Shutdown();
@@ -367,7 +392,7 @@ TEST_F(HttpClientTest, ShutdownWithTransfersInFlightDropsEveryCallback) {
     auto doomed = std::make_unique<HttpClient>();
     doomed->Get(server.Url("/held"), callback());
     doomed->Get(server.Url("/fast"), callback());
-    ASSERT_TRUE(server.WaitForRequests("/held", 3));
+    ASSERT_TRUE(server.WaitForRequests("/held", 4));
   }
   PumpFor(20);
   EXPECT_EQ(calls, 0);

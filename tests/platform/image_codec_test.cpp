@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <png.h>
 
 #include "fixtures/bad_pictures.h"
 
@@ -52,6 +55,56 @@ TEST(ImageCodec, PngRoundTripIsExactWithAndWithoutAlpha) {
   // Opaque pictures drop the alpha channel, so they come out clearly smaller.
   EXPECT_LT(EncodePng(TestPicture(64, 64, true), 0).size() * 5,
             EncodePng(TestPicture(64, 64, false), 0).size() * 4);
+}
+
+// libpng itself (not the game's decoder, which reads these files without it), into RGBA.
+ImageData LibpngRead(const std::vector<uint8_t>& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    throw std::runtime_error(image.message);
+  image.format = PNG_FORMAT_RGBA;
+  ImageData out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    throw std::runtime_error(image.message);
+  }
+  return out;
+}
+
+// The stored-picture encoder writes its own chunks: libpng must read them back to the same
+// pixels, at every level, with and without alpha, in sizes that catch stride mistakes.
+TEST(ImageCodec, FastPngIsReadByLibpngExactlyAndChecksItsInput) {
+  for (bool opaque : {false, true}) {
+    for (auto [w, h] : {std::pair{67, 41}, std::pair{2, 2}, std::pair{300, 2}}) {
+      ImageData img = TestPicture(w, h, opaque);
+      for (int level : {0, 1, 12}) {
+        std::vector<uint8_t> bytes = EncodePngFast(img, level);
+        ASSERT_EQ(DetectImageFormat(bytes.data(), bytes.size()), ImageFormat::Png);
+        ImageData back = LibpngRead(bytes);
+        ASSERT_EQ(back.width, img.width);
+        ASSERT_EQ(back.height, img.height);
+        EXPECT_EQ(back.rgba, img.rgba) << "opaque=" << opaque << " level=" << level << " " << w << "x" << h;
+        EXPECT_EQ(DecodeImage(bytes).rgba, img.rgba);
+      }
+    }
+  }
+  // Opaque pictures are written as RGB, as EncodePng writes them.
+  EXPECT_LT(EncodePngFast(TestPicture(64, 64, true), 0).size() * 5,
+            EncodePngFast(TestPicture(64, 64, false), 0).size() * 4);
+  // A cut-off file fails in libpng, so the chunk CRCs and the zlib stream are really checked.
+  std::vector<uint8_t> cut = EncodePngFast(TestPicture(67, 41, true), 1);
+  cut.resize(cut.size() - 20);
+  EXPECT_THROW(LibpngRead(cut), std::runtime_error);
+  EXPECT_THROW(DecodeImage(cut), std::runtime_error);
+  ImageData empty;
+  EXPECT_THROW(EncodePngFast(empty), std::runtime_error);
+  EXPECT_THROW(EncodePngFast(TestPicture(8, 8, true), 13), std::runtime_error);
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(EncodePngFast(TestPicture(8, 8, true), 1, &stop), std::runtime_error);
 }
 
 TEST(ImageCodec, JpegRoundTripIsCloseAndDeterministic) {
@@ -102,6 +155,90 @@ TEST(ImageCodec, DecodesEveryPngColourTypeToRgba) {
     EXPECT_EQ(img.width, c.width) << c.name;
     EXPECT_EQ(img.height, c.height) << c.name;
     EXPECT_EQ(img.rgba, c.rgba) << c.name;
+  }
+}
+
+// libpng writing one filter on every row, with a colour-key transparency chunk when asked.
+std::vector<uint8_t> LibpngWrite(const ImageData& img, bool alpha, int filter, bool colourKey) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep d, png_size_t n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        o->insert(o->end(), d, d + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, img.width, img.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, filter);
+  png_color_16 key{};
+  key.red = img.rgba[0];
+  key.green = img.rgba[1];
+  key.blue = img.rgba[2];
+  if (colourKey) png_set_tRNS(png, info, nullptr, 0, &key);
+  png_write_info(png, info);
+  if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < img.height; ++y)
+    png_write_row(png, const_cast<uint8_t*>(img.rgba.data()) + size_t(y) * img.width * 4);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// 8-bit RGB and RGBA (every stored picture) are read without libpng: each row filter on its own,
+// split image data, and a colour key (which libpng turns into alpha) must all come out as libpng
+// would give them.
+TEST(ImageCodec, DirectPngReadingMatchesLibpngForEveryFilter) {
+  for (bool alpha : {false, true}) {
+    const ImageData img = TestPicture(37, 23, !alpha);
+    for (int filter : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
+                       PNG_ALL_FILTERS}) {
+      const std::vector<uint8_t> bytes = LibpngWrite(img, alpha, filter, false);
+      EXPECT_EQ(DecodeImage(bytes).rgba, img.rgba) << "alpha=" << alpha << " filter=" << filter;
+      EXPECT_EQ(LibpngRead(bytes).rgba, img.rgba);
+    }
+  }
+  ImageData keyed = TestPicture(37, 23, true);
+  ImageData back = DecodeImage(LibpngWrite(keyed, false, PNG_FILTER_UP, true));
+  EXPECT_EQ(back.rgba[3], 0) << "the colour key became transparent";
+  EXPECT_EQ(back.rgba[7], 255);
+}
+
+// What the walk checks of a picture it keeps as downloaded without showing it: format, size bound
+// and a whole file; damage inside the data is left to the decode when it is shown.
+TEST(ImageCodec, ProbeChecksFormatSizeAndWholenessWithoutDecoding) {
+  const std::vector<uint8_t> png = EncodePngFast(TestPicture(40, 30, true)), jpg = EncodeJpeg(TestPicture(24, 16, true));
+  auto cut = [](std::vector<uint8_t> b, size_t n) {
+    b.resize(n);
+    return b;
+  };
+  EXPECT_EQ(ProbeImage(png.data(), png.size()).width, 40);
+  EXPECT_EQ(ProbeImage(jpg.data(), jpg.size()).height, 16);
+  const std::vector<uint8_t> half = bad_pictures::HalfJpegWithEnd();
+  EXPECT_NO_THROW(ProbeImage(half.data(), half.size()));
+  EXPECT_THROW(DecodeImage(half), std::runtime_error);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t maxPixels;
+    const char* message;
+  } cases[] = {
+      {"png cut short", cut(png, png.size() - 5), kDefaultMaxPixels, "truncated"},
+      {"jpeg cut short", cut(jpg, jpg.size() - 100), kDefaultMaxPixels, "JPEG decode failed"},
+      {"png over the bound", png, 1199, "picture of 40x30 pixels is larger than 1199 pixels"},
+      {"jpeg claiming 60000x60000", bad_pictures::JpegClaiming(60000, 60000, true), kDefaultMaxPixels, "60000x60000"},
+      {"garbage", std::vector<uint8_t>(100, 7), kDefaultMaxPixels, "unknown image format"},
+      {"empty", {}, kDefaultMaxPixels, "empty"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ProbeImage(c.bytes.data(), c.bytes.size(), c.maxPixels);
+      ADD_FAILURE() << c.name << " passed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+    }
   }
 }
 

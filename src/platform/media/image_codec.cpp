@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include <libdeflate.h>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
@@ -134,8 +136,136 @@ bool PngReadRows(PngContext* ctx, png_structp png, png_infop info, png_bytepp ro
   return true;
 }
 
+uint32_t PngBe32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint8_t PaethPredict(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return uint8_t(a);
+  return pb <= pc ? uint8_t(b) : uint8_t(c);
+}
+
+struct Decompressor {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  ~Decompressor() {
+    if (d) libdeflate_free_decompressor(d);
+  }
+};
+
+// The common case of 8-bit RGB or RGBA without interlacing or transparency chunk (every stored
+// level picture), read with libdeflate in one call: several times faster than libpng. Returns
+// false, having taken nothing, for any other kind of PNG, which libpng then reads. Every chunk's
+// CRC is checked, as libpng does.
+bool DecodePngDirect(const uint8_t* data, size_t size, size_t maxPixels, const std::atomic<bool>* stop,
+                     ImageData& img) {
+  auto fail = [](const std::string& why) { throw std::runtime_error("PNG decode failed: " + why); };
+  size_t pos = 8;
+  uint32_t w = 0, h = 0;
+  int colour = -1;
+  std::vector<std::pair<const uint8_t*, size_t>> idat;
+  bool ended = false;
+  while (!ended) {
+    if (size - pos < 12) fail("truncated PNG data");
+    const uint32_t length = PngBe32(data + pos);
+    if (length > 0x7fffffffu || length > size - pos - 12) fail("truncated PNG data");
+    const uint8_t* type = data + pos + 4;
+    const uint8_t* body = data + pos + 8;
+    if (libdeflate_crc32(0, type, 4 + size_t(length)) != PngBe32(body + length)) fail("CRC error");
+    const bool first = pos == 8;
+    pos += 12 + size_t(length);
+    if (first != (std::memcmp(type, "IHDR", 4) == 0)) fail("IHDR must come first");
+    if (first) {
+      if (length != 13) fail("invalid IHDR length");
+      w = PngBe32(body);
+      h = PngBe32(body + 4);
+      colour = body[9];
+      if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) fail("invalid image size");
+      if (body[8] != 8 || (colour != 2 && colour != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0)
+        return false;
+      if (!FitsIn(w, h, maxPixels)) throw std::runtime_error(TooLarge("PNG", w, h, maxPixels));
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      idat.emplace_back(body, length);
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      ended = true;
+    } else if (std::memcmp(type, "tRNS", 4) == 0 || (type[0] & 0x20) == 0) {
+      // Transparency and the critical chunks we do not know are libpng's to judge.
+      if (std::memcmp(type, "PLTE", 4) != 0) return false;
+    }
+  }
+  if (idat.empty()) fail("no image data");
+  const size_t bpp = colour == 6 ? 4 : 3;
+  const size_t stride = size_t(w) * bpp + 1;
+  const size_t rawSize = stride * h;
+  std::vector<uint8_t> joined;
+  const uint8_t* in = idat[0].first;
+  size_t inSize = idat[0].second;
+  if (idat.size() > 1) {
+    for (auto& [p, n] : idat) joined.insert(joined.end(), p, p + n);
+    in = joined.data();
+    inSize = joined.size();
+  }
+  std::unique_ptr<uint8_t[]> raw(new uint8_t[rawSize]);
+  Decompressor z;
+  if (!z.d) fail("decoder could not start");
+  size_t got = 0;
+  if (libdeflate_zlib_decompress(z.d, in, inSize, raw.get(), rawSize, &got) != LIBDEFLATE_SUCCESS || got != rawSize)
+    fail("damaged image data");
+
+  img.width = int(w);
+  img.height = int(h);
+  img.rgba.resize(size_t(w) * h * 4);
+  const size_t rowBytes = size_t(w) * bpp;
+  std::vector<uint8_t> zero(rowBytes, 0);
+  const uint8_t* prev = zero.data();
+  for (size_t y = 0; y < h; ++y) {
+    if (stop && stop->load(std::memory_order_relaxed)) fail("stopped");
+    uint8_t* row = raw.get() + y * stride + 1;
+    const uint8_t filter = row[-1];
+    switch (filter) {
+      case 0:
+        break;
+      case 1:
+        for (size_t i = bpp; i < rowBytes; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+        break;
+      case 2:
+        for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(row[i] + prev[i]);
+        break;
+      case 3:
+        for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
+        for (size_t i = bpp; i < rowBytes; ++i) row[i] = uint8_t(row[i] + ((int(row[i - bpp]) + prev[i]) >> 1));
+        break;
+      case 4:
+        for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + PaethPredict(0, prev[i], 0));
+        for (size_t i = bpp; i < rowBytes; ++i)
+          row[i] = uint8_t(row[i] + PaethPredict(row[i - bpp], prev[i], prev[i - bpp]));
+        break;
+      default:
+        fail("bad adaptive filter value");
+    }
+    uint8_t* out = img.rgba.data() + y * size_t(w) * 4;
+    if (bpp == 4) {
+      std::memcpy(out, row, rowBytes);
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        out[x * 4] = row[x * 3];
+        out[x * 4 + 1] = row[x * 3 + 1];
+        out[x * 4 + 2] = row[x * 3 + 2];
+        out[x * 4 + 3] = 255;
+      }
+    }
+    prev = row;
+  }
+  return true;
+}
+
 ImageData DecodePng(const uint8_t* data, size_t size, size_t maxPixels,
                     const std::atomic<bool>* stop) {
+  {
+    ImageData direct;
+    if (DecodePngDirect(data, size, maxPixels, stop, direct)) return direct;
+  }
   PngContext ctx{};
   ctx.data = data;
   ctx.size = size;
@@ -383,6 +513,58 @@ ImageData DecodeImage(const uint8_t* data, size_t size, size_t maxPixels,
   throw std::runtime_error("unknown image format (neither PNG nor JPEG)");
 }
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+bool JpegProbeHeader(JpegError* err, jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(cinfo, TRUE);
+  return true;
+}
+
+}  // namespace
+
+ImageSize ProbeImage(const uint8_t* data, size_t size, size_t maxPixels) {
+  if (!data || size == 0) throw std::runtime_error("cannot decode an empty image");
+  ImageSize out;
+  switch (DetectImageFormat(data, size)) {
+    case ImageFormat::Png: {
+      static const uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+      if (size < 8 + 25 + 12 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        throw std::runtime_error("PNG decode failed: no image header");
+      const uint32_t w = Be32(data + 16), h = Be32(data + 20);
+      if (!FitsIn(w, h, maxPixels)) throw std::runtime_error(TooLarge("PNG", w, h, maxPixels));
+      if (std::memcmp(data + size - 12, kIend, 12) != 0) throw std::runtime_error("PNG decode failed: truncated PNG data");
+      out.width = int(w);
+      out.height = int(h);
+      return out;
+    }
+    case ImageFormat::Jpeg: {
+      JpegError err{};
+      JpegDecompressGuard g;
+      g.cinfo.err = jpeg_std_error(&err.mgr);
+      err.mgr.error_exit = JpegErrorExit;
+      err.mgr.emit_message = JpegEmitMessage;
+      jpeg_create_decompress(&g.cinfo);
+      g.live = true;
+      if (!JpegProbeHeader(&err, &g.cinfo, data, size))
+        throw std::runtime_error(std::string("JPEG decode failed: ") + err.message);
+      if (!FitsIn(g.cinfo.image_width, g.cinfo.image_height, maxPixels))
+        throw std::runtime_error(TooLarge("JPEG", g.cinfo.image_width, g.cinfo.image_height, maxPixels));
+      if (size < 4 || data[size - 2] != 0xFF || data[size - 1] != 0xD9)
+        throw std::runtime_error("JPEG decode failed: Premature end of JPEG file");
+      out.width = int(g.cinfo.image_width);
+      out.height = int(g.cinfo.image_height);
+      return out;
+    }
+    case ImageFormat::Unknown:
+      break;
+  }
+  throw std::runtime_error("unknown image format (neither PNG nor JPEG)");
+}
+
 std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel, const std::atomic<bool>* stop) {
   CheckImage(img);
   if (zlibLevel < 0 || zlibLevel > 9) throw std::runtime_error("PNG level must be 0 to 9");
@@ -408,6 +590,116 @@ std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel, const std::a
     rows[y] = const_cast<uint8_t*>(img.rgba.data()) + size_t(y) * img.width * 4;
   if (!PngWriteAll(&ctx, g.png, g.info, &img, zlibLevel, opaque, rows.data()))
     throw std::runtime_error(std::string("PNG encode failed: ") + ctx.message);
+  return out;
+}
+
+namespace {
+
+void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+
+// Appends one chunk: length, type, data, CRC over type and data.
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+  const size_t at = out.size();
+  out.resize(at + 12 + size);
+  uint8_t* p = out.data() + at;
+  PutBe32(p, uint32_t(size));
+  std::memcpy(p + 4, type, 4);
+  if (size) std::memcpy(p + 8, data, size);
+  PutBe32(p + 8 + size, libdeflate_crc32(0, p + 4, 4 + size));
+}
+
+// The writer's working buffers, kept by each thread between pictures: fresh multi-megabyte
+// buffers are mapped, faulted in page by page and unmapped again for every picture, which cost
+// more than the filtering. ReleasePngScratch() gives them back.
+struct PngScratch {
+  std::vector<uint8_t> raw;
+  std::unique_ptr<uint8_t[]> packed;
+  size_t packedCapacity = 0;
+};
+thread_local PngScratch t_pngScratch;
+
+struct Compressor {
+  libdeflate_compressor* c;
+  explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) {}
+  ~Compressor() {
+    if (c) libdeflate_free_compressor(c);
+  }
+};
+
+}  // namespace
+
+void ReleasePngScratch() {
+  std::vector<uint8_t>().swap(t_pngScratch.raw);
+  t_pngScratch.packed.reset();
+  t_pngScratch.packedCapacity = 0;
+}
+
+std::vector<uint8_t> EncodePngFast(const ImageData& img, int level, const std::atomic<bool>* stop) {
+  CheckImage(img);
+  if (level < 0 || level > 12) throw std::runtime_error("PNG level must be 0 to 12");
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  bool opaque = true;
+  for (size_t i = 3; i < img.rgba.size(); i += 4) {
+    if (img.rgba[i] != 255) {
+      opaque = false;
+      break;
+    }
+  }
+  const size_t w = size_t(img.width), h = size_t(img.height), bpp = opaque ? 3 : 4;
+  const size_t stride = 1 + w * bpp;
+  // Filtered scan lines: a filter byte (2, Up) and the row as differences to the row above. Up
+  // costs a subtraction a byte; Paeth made files 3% smaller for 15% more time.
+  std::vector<uint8_t>& raw = t_pngScratch.raw;
+  raw.resize(stride * h);  // every byte is written below
+  std::vector<uint8_t> prev(w * bpp, 0), cur(w * bpp);
+  for (size_t y = 0; y < h; ++y) {
+    if (stopped()) throw std::runtime_error("PNG encode failed: stopped");
+    const uint8_t* src = img.rgba.data() + y * w * 4;
+    if (opaque) {
+      for (size_t x = 0; x < w; ++x) {
+        cur[x * 3] = src[x * 4];
+        cur[x * 3 + 1] = src[x * 4 + 1];
+        cur[x * 3 + 2] = src[x * 4 + 2];
+      }
+    } else {
+      std::memcpy(cur.data(), src, w * 4);
+    }
+    uint8_t* dst = raw.data() + y * stride;
+    dst[0] = 2;
+    for (size_t i = 0; i < w * bpp; ++i) dst[1 + i] = uint8_t(cur[i] - prev[i]);
+    prev.swap(cur);
+  }
+  Compressor z(level);
+  if (!z.c) throw std::runtime_error("PNG encoder could not start");
+  // Left uninitialised: only the part the compressor writes is ever touched.
+  const size_t bound = libdeflate_zlib_compress_bound(z.c, raw.size());
+  if (t_pngScratch.packedCapacity < bound) {
+    t_pngScratch.packed.reset(new uint8_t[bound]);
+    t_pngScratch.packedCapacity = bound;
+  }
+  uint8_t* packed = t_pngScratch.packed.get();
+  const size_t packedSize = libdeflate_zlib_compress(z.c, raw.data(), raw.size(), packed, bound);
+  if (packedSize == 0) throw std::runtime_error("PNG encode failed: compression failed");
+  if (stopped()) throw std::runtime_error("PNG encode failed: stopped");
+
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> out(8);
+  out.reserve(8 + 25 + 12 + packedSize + 12);
+  std::memcpy(out.data(), kSignature, 8);
+  uint8_t ihdr[13];
+  PutBe32(ihdr, uint32_t(w));
+  PutBe32(ihdr + 4, uint32_t(h));
+  ihdr[8] = 8;                 // bit depth
+  ihdr[9] = opaque ? 2 : 6;    // RGB or RGBA
+  ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, not interlaced
+  PutChunk(out, "IHDR", ihdr, sizeof ihdr);
+  PutChunk(out, "IDAT", packed, packedSize);
+  PutChunk(out, "IEND", nullptr, 0);
   return out;
 }
 

@@ -33,11 +33,30 @@ inline ImageData DecodeImage(const std::vector<uint8_t>& b, size_t maxPixels = k
   return DecodeImage(b.data(), b.size(), maxPixels, stop);
 }
 
+// Checks what can be checked without decoding pixels: the format by its bytes, the size from the
+// header against maxPixels, and that the file is whole (a JPEG ends with its end marker, a PNG
+// with its IEND chunk). Throws std::runtime_error with the same messages as DecodeImage; returns
+// the width and height. Damage inside the compressed data shows only in a decode.
+struct ImageSize {
+  int width = 0, height = 0;
+};
+ImageSize ProbeImage(const uint8_t* data, size_t size, size_t maxPixels = kDefaultMaxPixels);
+
 // PNG at the given zlib level (0-9). A fully opaque image is written as RGB, otherwise RGBA.
 // Throws std::runtime_error on an empty or inconsistent image or an encoder failure.
 // `stop` as for DecodeImage.
 std::vector<uint8_t> EncodePng(const ImageData& img, int zlibLevel = 1,
                                const std::atomic<bool>* stop = nullptr);
+
+// The same PNG content written for speed, for pictures stored in the data folder: every row with
+// the Up filter, one IDAT compressed by libdeflate at the given level (0-12; 1 is the fastest
+// that still compresses). About three times faster than EncodePng at the same level, and smaller.
+// Throws like EncodePng; `stop` is read between rows and around the compression.
+// Its working buffers are kept by the calling thread for the next picture;
+// ReleasePngScratch() frees them (a worker calls it when it runs out of work).
+std::vector<uint8_t> EncodePngFast(const ImageData& img, int level = 1,
+                                   const std::atomic<bool>* stop = nullptr);
+void ReleasePngScratch();
 
 // Baseline JPEG at the given quality (1-100), alpha dropped. Throws like EncodePng.
 std::vector<uint8_t> EncodeJpeg(const ImageData& img, int quality = 90);

@@ -31,7 +31,7 @@ struct Shared {
   std::mutex m;
   HttpClient::Options options;
   bool stopping = false;
-  std::deque<Waiting> queue;
+  std::deque<Waiting> queue[2];  // by HttpLane: foreground first
   // Callbacks of every request not yet delivered; an answer whose id is gone is dropped.
   std::unordered_map<uint64_t, HttpClient::Callback> callbacks;
   std::vector<uint64_t> cancelRunning;
@@ -43,6 +43,13 @@ struct Shared {
   void Wake() {
     if (multi) curl_multi_wakeup(multi);
   }
+  // m held.
+  size_t QueuedCount() const { return queue[0].size() + queue[1].size(); }
+  std::deque<Waiting>* NextLane() {
+    for (auto& q : queue)
+      if (!q.empty()) return &q;
+    return nullptr;
+  }
 };
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -50,21 +57,6 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 long Millis(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0; }
 
 }  // namespace
-
-class HttpSlot {
- public:
-  explicit HttpSlot(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  ~HttpSlot() {
-    std::lock_guard<std::mutex> lock(shared_->m);
-    --shared_->active;
-    shared_->Wake();
-  }
-  HttpSlot(const HttpSlot&) = delete;
-  HttpSlot& operator=(const HttpSlot&) = delete;
-
- private:
-  std::shared_ptr<Shared> shared_;
-};
 
 namespace {
 
@@ -79,7 +71,6 @@ struct Transfer {
   size_t maxBody = 0;
   bool tooLarge = false;
   char error[CURL_ERROR_SIZE] = {};
-  std::shared_ptr<HttpSlot> slot;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -142,7 +133,7 @@ void Deliver(const std::shared_ptr<Shared>& shared, uint64_t id, HttpResponse re
     if (callback) {
       callback(std::move(response));
     } else {
-      response.slot.reset();  // cancelled or shut down: free the place now
+      // Cancelled or shut down: the answer is dropped.
     }
   });
 }
@@ -180,6 +171,9 @@ std::string Setup(Transfer& t, const HttpClient::Options& options) {
   if (t.maxBody == 0) t.maxBody = SIZE_MAX;
   curl_easy_setopt(e, CURLOPT_USERAGENT, "twinpix/" TWINPIX_VERSION);
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  // Pictures are hundreds of kilobytes: a larger receive buffer takes a body in a few reads and
+  // write callbacks instead of one per 16 KiB.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
 
   const std::string& method = t.req.method;
   if (method == "GET" || method.empty()) {
@@ -228,7 +222,6 @@ HttpResponse Finish(Transfer& t, CURLcode code) {
     r.body = std::move(t.body);
   }
   r.headers = std::move(t.answerHeaders);
-  r.slot = std::move(t.slot);
   return r;
 }
 
@@ -239,10 +232,11 @@ void RunWorker(std::shared_ptr<Shared> shared) {
     shared->multi = multi;
   }
   std::unordered_map<uint64_t, std::unique_ptr<Transfer>> running;
+  std::vector<std::unique_ptr<Transfer>> cancelled;
+  std::vector<Waiting> starting;
+  std::vector<std::pair<uint64_t, HttpResponse>> answers;
 
   for (;;) {
-    std::vector<std::unique_ptr<Transfer>> cancelled;
-    std::vector<Waiting> starting;
     HttpClient::Options options;
     {
       std::lock_guard<std::mutex> lock(shared->m);
@@ -252,17 +246,19 @@ void RunWorker(std::shared_ptr<Shared> shared) {
         if (it == running.end()) continue;
         cancelled.push_back(std::move(it->second));
         running.erase(it);
+        --shared->active;
       }
       shared->cancelRunning.clear();
       options = shared->options;
-      while (shared->active < options.maxTransfers && !shared->queue.empty()) {
-        starting.push_back(std::move(shared->queue.front()));
-        shared->queue.pop_front();
+      while (shared->active < options.maxTransfers) {
+        std::deque<Waiting>* lane = shared->NextLane();
+        if (!lane) break;
+        starting.push_back(std::move(lane->front()));
+        lane->pop_front();
         ++shared->active;
         shared->peak = std::max(shared->peak, shared->active);
       }
     }
-    // Slots are released with the lock free: their destructor takes it.
     for (auto& t : cancelled) curl_multi_remove_handle(multi, t->easy);
     cancelled.clear();
 
@@ -270,19 +266,18 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       auto t = std::make_unique<Transfer>();
       t->id = q.id;
       t->req = std::move(q.req);
-      t->slot = std::make_shared<HttpSlot>(shared);
       std::string problem = Setup(*t, options);
       if (problem.empty() && curl_multi_add_handle(multi, t->easy) != CURLM_OK)
         problem = "curl_multi_add_handle failed";
       if (!problem.empty()) {
         HttpResponse r;
         r.error = std::move(problem);
-        r.slot = std::move(t->slot);
-        Deliver(shared, t->id, std::move(r));
+        answers.emplace_back(q.id, std::move(r));
         continue;
       }
       running.emplace(t->id, std::move(t));
     }
+    starting.clear();
 
     int stillRunning = 0;
     curl_multi_perform(multi, &stillRunning);
@@ -296,9 +291,19 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       if (!raw) continue;
       auto it = running.find(raw->id);
       if (it == running.end()) continue;
-      std::unique_ptr<Transfer> t = std::move(it->second);
+      answers.emplace_back(raw->id, Finish(*it->second, code));
       running.erase(it);
-      Deliver(shared, t->id, Finish(*t, code));
+    }
+    if (!answers.empty()) {
+      // The places are free before the answers are posted: a callback that asks Active() sees
+      // its own transfer gone, and queued requests start on the next pass without a poll.
+      {
+        std::lock_guard<std::mutex> lock(shared->m);
+        shared->active -= static_cast<int>(answers.size());
+      }
+      for (auto& [id, r] : answers) Deliver(shared, id, std::move(r));
+      answers.clear();
+      continue;
     }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
@@ -308,6 +313,7 @@ void RunWorker(std::shared_ptr<Shared> shared) {
   {
     std::lock_guard<std::mutex> lock(shared->m);
     shared->multi = nullptr;
+    shared->active = 0;
   }
   curl_multi_cleanup(multi);
 }
@@ -399,7 +405,8 @@ uint64_t HttpClient::Send(HttpRequest req, Callback onDone) {
   Shared& s = *impl_->shared;
   std::lock_guard<std::mutex> lock(s.m);
   s.callbacks.emplace(id, std::move(onDone));
-  s.queue.push_back(Waiting{id, std::move(req)});
+  const int lane = req.lane == HttpLane::Background ? 1 : 0;
+  s.queue[lane].push_back(Waiting{id, std::move(req)});
   s.Wake();
   return id;
 }
@@ -434,11 +441,12 @@ void HttpClient::Cancel(uint64_t id) {
   if (it == s.callbacks.end()) return;
   dropped = std::move(it->second);
   s.callbacks.erase(it);
-  auto q =
-      std::find_if(s.queue.begin(), s.queue.end(), [id](const Waiting& e) { return e.id == id; });
-  if (q != s.queue.end()) {
-    s.queue.erase(q);
-    return;
+  for (auto& lane : s.queue) {
+    auto q = std::find_if(lane.begin(), lane.end(), [id](const Waiting& e) { return e.id == id; });
+    if (q != lane.end()) {
+      lane.erase(q);
+      return;
+    }
   }
   s.cancelRunning.push_back(id);
   s.Wake();
@@ -448,12 +456,12 @@ void HttpClient::Shutdown() {
   std::lock_guard<std::mutex> life(impl_->life);
   Shared& s = *impl_->shared;
   std::unordered_map<uint64_t, Callback> dropped;
-  std::deque<Waiting> droppedQueue;
+  std::deque<Waiting> droppedQueue[2];
   {
     std::lock_guard<std::mutex> lock(s.m);
     s.stopping = true;
     dropped.swap(s.callbacks);
-    droppedQueue.swap(s.queue);
+    for (int lane = 0; lane < 2; ++lane) droppedQueue[lane].swap(s.queue[lane]);
     s.cancelRunning.clear();
     s.Wake();
   }
@@ -469,7 +477,7 @@ int HttpClient::Active() const {
 
 int HttpClient::Queued() const {
   std::lock_guard<std::mutex> lock(impl_->shared->m);
-  return static_cast<int>(impl_->shared->queue.size());
+  return static_cast<int>(impl_->shared->QueuedCount());
 }
 
 int HttpClient::PeakActive() const {

@@ -2,15 +2,21 @@
 // Asynchronous HTTP client: libcurl multi on one worker thread, answers delivered on the main
 // thread through MainThreadQueue. Handles http://, https:// and file:// addresses.
 //
-// A bounded number of transfers hold a "slot" at once; further requests wait in FIFO order. A
-// slot is held from the start of a transfer until every copy of HttpResponse::slot is released,
-// so a caller that keeps working on an answer (decoding, storing) keeps later transfers waiting.
+// A bounded number of transfers run at once; further requests wait, in FIFO order within their
+// lane. Every waiting request of the foreground lane (what the player is looking at) starts before
+// any of the background lane (prefetching). A transfer's place is freed as soon as its body has
+// arrived, before the answer reaches the main thread, so the network never waits on a frame.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+enum class HttpLane {
+  Foreground,  // the player waits for it
+  Background,  // prefetching: starts only when no foreground request waits
+};
 
 struct HttpRequest {
   std::string method = "GET";  // GET, POST, PUT, DELETE, HEAD or any other verb
@@ -20,6 +26,7 @@ struct HttpRequest {
   // Most bytes of the answer's body, counted after any transfer encoding is undone; past it the
   // transfer stops with a ConnectionError. 0: the client's Options::maxBodyBytes.
   size_t maxBodyBytes = 0;
+  HttpLane lane = HttpLane::Foreground;
 };
 
 enum class HttpResult {
@@ -29,7 +36,8 @@ enum class HttpResult {
   ProtocolError,    // the server answered with an HTTP error status (>= 400)
 };
 
-// Opaque: a transfer's place in the bound. Releasing the last copy (on any thread) frees it.
+// Opaque. Answers no longer hold a transfer's place (it is freed when the body has arrived); the
+// member below stays for source compatibility and is always empty.
 class HttpSlot;
 
 struct HttpResponse {
@@ -96,8 +104,8 @@ class HttpClient {
   // dropped. Safe to call twice; a later Send starts afresh.
   void Shutdown();
 
-  int Active() const;  // slots held now (running transfers and answers whose slot is kept)
-  int Queued() const;  // requests waiting for a slot
+  int Active() const;  // transfers running now
+  int Queued() const;  // requests waiting for a place, both lanes
   int PeakActive() const;
   void ResetPeak();  // the peak restarts from the current Active()
 

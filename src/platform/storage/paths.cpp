@@ -194,6 +194,14 @@ std::string Paths::ReadAllText(const std::string& path) {
 }
 
 void Paths::WriteAllBytesAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
+  WriteWhole(path, bytes, true);
+}
+
+void Paths::WriteAllBytesReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
+  WriteWhole(path, bytes, false);
+}
+
+void Paths::WriteWhole(const std::string& path, std::span<const std::uint8_t> bytes, bool durable) {
   static std::atomic<unsigned> counter{0};
   fs::path target(path);
   fs::path folder = target.parent_path();
@@ -210,11 +218,12 @@ void Paths::WriteAllBytesAtomic(const std::string& path, std::span<const std::ui
     Fail("cannot write", path, err);
   };
   if (!WriteFully(fd, bytes.data(), bytes.size())) abandon(errno);
-  if (::fsync(fd) != 0) abandon(errno);
+  if (durable && ::fsync(fd) != 0) abandon(errno);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
   if (::rename(temp.c_str(), path.c_str()) != 0) abandon(errno);
+  if (!durable) return;
   // Make the rename itself durable; a failure here leaves a complete file, so it is not fatal.
   int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {

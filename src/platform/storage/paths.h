@@ -46,6 +46,10 @@ class Paths {
   // after removing the temporary file.
   static void WriteAllBytesAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
   static void WriteAllTextAtomic(const std::string& path, std::string_view text);
+  // The same whole-file-or-nothing replacement without waiting for the disk (no fsync): for files
+  // that are checked when read and can be had again, such as downloaded pictures. A power cut
+  // may lose or damage the newest ones; a running program never sees a partial file.
+  static void WriteAllBytesReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
   // True when a file was removed; a missing file is not an error.
   static bool DeleteFile(const std::string& path);
   // Removes the temporary files WriteAllBytesAtomic left in the folder (not below it) when its
@@ -54,4 +58,5 @@ class Paths {
 
  private:
   static std::string Join(std::string_view a, std::string_view b);
+  static void WriteWhole(const std::string& path, std::span<const std::uint8_t> bytes, bool durable);
 };

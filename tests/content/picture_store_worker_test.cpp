@@ -1,0 +1,69 @@
+// The picture pool: threads start as work waits, every task of a batch runs once, and background
+// work is done beside shown work.
+#include "content/picture_store_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "content/content_fixture.h"
+#include "platform/core/main_thread_queue.h"
+
+namespace content_test {
+namespace {
+
+TEST(PictureStoreWorkerTest, BatchRunsEveryTaskOnceAndThreadsStartOnlyForWork) {
+  PictureStoreWorker pool(4);
+  EXPECT_EQ(pool.StartedThreads(), 0);
+  for (size_t n : {size_t{1}, size_t{3}, size_t{50}}) {
+    std::vector<std::atomic<int>> runs(n);
+    std::atomic<int> inParallel{0}, most{0};
+    pool.ForEach(n, [&](size_t i) {
+      const int now = ++inParallel;
+      for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++runs[i];
+      --inParallel;
+    });
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i << " of " << n;
+    if (n == 50) EXPECT_GT(most.load(), 1) << "the batch ran side by side";
+  }
+  EXPECT_LE(pool.StartedThreads(), 4);
+
+  // A background job is stored and answered on the main thread.
+  fs::path dir = fs::temp_directory_path() / ("twinpix_pool_" + std::to_string(::getpid()));
+  PictureStoreWorker::Job job;
+  job.body = Jpeg(16, 12);
+  job.directoryPath = (dir / "Anime" / "Copy").string();
+  job.filePath = job.directoryPath + "/3.jpg";
+  job.keepImage = false;
+  bool answered = false;
+  PictureStoreWorker::Result result;
+  pool.Submit(
+      job,
+      [&](PictureStoreWorker::Result r) {
+        result = std::move(r);
+        answered = true;
+      },
+      PictureStoreWorker::Lane::Background);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    MainThreadQueue::Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(result.outcome, PictureStoreWorker::Outcome::Stored);
+  EXPECT_TRUE(result.image.rgba.empty()) << "not kept when not asked for";
+  EXPECT_TRUE(result.stamp.valid);
+  EXPECT_EQ(result.stamp, FileStamp::Of(job.filePath));
+  EXPECT_LE(pool.StartedThreads(), 4 + 3);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace content_test
