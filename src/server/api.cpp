@@ -264,6 +264,18 @@ struct Api::Impl {
     }
   }
 
+  // The holder of this Monday's unfinished reset removes the players one request each: a board
+  // bigger than the burst must not stall the reset halfway.
+  void LimitUnlessResetting(const Identity& id) {
+    try {
+      Limit("d:" + id.device);
+    } catch (const Refused&) {
+      const ClaimState c = Claim(*api.stores_.Take(), id);
+      if (c.holder && !c.finished) return;
+      throw;
+    }
+  }
+
   // ---- what a caller may see: other players' addresses are left out.
 
   static void StripRecord(json& record) {
@@ -507,7 +519,7 @@ struct Api::Impl {
     if (!keys->empty() && (*keys)[0] == kPrivate)
       Refuse(403, "forbidden", "the key " + std::string(kPrivate) + " is the server's own");
     Identity id = RequireIdentity(req);
-    if (!id.op) Limit("d:" + id.device);
+    if (!id.op) LimitUnlessResetting(id);
     if (req.method == "GET") return DbGet(id, *keys, t);
     if (req.method != "PUT" && req.method != "POST" && req.method != "DELETE")
       Refuse(405, "bad_request", "/db takes GET, PUT, POST and DELETE");

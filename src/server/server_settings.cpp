@@ -37,7 +37,7 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
       {"limits.file_body_bytes", 'i', "262144", "Largest file written or read under /files"},
       {"limits.other_body_bytes", 'i', "65536", "Largest body of any other request"},
       {"limits.rate_per_s", 'i', "50", "Requests per second each device (or address) may make, on average"},
-      {"limits.rate_burst", 'i', "100", "Requests a device may make at once before the rate applies"},
+      {"limits.rate_burst", 'i', "300", "Requests a device may make at once before the rate applies"},
       {"limits.analytics_events", 'i', "100", "Most events in one POST /analytics"},
       {"geoip.database", 's', "/usr/share/GeoIP/GeoIP.dat", "GeoIP country database for /json/"},
       {"geoip.default_country", 's', "United States", "Country /json/ answers when the address is not found"},

@@ -307,3 +307,28 @@ TEST(WeeklyProcess, AServerKilledInTheMiddleOfTheResetFinishesItAfterARestart) {
 }
 
 }  // namespace
+
+// A device's request rate does not stall the claim holder's reset: clearing a board bigger than
+// the burst takes one request per player.
+class WeeklyUnderRate : public Weekly {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    settings_.Set("clock.now", std::string(kMonday) + "T08:00:00Z");
+    settings_.Set("limits.rate_per_s", "1");
+    settings_.Set("limits.rate_burst", "5");
+    Boot();
+  }
+};
+
+TEST_F(WeeklyUnderRate, TheClaimHolderFinishesABoardBiggerThanTheBurst) {
+  NewWeek(30);
+  Caller a = Device("dev-a"), b = Device("dev-b");
+  GameCheck ga(a, "dev-a");
+  EXPECT_TRUE(ga.Run());
+  ExpectOneCleanReset(Tree(), 30);
+  // Once done, the holder and everyone else are held to the rate again.
+  int limited = 0;
+  for (int i = 0; i < 10; ++i) limited += (a.Get("/db/LastResetDate.json").status == 429) + (b.Get("/db/LastResetDate.json").status == 429);
+  EXPECT_GE(limited, 10);
+}
