@@ -12,7 +12,8 @@ class Resources {
   static const std::string& root();
   // Cached; nullptr (and an error line) when the resource does not exist.
   static SpritePtr LoadSprite(const std::string& path);
-  static AudioClipPtr LoadClip(const std::string& path);
+  // `stream`: played from the file as it goes (long music), see Audio::LoadClip.
+  static AudioClipPtr LoadClip(const std::string& path, bool stream = false);
   static std::string ReadText(const std::string& pathWithExtension);
   static void ClearCache();
 };
