@@ -273,6 +273,8 @@ int App::Run(const AppOptions& o) {
   ro.width = o.screenWidth;
   ro.height = o.screenHeight;
   ro.title = "Twinpix";
+  // The display paces the window's frames where it can; the loop's own sleep does elsewhere.
+  ro.vsync = !o.headless && !o.fast;
   bool started;
   std::string reason;
   {
@@ -333,6 +335,8 @@ int App::Run(const AppOptions& o) {
   Log::Info("Twinpix " + Settings::GetString("app.version") + " starting on " + start +
             (o.headless ? " (headless)" : ""));
   SceneManager::LoadScene(start);
+  // Built now, not at the end of the first frame, so the first frame presented shows it.
+  engine.LoadPendingScreen();
 
   // The loop. Quit paths: window closed, Application::Quit (script `quit` included), SIGINT, SIGTERM.
   using Clk = std::chrono::steady_clock;
