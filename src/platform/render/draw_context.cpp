@@ -18,6 +18,7 @@ namespace {
 struct GpuTexture {
   SDL_Texture* texture = nullptr;
   Texture* owner = nullptr;
+  bool opaque = false;  // every pixel's alpha is 255
 };
 
 std::unordered_set<GpuTexture*>& LiveGpu() {
@@ -43,6 +44,26 @@ Color TintOf(const Graphic& g) {
       if (s && s->targetGraphic == &g && s->enabled() && !s->destroyPending()) return s->CurrentTint();
     }
   return Color::White();
+}
+
+bool Opaque(const ImageData& img) {
+  const uint8_t* p = img.rgba.data();
+  const size_t n = size_t(img.width) * img.height;
+  uint8_t all = 255;
+  for (size_t i = 0; i < n; ++i) all &= p[i * 4 + 3];
+  return all == 255;
+}
+
+template <class T>
+void Put(std::vector<uint8_t>& key, const T& v) {
+  const auto* b = reinterpret_cast<const uint8_t*>(&v);
+  key.insert(key.end(), b, b + sizeof(T));
+}
+void PutRect(std::vector<uint8_t>& key, const Rect& r) {
+  for (float v : {r.x, r.y, r.width, r.height}) Put(key, v);
+}
+void PutColor(std::vector<uint8_t>& key, const Color& c) {
+  for (float v : {c.r, c.g, c.b, c.a}) Put(key, v);
 }
 
 SDL_Texture* Upload(SDL_Renderer* r, const ImageData& img) {
@@ -92,12 +113,17 @@ void DrawContext::ReleaseWindowTextures() {
 
 size_t DrawContext::windowTextureCount() { return LiveGpu().size(); }
 
-SDL_Texture* DrawContext::PictureTexture(Texture& t) {
+SDL_Texture* DrawContext::PictureTexture(Texture& t, bool* opaque) {
   if (kind_ == Kind::Window) {
-    if (t.gpuHandle) return static_cast<GpuTexture*>(t.gpuHandle)->texture;
+    if (t.gpuHandle) {
+      auto* g = static_cast<GpuTexture*>(t.gpuHandle);
+      if (opaque) *opaque = g->opaque;
+      return g->texture;
+    }
     SDL_Texture* tex = Upload(r_, t.image());
     if (!tex) return nullptr;
-    auto* g = new GpuTexture{tex, &t};
+    auto* g = new GpuTexture{tex, &t, Opaque(t.image())};
+    if (opaque) *opaque = g->opaque;
     LiveGpu().insert(g);
     t.gpuHandle = g;
     t.gpuRelease = &ReleaseGpu;
@@ -149,26 +175,34 @@ Rect DrawContext::ScreenRect(Vector2 worldMin, Vector2 worldMax) const {
 
 void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
                        float pixelScale) {
+  Prepare(items, background, screenW, screenH, pixelScale);
+  DrawPrepared();
+  lastKey_.swap(key_);
+  haveLast_ = true;
+}
+
+bool DrawContext::DrawIfChanged(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
+                                float pixelScale) {
+  Prepare(items, background, screenW, screenH, pixelScale);
+  if (haveLast_ && key_ == lastKey_) return false;
+  DrawPrepared();
+  lastKey_.swap(key_);
+  haveLast_ = true;
+  return true;
+}
+
+void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
+                          float pixelScale) {
   screenW_ = screenW;
   screenH_ = screenH;
   scale_ = pixelScale > 0 ? pixelScale : 1;
-  SDL_RenderSetClipRect(r_, nullptr);
-  if (kind_ == Kind::Window) {
-    // Letterbox bars black, the screen itself in the camera's colour.
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
-    SDL_FRect all{0, 0, float(screenW), float(screenH)};
-    SDL_RenderFillRectF(r_, &all);
-  } else {
-    SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
-    SDL_RenderClear(r_);
-  }
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-
-  bool clipOn = false;
-  SDL_Rect lastClip{};
+  background_ = background;
+  prepared_.clear();
+  key_.clear();
+  PutColor(key_, background);
+  Put(key_, screenW);
+  Put(key_, screenH);
+  Put(key_, scale_);
   for (const DrawItem& it : items) {
     Graphic* g = it.graphic;
     if (!g) continue;
@@ -178,15 +212,82 @@ void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int
     Rect R = ScreenRect(wmin, wmax);
     if (R.width <= 0 || R.height <= 0) continue;
     Rect local = tr.rect();
-    float unitScale = local.width > 0 ? R.width / local.width : local.height > 0 ? R.height / local.height : 1;
-
+    Prepared p{&it, R, it.clipped, {0, 0, 0, 0}, Color::White(), 1};
+    p.unitScale = local.width > 0 ? R.width / local.width : local.height > 0 ? R.height / local.height : 1;
     if (it.clipped) {
       Rect C = ScreenRect(Vector2(it.clipWorld.x, it.clipWorld.y), Vector2(it.clipWorld.xMax(), it.clipWorld.yMax()));
       // Edges rounded the same way for every mask, so neighbouring masks neither gap nor overlap.
       int x0 = int(std::lround(C.xMin())), x1 = int(std::lround(C.xMax()));
       int y0 = int(std::lround(screenH - C.yMax())), y1 = int(std::lround(screenH - C.yMin()));
-      SDL_Rect cr{x0, y0, x1 - x0, y1 - y0};
-      if (cr.w <= 0 || cr.h <= 0) continue;
+      if (x1 - x0 <= 0 || y1 - y0 <= 0) continue;
+      p.clip[0] = x0;
+      p.clip[1] = y0;
+      p.clip[2] = x1 - x0;
+      p.clip[3] = y1 - y0;
+    }
+    p.color = Mul(g->color, TintOf(*g));
+    if (p.color.a <= 0) continue;
+    auto* img = dynamic_cast<Image*>(g);
+    auto* text = img ? nullptr : dynamic_cast<Text*>(g);
+    if (!img && !text) continue;
+
+    Put(key_, uint8_t(img ? 1 : 2));
+    PutRect(key_, R);
+    Put(key_, p.clipped);
+    for (int v : p.clip) Put(key_, v);
+    PutColor(key_, p.color);
+    Put(key_, p.unitScale);
+    if (img) {
+      const Sprite* sp = img->sprite.get();
+      Put(key_, sp && sp->texture ? sp->texture->id() : uint64_t(0));
+      if (sp) {
+        PutRect(key_, sp->rect);
+        for (float b : sp->border) Put(key_, b);
+      }
+      Put(key_, img->type);
+      Put(key_, img->fillMethod);
+      Put(key_, img->fillAmount);
+      Put(key_, img->fillClockwise);
+      Put(key_, img->preserveAspect);
+      Vector2 pivot = img->transform().pivot();
+      Put(key_, pivot.x);
+      Put(key_, pivot.y);
+    } else {
+      Put(key_, text->text.size());
+      key_.insert(key_.end(), text->text.begin(), text->text.end());
+      Put(key_, text->fontSize);
+      Put(key_, text->minSize);
+      Put(key_, text->bold);
+      Put(key_, text->wrap);
+      Put(key_, text->bestFit);
+      Put(key_, text->alignment);
+    }
+    prepared_.push_back(p);
+  }
+}
+
+void DrawContext::DrawPrepared() {
+  const Color background = background_;
+  SDL_RenderSetClipRect(r_, nullptr);
+  if (kind_ == Kind::Window) {
+    // Letterbox bars black, the screen itself in the camera's colour.
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+    SDL_FRect all{0, 0, float(screenW_), float(screenH_)};
+    SDL_RenderFillRectF(r_, &all);
+  } else {
+    SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+    SDL_RenderClear(r_);
+  }
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+
+  bool clipOn = false;
+  SDL_Rect lastClip{};
+  for (const Prepared& p : prepared_) {
+    if (p.clipped) {
+      SDL_Rect cr{p.clip[0], p.clip[1], p.clip[2], p.clip[3]};
       if (!clipOn || cr.x != lastClip.x || cr.y != lastClip.y || cr.w != lastClip.w || cr.h != lastClip.h) {
         SDL_RenderSetClipRect(r_, &cr);
         lastClip = cr;
@@ -196,18 +297,16 @@ void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int
       SDL_RenderSetClipRect(r_, nullptr);
       clipOn = false;
     }
-
-    Color c = Mul(g->color, TintOf(*g));
-    if (c.a <= 0) continue;
+    Graphic* g = p.item->graphic;
     if (auto* img = dynamic_cast<Image*>(g))
-      DrawImage(*img, R, c, unitScale);
+      DrawImage(*img, p.screen, p.color, p.unitScale);
     else if (auto* text = dynamic_cast<Text*>(g))
-      DrawText(*text, R, c, unitScale);
+      DrawText(*text, p.screen, p.color, p.unitScale);
   }
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
-void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c) {
+void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c, bool opaque) {
   if (dst.width <= 0 || dst.height <= 0) return;
   // Each edge on a whole output pixel, rounded on its own. The software renderer truncates the
   // position and the width separately, so a slice at 186.00002 wide 707.99994 lost its last
@@ -229,6 +328,8 @@ void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c) {
   SDL_Rect s{x0, y0, x1 - x0, y1 - y0};
   SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
   SDL_SetTextureAlphaMod(tex, Byte(c.a));
+  // An opaque picture at full alpha covers what is under it: blending would change nothing.
+  SDL_SetTextureBlendMode(tex, opaque && Byte(c.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderCopyF(r_, tex, &s, &d);
 }
 
@@ -275,8 +376,9 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
   SDL_Texture* tex = nullptr;
   int texW = 0, texH = 0;
   Rect S;  // source in texture pixels, top row first
+  bool opaque = false;  // only window textures know it: screenshots blend as before
   if (sp && sp->texture) {
-    tex = PictureTexture(*sp->texture);
+    tex = PictureTexture(*sp->texture, &opaque);
     if (!tex) return;
     texW = sp->texture->width();
     texH = sp->texture->height();
@@ -295,7 +397,7 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i)
         Copy(tex, Rect(sx[i], sy[j + 1], sx[i + 1] - sx[i], sy[j] - sy[j + 1]),
-             Rect(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), c);
+             Rect(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), c, opaque);
     return;
   }
 
@@ -313,21 +415,22 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
   }
 
   if (img.type != Image::Type::Filled) {
-    Copy(tex, S, D, c);
+    Copy(tex, S, D, c, opaque);
     return;
   }
   float f = Mathf::Clamp01(img.fillAmount);
   if (f <= 0) return;
   switch (img.fillMethod) {
     case Image::FillMethod::Horizontal:
-      Copy(tex, Rect(S.x, S.y, S.width * f, S.height), Rect(D.x, D.y, D.width * f, D.height), c);
+      Copy(tex, Rect(S.x, S.y, S.width * f, S.height), Rect(D.x, D.y, D.width * f, D.height), c, opaque);
       break;
     case Image::FillMethod::Vertical:
-      Copy(tex, Rect(S.x, S.y + S.height * (1 - f), S.width, S.height * f), Rect(D.x, D.y, D.width, D.height * f), c);
+      Copy(tex, Rect(S.x, S.y + S.height * (1 - f), S.width, S.height * f), Rect(D.x, D.y, D.width, D.height * f), c,
+           opaque);
       break;
     case Image::FillMethod::Radial360:
       if (f >= 1)
-        Copy(tex, S, D, c);
+        Copy(tex, S, D, c, opaque);
       else
         DrawRadial(tex, texW, texH, S, D, f, img.fillClockwise, c);
       break;
