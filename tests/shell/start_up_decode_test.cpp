@@ -1,6 +1,8 @@
 // Start-up builds every picture a screen may use but decodes only what is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/render/renderer.h"
 #include "shell_fixture.h"
 #include "state/color_setup.h"
@@ -32,6 +34,9 @@ TEST_F(ShellTest, AScreenDecodesOnlyThePicturesItShows) {
   ImageData shot;
   ASSERT_TRUE(Renderer::RenderScreen(shot));
   EXPECT_EQ(Decoded(themes), std::vector<int>{2});
+  std::vector<std::string> files = Resources::DecodedPictures();
+  EXPECT_NE(std::find(files.begin(), files.end(), "themes/bg_2.png"), files.end());
+  EXPECT_EQ(std::find(files.begin(), files.end(), "themes/bg_0.png"), files.end());
   for (int i : Decoded(avatars)) EXPECT_EQ(i, 3) << "only the player's avatar may be shown";
 
   // Another theme applied: its background is decoded when it is first drawn.

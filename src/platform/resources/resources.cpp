@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@ struct ResourceState {
   std::mutex mutex;
   std::string root;
   std::unordered_map<std::string, SpritePtr> sprites;
+  std::unordered_map<std::string, std::string> files;  // sprite path -> its file, extension and all
   std::unordered_map<std::string, AudioClipPtr> clips;
   // Parsed sprites.json per folder (an empty object when the folder has none).
   std::unordered_map<std::string, nlohmann::json> borders;
@@ -115,6 +117,7 @@ void Resources::SetRoot(const std::string& dir) {
   if (S().root == dir) return;
   S().root = dir;
   S().sprites.clear();
+  S().files.clear();
   S().clips.clear();
   S().borders.clear();
 }
@@ -136,6 +139,7 @@ SpritePtr Resources::LoadSprite(const std::string& path) {
                                : Sprite::FromImage(DecodeImage(*bytes), name);
         ApplyBorder(*sprite, path);
         S().sprites.emplace(path, sprite);
+        S().files[path] = path + ext;
         return sprite;
       } catch (const std::exception& e) {
         Log::Error("Resource could not be decoded: " + path + ext + ": " + e.what());
@@ -177,9 +181,19 @@ std::string Resources::ReadText(const std::string& pathWithExtension) {
   return {};
 }
 
+std::vector<std::string> Resources::DecodedPictures() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  std::vector<std::string> out;
+  for (const auto& [path, sprite] : S().sprites)
+    if (sprite && sprite->texture && sprite->texture->decoded()) out.push_back(S().files[path]);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void Resources::ClearCache() {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().sprites.clear();
+  S().files.clear();
   S().clips.clear();
   S().borders.clear();
 }
