@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
        {"BM_ProgramLoadOnly" + it15, "BM_DecodeTwoStoredPictures" + it15}},
   };
   for (int i = 0; i < 2; ++i) {
-    std::string n = "/" + std::to_string(i);
+    std::string n = "/";
+    n += std::to_string(i);
     rows.push_back({std::string("window start, ") + kScreens[i] + " / empty window + its decode",
                     "BM_WindowStartToFirstFrame" + n + it10,
                     {"BM_EmptyWindowFirstFrame" + it10, "BM_DecodeShownPictures" + n + it10}});
