@@ -22,6 +22,7 @@ struct Renderer::Impl {
   bool minimized = false;
   bool background = false;  // left the foreground (minimised or sent away by the system)
   uint64_t presented = 0;   // frames presented to the window
+  bool vsync = false;       // presents wait for the display's refresh
   std::map<SDL_FingerID, int> fingers;
 };
 
@@ -191,6 +192,8 @@ bool Renderer::Init(const Options& o) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       return false;
     }
+    SDL_RendererInfo info{};
+    impl->vsync = SDL_GetRendererInfo(impl->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     SDL_SetWindowMinimumSize(impl->window, std::max(32, w / 4), std::max(32, h / 4));
     SDL_RenderSetLogicalSize(impl->renderer, o.width, o.height);
     impl->context = std::make_unique<DrawContext>(impl->renderer, DrawContext::Kind::Window);
@@ -248,6 +251,7 @@ void Renderer::OnRender() {
 }
 
 uint64_t Renderer::presentedFrames() { return g_impl ? g_impl->presented : 0; }
+bool Renderer::vsync() { return g_impl && g_impl->vsync; }
 
 bool Renderer::RenderScreen(ImageData& out) {
   SoftwareFrame frame(Screen::width(), Screen::height());

@@ -38,6 +38,8 @@ class Renderer : public EngineSystem {
   void OnRender() override;
   // Frames presented to the window so far.
   static uint64_t presentedFrames();
+  // The window's renderer waits for the display's refresh when it presents.
+  static bool vsync();
 
   // The current screen drawn by the software renderer, as pixels or as a PNG file.
   static bool RenderScreen(ImageData& out);
