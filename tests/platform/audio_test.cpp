@@ -235,12 +235,19 @@ TEST_F(AudioTest, LongFilesTakeTheirLengthFromHeadAndTail) {
   std::vector<uint8_t> longOgg(ogg.begin(), ogg.end() - last);  // all but the last page
   for (int i = 0; i < 800; ++i) longOgg.insert(longOgg.end(), page.begin(), page.end());
   longOgg.insert(longOgg.end(), ogg.end() - last, ogg.end());
+  // Metadata longer than the head read first, between the format and the samples.
+  std::vector<uint8_t> tagged = Wav(6.f, 22050);
+  std::vector<uint8_t> list{'L', 'I', 'S', 'T'};
+  Put32(list, 100000);
+  list.resize(list.size() + 100000, 'm');
+  tagged.insert(tagged.begin() + 36, list.begin(), list.end());
   struct Case {
     const char* file;
     std::vector<uint8_t> bytes;
     float seconds;
   } cases[] = {
       {"long.wav", Wav(6.f, 22050, true), 6.f},
+      {"tagged.wav", tagged, 6.f},
       {"claims.wav", Wav(5.f, 22050, false, 100000000), 5.f},
       {"long.ogg", longOgg, 90.f},
   };

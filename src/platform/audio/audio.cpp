@@ -195,6 +195,11 @@ bool FileClipLength(const std::string& path, float& length) {
     if (!readAt(total - kPart, kPart, bytes)) return false;
     length = Audio::ClipLength(bytes.data(), bytes.size());
   }
+  if (length > 0) return true;
+  // Headers past the head (a long metadata chunk before the samples): the whole file, then.
+  bytes.clear();
+  if (!readAt(0, size_t(total), bytes)) return false;
+  length = Audio::ClipLength(bytes.data(), bytes.size());
   return true;
 }
 
