@@ -36,15 +36,6 @@ void ReleaseGpu(void* handle) {
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 Uint8 Byte(float v) { return Uint8(std::clamp(std::lround(v * 255.f), 0L, 255L)); }
 
-// The press feedback of a control whose target is this graphic.
-Color TintOf(const Graphic& g) {
-  for (GameObject* o = g.gameObject(); o; o = o->parentObject())
-    for (auto& comp : o->components()) {
-      auto* s = dynamic_cast<Selectable*>(comp.get());
-      if (s && s->targetGraphic == &g && s->enabled() && !s->destroyPending()) return s->CurrentTint();
-    }
-  return Color::White();
-}
 
 bool Opaque(const ImageData& img) {
   const uint8_t* p = img.rgba.data();
@@ -167,6 +158,22 @@ const DrawContext::TextTexture* DrawContext::TextTextureFor(const std::string& t
   return &textLru_.front();
 }
 
+// The press feedback of a control whose target is this graphic: the nearest one up the tree.
+// Each object up the tree is looked at once a frame, however many graphics sit below it; only a
+// graphic some control targets is then looked up the slow way.
+Color DrawContext::TintOf(const Graphic& g) {
+  for (GameObject* o = g.gameObject(); o && seen_.insert(o).second; o = o->parentObject())
+    for (auto& comp : o->components())
+      if (auto* s = dynamic_cast<Selectable*>(comp.get()); s && s->targetGraphic) targets_.insert(s->targetGraphic);
+  if (!targets_.count(&g)) return Color::White();
+  for (GameObject* o = g.gameObject(); o; o = o->parentObject())
+    for (auto& comp : o->components()) {
+      auto* s = dynamic_cast<Selectable*>(comp.get());
+      if (s && s->targetGraphic == &g && s->enabled() && !s->destroyPending()) return s->CurrentTint();
+    }
+  return Color::White();
+}
+
 Rect DrawContext::ScreenRect(Vector2 worldMin, Vector2 worldMax) const {
   Vector2 a = EventSystem::WorldToScreen(Vector3(worldMin.x, worldMin.y, 0));
   Vector2 b = EventSystem::WorldToScreen(Vector3(worldMax.x, worldMax.y, 0));
@@ -199,44 +206,37 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
   background_ = background;
   prepared_.clear();
   key_.clear();
+  seen_.clear();
+  targets_.clear();
+  // The frame's inputs, cheap to gather: the places come from the draw list's world rectangles
+  // (its walk has laid them out already) and the world-to-screen mapping; the screen geometry is
+  // worked out only for a frame that is drawn.
   PutColor(key_, background);
   Put(key_, screenW);
   Put(key_, screenH);
   Put(key_, scale_);
+  for (Vector3 at : {Vector3(0, 0, 0), Vector3(1000, 1000, 0)}) {
+    Vector2 v = EventSystem::WorldToScreen(at);
+    Put(key_, v.x);
+    Put(key_, v.y);
+  }
   for (const DrawItem& it : items) {
     Graphic* g = it.graphic;
     if (!g) continue;
-    Transform& tr = g->transform();
-    Vector2 wmin, wmax;
-    tr.GetWorldCorners(wmin, wmax);
-    Rect R = ScreenRect(wmin, wmax);
-    if (R.width <= 0 || R.height <= 0) continue;
-    Rect local = tr.rect();
-    Prepared p{&it, R, it.clipped, {0, 0, 0, 0}, Color::White(), 1};
-    p.unitScale = local.width > 0 ? R.width / local.width : local.height > 0 ? R.height / local.height : 1;
-    if (it.clipped) {
-      Rect C = ScreenRect(Vector2(it.clipWorld.x, it.clipWorld.y), Vector2(it.clipWorld.xMax(), it.clipWorld.yMax()));
-      // Edges rounded the same way for every mask, so neighbouring masks neither gap nor overlap.
-      int x0 = int(std::lround(C.xMin())), x1 = int(std::lround(C.xMax()));
-      int y0 = int(std::lround(screenH - C.yMax())), y1 = int(std::lround(screenH - C.yMin()));
-      if (x1 - x0 <= 0 || y1 - y0 <= 0) continue;
-      p.clip[0] = x0;
-      p.clip[1] = y0;
-      p.clip[2] = x1 - x0;
-      p.clip[3] = y1 - y0;
-    }
-    p.color = Mul(g->color, TintOf(*g));
-    if (p.color.a <= 0) continue;
     auto* img = dynamic_cast<Image*>(g);
     auto* text = img ? nullptr : dynamic_cast<Text*>(g);
     if (!img && !text) continue;
+    Prepared p{&it, img, text, Mul(g->color, TintOf(*g))};
+    if (p.color.a <= 0) continue;
 
     Put(key_, uint8_t(img ? 1 : 2));
-    PutRect(key_, R);
-    Put(key_, p.clipped);
-    for (int v : p.clip) Put(key_, v);
+    PutRect(key_, it.rectWorld);
+    Rect local = g->transform().rect();  // with the world rectangle, the scale texts are drawn at
+    Put(key_, local.width);
+    Put(key_, local.height);
+    Put(key_, it.clipped);
+    if (it.clipped) PutRect(key_, it.clipWorld);
     PutColor(key_, p.color);
-    Put(key_, p.unitScale);
     if (img) {
       const Sprite* sp = img->sprite.get();
       Put(key_, sp && sp->texture ? sp->texture->id() : uint64_t(0));
@@ -268,6 +268,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
 
 void DrawContext::DrawPrepared() {
   const Color background = background_;
+  const int screenH = screenH_;
   SDL_RenderSetClipRect(r_, nullptr);
   if (kind_ == Kind::Window) {
     // Letterbox bars black, the screen itself in the camera's colour.
@@ -286,8 +287,22 @@ void DrawContext::DrawPrepared() {
   bool clipOn = false;
   SDL_Rect lastClip{};
   for (const Prepared& p : prepared_) {
-    if (p.clipped) {
-      SDL_Rect cr{p.clip[0], p.clip[1], p.clip[2], p.clip[3]};
+    const DrawItem& it = *p.item;
+    Transform& tr = it.graphic->transform();
+    Vector2 wmin, wmax;
+    tr.GetWorldCorners(wmin, wmax);
+    Rect R = ScreenRect(wmin, wmax);
+    if (R.width <= 0 || R.height <= 0) continue;
+    Rect local = tr.rect();
+    float unitScale = local.width > 0 ? R.width / local.width : local.height > 0 ? R.height / local.height : 1;
+
+    if (it.clipped) {
+      Rect C = ScreenRect(Vector2(it.clipWorld.x, it.clipWorld.y), Vector2(it.clipWorld.xMax(), it.clipWorld.yMax()));
+      // Edges rounded the same way for every mask, so neighbouring masks neither gap nor overlap.
+      int x0 = int(std::lround(C.xMin())), x1 = int(std::lround(C.xMax()));
+      int y0 = int(std::lround(screenH - C.yMax())), y1 = int(std::lround(screenH - C.yMin()));
+      SDL_Rect cr{x0, y0, x1 - x0, y1 - y0};
+      if (cr.w <= 0 || cr.h <= 0) continue;
       if (!clipOn || cr.x != lastClip.x || cr.y != lastClip.y || cr.w != lastClip.w || cr.h != lastClip.h) {
         SDL_RenderSetClipRect(r_, &cr);
         lastClip = cr;
@@ -297,11 +312,11 @@ void DrawContext::DrawPrepared() {
       SDL_RenderSetClipRect(r_, nullptr);
       clipOn = false;
     }
-    Graphic* g = p.item->graphic;
-    if (auto* img = dynamic_cast<Image*>(g))
-      DrawImage(*img, p.screen, p.color, p.unitScale);
-    else if (auto* text = dynamic_cast<Text*>(g))
-      DrawText(*text, p.screen, p.color, p.unitScale);
+
+    if (p.image)
+      DrawImage(*p.image, R, p.color, unitScale);
+    else
+      DrawText(*p.text, R, p.color, unitScale);
   }
   SDL_RenderSetClipRect(r_, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/math_types.h"
@@ -13,6 +14,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct DrawItem;
+class GameObject;
 class Graphic;
 class Image;
 class Text;
@@ -60,15 +62,14 @@ class DrawContext {
   // One item as it will be drawn: its screen rectangle, clip and colour.
   struct Prepared {
     const DrawItem* item;
-    Rect screen;
-    bool clipped;
-    int clip[4];
-    Color color;
-    float unitScale;
+    const Image* image;  // one of the two
+    const Text* text;
+    Color color;         // with the press tint
   };
   void Prepare(const std::vector<DrawItem>& items, Color background, int screenW, int screenH, float pixelScale);
   void DrawPrepared();
   SDL_Texture* PictureTexture(Texture& t, bool* opaque = nullptr);
+  Color TintOf(const Graphic& g);
   const TextTexture* TextTextureFor(const std::string& text, int pixelSize, bool bold, int wrap, int align);
   int BestFitSize(const Text& t, Rect screen, float pxPerUnit);
   void DrawImage(const Image& img, Rect screen, Color c, float unitScale);
@@ -90,4 +91,7 @@ class DrawContext {
   std::vector<Prepared> prepared_;
   std::vector<uint8_t> key_, lastKey_;  // the frame's drawing inputs, byte for byte
   bool haveLast_ = false;
+  // This frame: the objects whose controls have been looked at, and the graphics they target.
+  std::unordered_set<const GameObject*> seen_;
+  std::unordered_set<const Graphic*> targets_;
 };
