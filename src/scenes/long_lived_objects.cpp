@@ -46,7 +46,7 @@ void CreateFirebaseDebugger() {
 void CreateSoundManager() {
   auto* go = GameObject::Create("Sound_Manager");
   auto* bg = go->AddComponent<AudioSource>();
-  bg->clip = Resources::LoadClip("sounds/music");
+  bg->clip = Resources::LoadClip("sounds/music", true);  // streamed: 4.7 MB, read as it plays
   bg->loop = true;
   auto* fx = go->AddComponent<AudioSource>();
   auto* sm = go->AddComponent<Sound_Manager>();

@@ -227,6 +227,41 @@ TEST_F(AudioTest, LoadClipNamesItByFileAndRejectsMissingOrBadFiles) {
   EXPECT_TRUE(log.Contains("Audio clip could not be decoded"));
 }
 
+// Long files are read only at their head (and an Ogg's last page): the lengths still hold.
+TEST_F(AudioTest, LongFilesTakeTheirLengthFromHeadAndTail) {
+  std::vector<uint8_t> ogg = Ogg(44100, 44100 * 90);
+  std::vector<uint8_t> page = OggPage(44100, 0, std::vector<uint8_t>(255, 7));
+  const long last = 29;  // the last page: header, one lacing value, one byte
+  std::vector<uint8_t> longOgg(ogg.begin(), ogg.end() - last);  // all but the last page
+  for (int i = 0; i < 800; ++i) longOgg.insert(longOgg.end(), page.begin(), page.end());
+  longOgg.insert(longOgg.end(), ogg.end() - last, ogg.end());
+  // Metadata longer than the head read first, between the format and the samples.
+  std::vector<uint8_t> tagged = Wav(6.f, 22050);
+  std::vector<uint8_t> list{'L', 'I', 'S', 'T'};
+  Put32(list, 100000);
+  list.resize(list.size() + 100000, 'm');
+  tagged.insert(tagged.begin() + 36, list.begin(), list.end());
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    float seconds;
+  } cases[] = {
+      {"long.wav", Wav(6.f, 22050, true), 6.f},
+      {"tagged.wav", tagged, 6.f},
+      {"claims.wav", Wav(5.f, 22050, false, 100000000), 5.f},
+      {"long.ogg", longOgg, 90.f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(c.bytes.size(), 200000u) << c.file;
+    for (bool stream : {false, true}) {
+      AudioClipPtr clip = Audio::LoadClip(TempFile(c.file, c.bytes).string(), stream);
+      ASSERT_TRUE(clip) << c.file;
+      EXPECT_NEAR(clip->length, c.seconds, 1e-3) << c.file;
+      EXPECT_EQ(clip->streamed, stream) << c.file;
+    }
+  }
+}
+
 // The real mixer, on SDL's dummy output (no sound card needed).
 class MixerTest : public AudioTest {
  protected:
@@ -280,6 +315,44 @@ TEST_F(MixerTest, VolumeMuteStopAndDestroyReachThePlayingChannels) {
   EXPECT_TRUE(Channels(c).empty());
   Audio::Shutdown();
   EXPECT_EQ(c->chunk, nullptr);  // freed with the device; the clip stays usable silently
+}
+
+TEST_F(MixerTest, StreamedMusicPlaysFromItsFileWithItsVolumeAndStops) {
+  AudioClipPtr c = Audio::LoadClip(TempFile("music.wav", Wav(3.0f, 22050)).string(), true);
+  ASSERT_TRUE(c && c->chunk && c->streamed);
+  EXPECT_NEAR(c->length, 3.0f, 1e-3);
+  AudioSource* s = NewSource();
+  s->clip = c;
+  s->loop = true;
+  s->volume = 0.5f;
+  s->Play();
+  EXPECT_TRUE(Mix_PlayingMusic());
+  EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+  EXPECT_TRUE(s->isPlaying());
+  s->volume = 0.f;  // the music keeps playing silently when switched off
+  engine.Run(1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+  EXPECT_TRUE(s->isPlaying());
+
+  // Another streamed clip takes the stream over: the first source no longer plays.
+  AudioClipPtr other = Audio::LoadClip(TempFile("other.wav", Wav(1.0f, 22050)).string(), true);
+  AudioSource* s2 = NewSource();
+  s2->clip = other;
+  s2->Play();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_TRUE(s2->isPlaying());
+  s->Stop();  // not its stream any more: leaves it alone
+  EXPECT_TRUE(Mix_PlayingMusic());
+  s2->Stop();
+  EXPECT_FALSE(Mix_PlayingMusic());
+  EXPECT_FALSE(s2->isPlaying());
+
+  s->Play();
+  Destroy(s->gameObject());
+  engine.Run(1);
+  EXPECT_FALSE(Mix_PlayingMusic());
+  Audio::Shutdown();
+  EXPECT_EQ(c->chunk, nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
 #include "platform/render/draw_context.h"
+#include "platform/render/font_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/back_press.h"
 #include "platform/ui/input.h"
@@ -67,9 +71,114 @@ class WindowTest : public ::testing::Test {
     engine.Tick(1.0 / 60);
   }
 
+  // What the window shows, read back from its renderer.
+  static std::vector<uint8_t> Shown() {
+    SDL_Renderer* r = SDL_GetRenderer(Renderer::window());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
+    return px;
+  }
+  static ImageData Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    ImageData px;
+    px.width = px.height = 4;
+    for (int i = 0; i < 16; ++i) px.rgba.insert(px.rgba.end(), {r, g, b, a});
+    return px;
+  }
+  GameObject* Picture(Transform* parent, const std::string& name, Vector2 offset, ImageData px) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->transform().Place(Vector2(0.5f, 0.5f), Vector2(60, 60), offset);
+    go->AddComponent<Image>()->sprite = Sprite::FromImage(std::move(px), name);
+    return go;
+  }
+
   Engine engine;
   GameObject* canvas = nullptr;
 };
+
+TEST_F(WindowTest, AFrameLikeTheLastIsNotPresentedButEveryChangeIs) {
+  GameObject* content = GameObject::Create("Content", &canvas->transform());
+  content->transform().Stretch();
+  auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+  cam->backgroundColor = Color(0.1f, 0.1f, 0.1f, 1);
+  Image* pic = Picture(&content->transform(), "Pic", {-40, 60}, Solid(200, 40, 40))->GetComponent<Image>();
+  GameObject* other = Picture(&content->transform(), "Other", {40, 60}, Solid(40, 200, 40));
+  Image* fill = Picture(&content->transform(), "Fill", {0, -60}, Solid(40, 40, 200))->GetComponent<Image>();
+  fill->type = Image::Type::Filled;
+  fill->fillMethod = Image::FillMethod::Horizontal;
+  GameObject* label = GameObject::Create("Timer", &content->transform());
+  label->transform().Place(Vector2(0.5f, 0.5f), Vector2(180, 40), Vector2(0, -120));
+  auto* timer = label->AddComponent<Text>();
+  timer->text = "0:30";
+  timer->fontSize = 30;
+
+  Frame();
+  uint64_t n = Renderer::presentedFrames();
+  Frame();
+  Frame();
+  EXPECT_EQ(Renderer::presentedFrames(), n) << "an idle screen presents nothing new";
+
+  // Each kind of change that moves pixels: animations, video frames, scrolling, fills and timers.
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  std::vector<Change> changes{
+      {"moved", [&] { pic->transform().SetAnchoredPosition(Vector2(-30, 50)); }},
+      {"scaled", [&] { pic->transform().SetLocalScale(Vector3(1.2f, 1.2f, 1)); }},
+      {"parent scrolled", [&] { content->transform().SetAnchoredPosition(Vector2(0, 10)); }},
+      {"recoloured", [&] { pic->color = Color(1, 1, 1, 0.5f); }},
+      {"a video's next frame", [&] { pic->sprite = Sprite::FromImage(Solid(250, 250, 0), "frame"); }},
+      {"filled further", [&] { fill->fillAmount = 0.4f; }},
+      {"hidden", [&] { other->SetActive(false); }},
+      {"shown again", [&] { other->SetActive(true); }},
+      {"disabled image", [&] { fill->SetEnabled(false); }},
+      {"camera colour", [&] { cam->backgroundColor = Color(0.3f, 0.1f, 0.1f, 1); }},
+  };
+  if (!FontCache::PrimaryFile(false).empty())
+    changes.push_back({"a timer's text", [&] { timer->text = "0:29"; }});
+  for (const Change& c : changes) {
+    std::vector<uint8_t> before = Shown();
+    c.apply();
+    Frame();
+    EXPECT_EQ(Renderer::presentedFrames(), ++n) << c.what;
+    EXPECT_NE(Shown(), before) << c.what;
+    Frame();
+    EXPECT_EQ(Renderer::presentedFrames(), n) << c.what << ": then nothing more changed";
+  }
+
+  // The window lost what it showed: the next frame is drawn again, and it is the frame kept.
+  std::vector<uint8_t> kept = Shown();
+  PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  Frame();
+  EXPECT_EQ(Renderer::presentedFrames(), ++n);
+  EXPECT_EQ(Shown(), kept);
+}
+
+TEST_F(WindowTest, OpaquePicturesStillBlendWhenTheirColourIsTranslucent) {
+  auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+  cam->backgroundColor = Color(1, 0, 0, 1);
+  GameObject* go = GameObject::Create("Pic", &canvas->transform());
+  go->transform().Stretch();
+  auto* img = go->AddComponent<Image>();
+  img->sprite = Sprite::FromImage(Solid(0, 0, 255), "blue");
+  auto centre = [] {
+    std::vector<uint8_t> px = Shown();
+    SDL_Renderer* r = SDL_GetRenderer(Renderer::window());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    const uint8_t* p = &px[(size_t(h / 2) * w + w / 2) * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  Frame();
+  EXPECT_EQ(centre(), (std::vector<int>{0, 0, 255}));
+  img->color = Color(1, 1, 1, 0.5f);
+  Frame();
+  std::vector<int> mixed = centre();
+  EXPECT_NEAR(mixed[0], 128, 3);
+  EXPECT_NEAR(mixed[2], 128, 3);
+}
 
 TEST_F(WindowTest, WindowIsScaledAndPicturesUploadOnFirstDrawAndGoWithThem) {
   ASSERT_TRUE(Renderer::hasWindow());

@@ -100,6 +100,32 @@ TEST_F(ResourcesTest, MissingUnsafeAndBrokenPathsLogAndReturnNothing) {
   EXPECT_TRUE(Resources::LoadSprite("ui/late"));
 }
 
+TEST_F(ResourcesTest, PicturesDecodeOnFirstUseAndABrokenBodyDrawsNothing) {
+  ImageData pic = Picture(40, 20);
+  pic.rgba[0] = 7;
+  Write("ui/marked.png", EncodePng(pic));
+  SpritePtr png = Resources::LoadSprite("ui/marked");
+  SpritePtr jpg = Resources::LoadSprite("Anime/Original/1");
+  ASSERT_TRUE(png && jpg);
+  for (const SpritePtr& s : {png, jpg}) EXPECT_FALSE(s->texture->decoded()) << s->name;
+  EXPECT_EQ(png->texture->ByteSize(), 40u * 20 * 4);
+  EXPECT_EQ(png->texture->image().rgba, pic.rgba);
+  EXPECT_TRUE(png->texture->decoded());
+  EXPECT_EQ(jpg->texture->image().width, 16);
+  EXPECT_EQ(jpg->texture->image().rgba.size(), 16u * 12 * 4);
+
+  // A whole header over a cut body: found, laid out at its size, decoded to nothing when drawn.
+  std::vector<uint8_t> bytes = EncodePng(Picture(30, 10));
+  bytes.resize(bytes.size() / 2);
+  Write("ui/cut.png", bytes);
+  LogCapture log;
+  SpritePtr cut = Resources::LoadSprite("ui/cut");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->rect, Rect(0, 0, 30, 10));
+  EXPECT_TRUE(cut->texture->image().rgba.empty());
+  EXPECT_TRUE(log.Contains("Resource could not be decoded: ui/cut.png"));
+}
+
 TEST_F(ResourcesTest, ClipsAndTexts) {
   AudioClipPtr click = Resources::LoadClip("sounds/click");
   ASSERT_TRUE(click);

@@ -274,6 +274,8 @@ int App::Run(const AppOptions& o) {
   ro.width = o.screenWidth;
   ro.height = o.screenHeight;
   ro.title = "Twinpix";
+  // The display paces the window's frames where it can; the loop's own sleep does elsewhere.
+  ro.vsync = !o.headless && !o.fast;
   bool started;
   std::string reason;
   {
@@ -337,6 +339,8 @@ int App::Run(const AppOptions& o) {
   Log::Info("Twinpix " + Settings::GetString("app.version") + " starting on " + start +
             (o.headless ? " (headless)" : ""));
   SceneManager::LoadScene(start);
+  // Built now, not at the end of the first frame, so the first frame presented shows it.
+  engine.LoadPendingScreen();
 
   // The loop. Quit paths: window closed, Application::Quit (script `quit` included), SIGINT, SIGTERM.
   using Clk = std::chrono::steady_clock;
@@ -360,6 +364,8 @@ int App::Run(const AppOptions& o) {
     }
     if (firstFrame) last = Clk::now();
     firstFrame = false;
+    const auto tickStart = Clk::now();
+    const uint64_t presentedBefore = Renderer::presentedFrames();
     engine.Tick(dt);
     realTime += dt;
     if (script) script->Step(realTime);
@@ -369,8 +375,17 @@ int App::Run(const AppOptions& o) {
     }
     if (!o.fast) {
       auto nowT = Clk::now();
-      if (next > nowT) std::this_thread::sleep_until(next);
-      next = std::max(next + frame, Clk::now() - frame);
+      if (Renderer::vsync() && Renderer::presentedFrames() != presentedBefore) {
+        // The present waited for the display's refresh: a sleep on top would beat against it.
+        // Only a present that came back at once (a display that does not wait) is slept after.
+        auto floor = tickStart + frame - std::chrono::milliseconds(4);
+        if (floor > nowT) std::this_thread::sleep_until(floor);
+        next = Clk::now() + frame;
+      } else {
+        // Nothing presented (an unchanged frame, headless) or no vsync: sleep to the frame time.
+        if (next > nowT) std::this_thread::sleep_until(next);
+        next = std::max(next + frame, Clk::now() - frame);
+      }
     }
   }
 

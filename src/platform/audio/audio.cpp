@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -18,12 +17,15 @@
 namespace {
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
+// The channel of a voice playing a streamed clip: the mixer's one music stream.
+constexpr int kMusicChannel = -2;
 
 struct AudioState {
   bool open = false;
   std::vector<Audio::Played> played;
   std::unordered_set<AudioClip*> clips;  // clips holding mixer chunks
   std::vector<uint64_t> channelSerial;   // who played last on each mixer channel
+  uint64_t musicSerial = 0;              // who played last on the music stream
   uint64_t nextSerial = 1;
 };
 
@@ -36,7 +38,8 @@ double Now() { return coro_detail::RealTime(); }
 
 uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
-float WavLength(const unsigned char* d, size_t n) {
+// `total` is the whole file's size when only its head is in `d`.
+float WavLength(const unsigned char* d, size_t n, uint64_t total) {
   uint32_t byteRate = 0;
   size_t pos = 12;
   while (pos + 8 <= n) {
@@ -47,7 +50,7 @@ float WavLength(const unsigned char* d, size_t n) {
     } else if (!std::memcmp(d + pos, "data", 4)) {
       if (!byteRate) return 0;
       // A streamed file may carry a placeholder size: clamp to what is there.
-      uint64_t have = n - (pos + 8);
+      uint64_t have = total > pos + 8 ? total - (pos + 8) : 0;
       return float(double(std::min<uint64_t>(size, have)) / byteRate);
     }
     pos += 8 + size_t(size) + (size & 1);
@@ -79,13 +82,34 @@ float OggLength(const unsigned char* d, size_t n) {
 
 void FreeChunk(AudioClip* c) {
   if (c->chunk) {
-    if (S().open) Mix_FreeChunk(static_cast<Mix_Chunk*>(c->chunk));  // also halts its channels
+    if (S().open) {
+      if (c->streamed) Mix_FreeMusic(static_cast<Mix_Music*>(c->chunk));  // halts it when playing
+      else Mix_FreeChunk(static_cast<Mix_Chunk*>(c->chunk));             // also halts its channels
+    }
     c->chunk = nullptr;
   }
   S().clips.erase(c);
 }
 
+bool EnsureMusic(AudioClip& c) {
+  if (c.chunk) return true;
+  if (!S().open || c.path.empty()) return false;
+  Mix_Music* music = Mix_LoadMUS(c.path.c_str());
+  if (!music) {
+    Log::Warning("Audio clip could not be decoded: " + c.path + ": " + Mix_GetError());
+    return false;
+  }
+  c.chunk = music;
+  S().clips.insert(&c);
+  if (c.length <= 0) {
+    double d = Mix_MusicDuration(music);
+    if (d > 0) c.length = float(d);
+  }
+  return true;
+}
+
 bool EnsureChunk(AudioClip& c) {
+  if (c.streamed) return EnsureMusic(c);
   if (c.chunk) return true;
   if (!S().open || c.path.empty()) return false;
   Mix_Chunk* chunk = Mix_LoadWAV(c.path.c_str());
@@ -109,6 +133,12 @@ int Mixer(float volume) { return std::clamp(int(volume * MIX_MAX_VOLUME + 0.5f),
 // Starts a clip on a free channel, growing the channel pool when all are busy.
 int StartChannel(AudioClip& c, bool loop, uint64_t serial) {
   if (!EnsureChunk(c)) return -1;
+  if (c.streamed) {
+    // 1 plays it once (0 did too in older mixers).
+    if (Mix_PlayMusic(static_cast<Mix_Music*>(c.chunk), loop ? -1 : 1) != 0) return -1;
+    S().musicSerial = serial;
+    return kMusicChannel;
+  }
   auto* chunk = static_cast<Mix_Chunk*>(c.chunk);
   int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   if (ch < 0) {
@@ -124,6 +154,54 @@ int StartChannel(AudioClip& c, bool loop, uint64_t serial) {
 }
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+// Sets the volume of a voice's channel (or of the music stream).
+void SetChannelVolume(int channel, int volume) {
+  if (channel >= 0) Mix_Volume(channel, volume);
+  else if (channel == kMusicChannel) Mix_VolumeMusic(volume);
+}
+
+void HaltChannel(int channel) {
+  if (channel >= 0) Mix_HaltChannel(channel);
+  else if (channel == kMusicChannel) Mix_HaltMusic();
+}
+
+// The clip's length from its headers: the head of the file, and for Ogg its last page. Nothing
+// else is read, so a long music file costs two small reads. False when the file cannot be read.
+bool FileClipLength(const std::string& path, float& length) {
+  constexpr size_t kPart = 64 * 1024;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  std::streamoff end = in.tellg();
+  if (end < 0) return false;
+  const uint64_t total = uint64_t(end);
+  auto readAt = [&in](uint64_t at, size_t n, std::vector<unsigned char>& out) {
+    size_t old = out.size();
+    out.resize(old + n);
+    in.seekg(std::streamoff(at));
+    return n == 0 || bool(in.read(reinterpret_cast<char*>(out.data() + old), std::streamsize(n)));
+  };
+  std::vector<unsigned char> bytes;
+  if (total <= 2 * kPart) {
+    if (!readAt(0, size_t(total), bytes)) return false;
+    length = Audio::ClipLength(bytes.data(), bytes.size());
+    return true;
+  }
+  if (!readAt(0, kPart, bytes)) return false;
+  if (!std::memcmp(bytes.data(), "RIFF", 4) && !std::memcmp(bytes.data() + 8, "WAVE", 4)) {
+    length = WavLength(bytes.data(), bytes.size(), total);
+  } else {
+    // The head carries the first page, the tail the last granule position.
+    if (!readAt(total - kPart, kPart, bytes)) return false;
+    length = Audio::ClipLength(bytes.data(), bytes.size());
+  }
+  if (length > 0) return true;
+  // Headers past the head (a long metadata chunk before the samples): the whole file, then.
+  bytes.clear();
+  if (!readAt(0, size_t(total), bytes)) return false;
+  length = Audio::ClipLength(bytes.data(), bytes.size());
+  return true;
+}
 
 }  // namespace
 
@@ -157,6 +235,7 @@ void Audio::Shutdown() {
   auto& s = S();
   if (!s.open) return;
   Mix_HaltChannel(-1);
+  Mix_HaltMusic();
   for (AudioClip* c : std::vector<AudioClip*>(s.clips.begin(), s.clips.end())) FreeChunk(c);
   s.clips.clear();
   Mix_CloseAudio();
@@ -165,6 +244,7 @@ void Audio::Shutdown() {
   s.open = false;
   // Channels are gone: every voice still pointing at one now reads as stale.
   s.channelSerial.clear();
+  s.musicSerial = 0;
 }
 
 bool Audio::silent() { return !S().open; }
@@ -177,25 +257,36 @@ void Audio::Record(const AudioClipPtr& c, float volume, bool loop) {
 
 float Audio::ClipLength(const unsigned char* data, size_t size) {
   if (!data || size < 12) return 0;
-  if (!std::memcmp(data, "RIFF", 4) && !std::memcmp(data + 8, "WAVE", 4)) return WavLength(data, size);
+  if (!std::memcmp(data, "RIFF", 4) && !std::memcmp(data + 8, "WAVE", 4)) return WavLength(data, size, size);
   if (!std::memcmp(data, "OggS", 4)) return OggLength(data, size);
   return 0;
 }
 
-AudioClipPtr Audio::LoadClip(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+AudioClipPtr Audio::LoadClip(const std::string& path, bool stream) {
+  auto clip = std::make_shared<AudioClip>();
+  if (!FileClipLength(path, clip->length)) {
     Log::Error("Audio clip not found: " + path);
     return nullptr;
   }
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto clip = std::make_shared<AudioClip>();
   clip->name = Stem(path);
   clip->path = path;
-  clip->length = ClipLength(bytes.data(), bytes.size());
+  clip->streamed = stream;
   if (S().open) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (stream) {
+      Mix_Music* music = Mix_LoadMUS(path.c_str());
+      if (!music) {
+        Log::Error("Audio clip could not be decoded: " + path + ": " + Mix_GetError());
+        return nullptr;
+      }
+      clip->chunk = music;
+      S().clips.insert(clip.get());
+      if (clip->length <= 0) {
+        double d = Mix_MusicDuration(music);
+        if (d > 0) clip->length = float(d);
+      }
+      return clip;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
       Log::Error("Audio clip could not be decoded: " + path + ": " + Mix_GetError());
       return nullptr;
@@ -219,6 +310,7 @@ AudioClipPtr Audio::LoadClip(const std::string& path) {
 
 bool AudioSource::VoiceAlive(const Voice& v) const {
   if (v.serial == 0) return false;
+  if (v.channel == kMusicChannel) return S().musicSerial == v.serial && Mix_PlayingMusic() != 0;
   if (v.channel >= 0) {
     auto& serials = S().channelSerial;
     if (size_t(v.channel) >= serials.size() || serials[size_t(v.channel)] != v.serial) return false;
@@ -231,9 +323,9 @@ void AudioSource::ApplyVolume() {
   float base = mute ? 0.f : volume;
   appliedVolume_ = base;
   if (!S().open) return;
-  if (VoiceAlive(main_) && main_.channel >= 0) Mix_Volume(main_.channel, Mixer(base));
+  if (VoiceAlive(main_)) SetChannelVolume(main_.channel, Mixer(base));
   for (auto& v : oneShots_)
-    if (v.channel >= 0 && VoiceAlive(v)) Mix_Volume(v.channel, Mixer(base * v.scale));
+    if (VoiceAlive(v)) SetChannelVolume(v.channel, Mixer(base * v.scale));
 }
 
 void AudioSource::Play() {
@@ -243,15 +335,16 @@ void AudioSource::Play() {
     return;
   }
   // Play restarts the source's own clip; one-shots keep going.
-  if (main_.channel >= 0 && VoiceAlive(main_)) Mix_HaltChannel(main_.channel);
+  if (VoiceAlive(main_)) HaltChannel(main_.channel);
   float base = mute ? 0.f : volume;
   Audio::Record(clip, base, loop);
   main_ = Voice{};
   main_.serial = S().nextSerial++;
   main_.endsAt = loop ? kForever : Now() + clip->length;
   if (S().open) {
+    if (clip->streamed) Mix_VolumeMusic(Mixer(base));  // before it starts: no burst at full volume
     main_.channel = StartChannel(*clip, loop, main_.serial);
-    if (main_.channel >= 0) Mix_Volume(main_.channel, Mixer(base));
+    SetChannelVolume(main_.channel, Mixer(base));
   }
   appliedVolume_ = base;
   channel_ = main_.channel;
@@ -273,17 +366,18 @@ void AudioSource::PlayOneShot(const AudioClipPtr& c, float volumeScale) {
   v.endsAt = Now() + c->length;
   v.scale = volumeScale;
   if (S().open) {
+    if (c->streamed) Mix_VolumeMusic(Mixer(base * volumeScale));
     v.channel = StartChannel(*c, false, v.serial);
-    if (v.channel >= 0) Mix_Volume(v.channel, Mixer(base * volumeScale));
+    SetChannelVolume(v.channel, Mixer(base * volumeScale));
   }
   oneShots_.push_back(v);
 }
 
 void AudioSource::StopAll() {
   if (S().open) {
-    if (main_.channel >= 0 && VoiceAlive(main_)) Mix_HaltChannel(main_.channel);
+    if (VoiceAlive(main_)) HaltChannel(main_.channel);
     for (auto& v : oneShots_)
-      if (v.channel >= 0 && VoiceAlive(v)) Mix_HaltChannel(v.channel);
+      if (VoiceAlive(v)) HaltChannel(v.channel);
   }
   main_ = Voice{};
   oneShots_.clear();

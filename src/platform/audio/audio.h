@@ -12,7 +12,8 @@ class AudioClip {
   std::string name;    // file name without extension, e.g. "click"
   std::string path;
   float length = 0;    // seconds
-  void* chunk = nullptr;  // backend data
+  bool streamed = false;  // played from the file as it goes (the music), not held decoded
+  void* chunk = nullptr;  // backend data: a mixer chunk, or a mixer music when streamed
   ~AudioClip();
 };
 using AudioClipPtr = std::shared_ptr<AudioClip>;
@@ -67,8 +68,11 @@ class Audio {
   struct Played { std::string clip; float volume; bool loop; };
   static const std::vector<Played>& played();
   static void ClearPlayed();
-  // A .wav or .ogg file; nullptr and an error line when it is missing or unreadable.
-  static AudioClipPtr LoadClip(const std::string& path);
+  // A .wav or .ogg file; nullptr and an error line when it is missing or unreadable. Only the
+  // headers are read here (for the length); the sound itself is loaded by the mixer, and a
+  // streamed clip is read from the file while it plays. The mixer plays one streamed clip at a
+  // time: starting another stops the first.
+  static AudioClipPtr LoadClip(const std::string& path, bool stream = false);
   static void Record(const AudioClipPtr& c, float volume, bool loop);
   // Seconds of sound in WAV or Ogg Vorbis/Opus bytes, from their headers; 0 when unknown.
   static float ClipLength(const unsigned char* data, size_t size);

@@ -269,6 +269,14 @@ void Engine::Tick(double realDt) {
   if (e.quitRequested) Shutdown();
 }
 
+void Engine::LoadPendingScreen() {
+  auto& e = E();
+  if (e.shutdownDone || !e.pendingLoad) return;
+  std::string name = *e.pendingLoad;
+  e.pendingLoad.reset();
+  e.ActivateScene(name);
+}
+
 void Engine::Run(int frames, double dt) {
   for (int i = 0; i < frames && !E().shutdownDone; ++i) Tick(dt);
 }

@@ -149,6 +149,9 @@ class Engine {
 
   // One frame of `realDt` real seconds.
   void Tick(double realDt);
+  // Builds the screen a LoadScene asked for now rather than at the end of the next frame (the
+  // run's first screen, so its first frame is not an empty one).
+  void LoadPendingScreen();
   // Runs Tick(dt) n times.
   void Run(int frames, double dt = 1.0 / 60);
   // Runs frames of dt until the predicate holds or maxSeconds of real time have passed.

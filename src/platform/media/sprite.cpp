@@ -4,7 +4,23 @@ namespace {
 std::atomic<uint64_t> g_nextTextureId{1};
 }
 
-Texture::Texture(ImageData img) : image_(std::move(img)), id_(g_nextTextureId.fetch_add(1)) {}
+Texture::Texture(ImageData img)
+    : width_(img.width), height_(img.height), image_(std::move(img)), decoded_(true),
+      id_(g_nextTextureId.fetch_add(1)) {}
+
+Texture::Texture(int width, int height, std::function<ImageData()> decode)
+    : width_(width), height_(height), decode_(std::move(decode)), id_(g_nextTextureId.fetch_add(1)) {}
+
+const ImageData& Texture::image() const {
+  if (decoded_.load(std::memory_order_acquire)) return image_;
+  std::call_once(once_, [this] {
+    ImageData img = decode_ ? decode_() : ImageData{};
+    decode_ = nullptr;  // the compressed bytes it holds are no longer needed
+    if (img.width == width_ && img.height == height_) image_ = std::move(img);
+    decoded_.store(true, std::memory_order_release);
+  });
+  return image_;
+}
 
 Texture::~Texture() {
   // The renderer's handle dies with the pixels; textures are released on the main thread.

@@ -1,9 +1,13 @@
 #pragma once
 // Pictures as the game holds them: a texture (decoded pixels, uploaded by the renderer on first
-// draw; headless never uploads) and sprites cut from it.
+// draw; headless never uploads) and sprites cut from it. A texture may also be decoded on first
+// use: its size is known from the file's header, its pixels only once someone reads them, so a
+// screen's layout can use every picture while only the drawn ones cost a decode.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/math_types.h"
@@ -12,18 +16,27 @@
 class Texture {
  public:
   explicit Texture(ImageData img);
-  int width() const { return image_.width; }
-  int height() const { return image_.height; }
-  const ImageData& image() const { return image_; }
+  // Decoded by `decode` the first time image() is read (from any thread, once). A decode that
+  // fails or yields another size leaves the texture empty: nothing is drawn of it.
+  Texture(int width, int height, std::function<ImageData()> decode);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const ImageData& image() const;
+  bool decoded() const { return decoded_.load(std::memory_order_acquire); }
   uint64_t id() const { return id_; }
-  size_t ByteSize() const { return image_.rgba.size(); }
+  // What the pixels take (or will take once decoded).
+  size_t ByteSize() const { return size_t(width_) * size_t(height_) * 4; }
   // Renderer-owned handle, created lazily on the render thread (the main thread).
   void* gpuHandle = nullptr;
   void (*gpuRelease)(void*) = nullptr;
   ~Texture();
 
  private:
-  ImageData image_;
+  int width_ = 0, height_ = 0;
+  mutable std::once_flag once_;
+  mutable std::function<ImageData()> decode_;
+  mutable ImageData image_;
+  mutable std::atomic<bool> decoded_{false};
   uint64_t id_;
 };
 

@@ -18,6 +18,7 @@ namespace {
 struct GpuTexture {
   SDL_Texture* texture = nullptr;
   Texture* owner = nullptr;
+  bool opaque = false;  // every pixel's alpha is 255
 };
 
 std::unordered_set<GpuTexture*>& LiveGpu() {
@@ -35,14 +36,25 @@ void ReleaseGpu(void* handle) {
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 Uint8 Byte(float v) { return Uint8(std::clamp(std::lround(v * 255.f), 0L, 255L)); }
 
-// The press feedback of a control whose target is this graphic.
-Color TintOf(const Graphic& g) {
-  for (GameObject* o = g.gameObject(); o; o = o->parentObject())
-    for (auto& comp : o->components()) {
-      auto* s = dynamic_cast<Selectable*>(comp.get());
-      if (s && s->targetGraphic == &g && s->enabled() && !s->destroyPending()) return s->CurrentTint();
-    }
-  return Color::White();
+
+bool Opaque(const ImageData& img) {
+  const uint8_t* p = img.rgba.data();
+  const size_t n = size_t(img.width) * img.height;
+  uint8_t all = 255;
+  for (size_t i = 0; i < n; ++i) all &= p[i * 4 + 3];
+  return all == 255;
+}
+
+template <class T>
+void Put(std::vector<uint8_t>& key, const T& v) {
+  const auto* b = reinterpret_cast<const uint8_t*>(&v);
+  key.insert(key.end(), b, b + sizeof(T));
+}
+void PutRect(std::vector<uint8_t>& key, const Rect& r) {
+  for (float v : {r.x, r.y, r.width, r.height}) Put(key, v);
+}
+void PutColor(std::vector<uint8_t>& key, const Color& c) {
+  for (float v : {c.r, c.g, c.b, c.a}) Put(key, v);
 }
 
 SDL_Texture* Upload(SDL_Renderer* r, const ImageData& img) {
@@ -92,12 +104,17 @@ void DrawContext::ReleaseWindowTextures() {
 
 size_t DrawContext::windowTextureCount() { return LiveGpu().size(); }
 
-SDL_Texture* DrawContext::PictureTexture(Texture& t) {
+SDL_Texture* DrawContext::PictureTexture(Texture& t, bool* opaque) {
   if (kind_ == Kind::Window) {
-    if (t.gpuHandle) return static_cast<GpuTexture*>(t.gpuHandle)->texture;
+    if (t.gpuHandle) {
+      auto* g = static_cast<GpuTexture*>(t.gpuHandle);
+      if (opaque) *opaque = g->opaque;
+      return g->texture;
+    }
     SDL_Texture* tex = Upload(r_, t.image());
     if (!tex) return nullptr;
-    auto* g = new GpuTexture{tex, &t};
+    auto* g = new GpuTexture{tex, &t, Opaque(t.image())};
+    if (opaque) *opaque = g->opaque;
     LiveGpu().insert(g);
     t.gpuHandle = g;
     t.gpuRelease = &ReleaseGpu;
@@ -141,6 +158,22 @@ const DrawContext::TextTexture* DrawContext::TextTextureFor(const std::string& t
   return &textLru_.front();
 }
 
+// The press feedback of a control whose target is this graphic: the nearest one up the tree.
+// Each object up the tree is looked at once a frame, however many graphics sit below it; only a
+// graphic some control targets is then looked up the slow way.
+Color DrawContext::TintOf(const Graphic& g) {
+  for (GameObject* o = g.gameObject(); o && seen_.insert(o).second; o = o->parentObject())
+    for (auto& comp : o->components())
+      if (auto* s = dynamic_cast<Selectable*>(comp.get()); s && s->targetGraphic) targets_.insert(s->targetGraphic);
+  if (!targets_.count(&g)) return Color::White();
+  for (GameObject* o = g.gameObject(); o; o = o->parentObject())
+    for (auto& comp : o->components()) {
+      auto* s = dynamic_cast<Selectable*>(comp.get());
+      if (s && s->targetGraphic == &g && s->enabled() && !s->destroyPending()) return s->CurrentTint();
+    }
+  return Color::White();
+}
+
 Rect DrawContext::ScreenRect(Vector2 worldMin, Vector2 worldMax) const {
   Vector2 a = EventSystem::WorldToScreen(Vector3(worldMin.x, worldMin.y, 0));
   Vector2 b = EventSystem::WorldToScreen(Vector3(worldMax.x, worldMax.y, 0));
@@ -149,9 +182,93 @@ Rect DrawContext::ScreenRect(Vector2 worldMin, Vector2 worldMax) const {
 
 void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
                        float pixelScale) {
+  Prepare(items, background, screenW, screenH, pixelScale);
+  DrawPrepared();
+  lastKey_.swap(key_);
+  haveLast_ = true;
+}
+
+bool DrawContext::DrawIfChanged(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
+                                float pixelScale) {
+  Prepare(items, background, screenW, screenH, pixelScale);
+  if (haveLast_ && key_ == lastKey_) return false;
+  DrawPrepared();
+  lastKey_.swap(key_);
+  haveLast_ = true;
+  return true;
+}
+
+void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
+                          float pixelScale) {
   screenW_ = screenW;
   screenH_ = screenH;
   scale_ = pixelScale > 0 ? pixelScale : 1;
+  background_ = background;
+  prepared_.clear();
+  key_.clear();
+  seen_.clear();
+  targets_.clear();
+  // The frame's inputs, cheap to gather: the places come from the draw list's world rectangles
+  // (its walk has laid them out already) and the world-to-screen mapping; the screen geometry is
+  // worked out only for a frame that is drawn.
+  PutColor(key_, background);
+  Put(key_, screenW);
+  Put(key_, screenH);
+  Put(key_, scale_);
+  for (Vector3 at : {Vector3(0, 0, 0), Vector3(1000, 1000, 0)}) {
+    Vector2 v = EventSystem::WorldToScreen(at);
+    Put(key_, v.x);
+    Put(key_, v.y);
+  }
+  for (const DrawItem& it : items) {
+    Graphic* g = it.graphic;
+    if (!g) continue;
+    auto* img = dynamic_cast<Image*>(g);
+    auto* text = img ? nullptr : dynamic_cast<Text*>(g);
+    if (!img && !text) continue;
+    Prepared p{&it, img, text, Mul(g->color, TintOf(*g))};
+    if (p.color.a <= 0) continue;
+
+    Put(key_, uint8_t(img ? 1 : 2));
+    PutRect(key_, it.rectWorld);
+    Rect local = g->transform().rect();  // with the world rectangle, the scale texts are drawn at
+    Put(key_, local.width);
+    Put(key_, local.height);
+    Put(key_, it.clipped);
+    if (it.clipped) PutRect(key_, it.clipWorld);
+    PutColor(key_, p.color);
+    if (img) {
+      const Sprite* sp = img->sprite.get();
+      Put(key_, sp && sp->texture ? sp->texture->id() : uint64_t(0));
+      if (sp) {
+        PutRect(key_, sp->rect);
+        for (float b : sp->border) Put(key_, b);
+      }
+      Put(key_, img->type);
+      Put(key_, img->fillMethod);
+      Put(key_, img->fillAmount);
+      Put(key_, img->fillClockwise);
+      Put(key_, img->preserveAspect);
+      Vector2 pivot = img->transform().pivot();
+      Put(key_, pivot.x);
+      Put(key_, pivot.y);
+    } else {
+      Put(key_, text->text.size());
+      key_.insert(key_.end(), text->text.begin(), text->text.end());
+      Put(key_, text->fontSize);
+      Put(key_, text->minSize);
+      Put(key_, text->bold);
+      Put(key_, text->wrap);
+      Put(key_, text->bestFit);
+      Put(key_, text->alignment);
+    }
+    prepared_.push_back(p);
+  }
+}
+
+void DrawContext::DrawPrepared() {
+  const Color background = background_;
+  const int screenH = screenH_;
   SDL_RenderSetClipRect(r_, nullptr);
   if (kind_ == Kind::Window) {
     // Letterbox bars black, the screen itself in the camera's colour.
@@ -159,7 +276,7 @@ void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int
     SDL_RenderClear(r_);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
-    SDL_FRect all{0, 0, float(screenW), float(screenH)};
+    SDL_FRect all{0, 0, float(screenW_), float(screenH_)};
     SDL_RenderFillRectF(r_, &all);
   } else {
     SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
@@ -169,10 +286,9 @@ void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int
 
   bool clipOn = false;
   SDL_Rect lastClip{};
-  for (const DrawItem& it : items) {
-    Graphic* g = it.graphic;
-    if (!g) continue;
-    Transform& tr = g->transform();
+  for (const Prepared& p : prepared_) {
+    const DrawItem& it = *p.item;
+    Transform& tr = it.graphic->transform();
     Vector2 wmin, wmax;
     tr.GetWorldCorners(wmin, wmax);
     Rect R = ScreenRect(wmin, wmax);
@@ -197,17 +313,15 @@ void DrawContext::Draw(const std::vector<DrawItem>& items, Color background, int
       clipOn = false;
     }
 
-    Color c = Mul(g->color, TintOf(*g));
-    if (c.a <= 0) continue;
-    if (auto* img = dynamic_cast<Image*>(g))
-      DrawImage(*img, R, c, unitScale);
-    else if (auto* text = dynamic_cast<Text*>(g))
-      DrawText(*text, R, c, unitScale);
+    if (p.image)
+      DrawImage(*p.image, R, p.color, unitScale);
+    else
+      DrawText(*p.text, R, p.color, unitScale);
   }
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
-void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c) {
+void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c, bool opaque) {
   if (dst.width <= 0 || dst.height <= 0) return;
   // Each edge on a whole output pixel, rounded on its own. The software renderer truncates the
   // position and the width separately, so a slice at 186.00002 wide 707.99994 lost its last
@@ -229,6 +343,8 @@ void DrawContext::Copy(SDL_Texture* tex, Rect src, Rect dst, Color c) {
   SDL_Rect s{x0, y0, x1 - x0, y1 - y0};
   SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
   SDL_SetTextureAlphaMod(tex, Byte(c.a));
+  // An opaque picture at full alpha covers what is under it: blending would change nothing.
+  SDL_SetTextureBlendMode(tex, opaque && Byte(c.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderCopyF(r_, tex, &s, &d);
 }
 
@@ -275,8 +391,9 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
   SDL_Texture* tex = nullptr;
   int texW = 0, texH = 0;
   Rect S;  // source in texture pixels, top row first
+  bool opaque = false;  // only window textures know it: screenshots blend as before
   if (sp && sp->texture) {
-    tex = PictureTexture(*sp->texture);
+    tex = PictureTexture(*sp->texture, &opaque);
     if (!tex) return;
     texW = sp->texture->width();
     texH = sp->texture->height();
@@ -295,7 +412,7 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i)
         Copy(tex, Rect(sx[i], sy[j + 1], sx[i + 1] - sx[i], sy[j] - sy[j + 1]),
-             Rect(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), c);
+             Rect(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), c, opaque);
     return;
   }
 
@@ -313,21 +430,22 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
   }
 
   if (img.type != Image::Type::Filled) {
-    Copy(tex, S, D, c);
+    Copy(tex, S, D, c, opaque);
     return;
   }
   float f = Mathf::Clamp01(img.fillAmount);
   if (f <= 0) return;
   switch (img.fillMethod) {
     case Image::FillMethod::Horizontal:
-      Copy(tex, Rect(S.x, S.y, S.width * f, S.height), Rect(D.x, D.y, D.width * f, D.height), c);
+      Copy(tex, Rect(S.x, S.y, S.width * f, S.height), Rect(D.x, D.y, D.width * f, D.height), c, opaque);
       break;
     case Image::FillMethod::Vertical:
-      Copy(tex, Rect(S.x, S.y + S.height * (1 - f), S.width, S.height * f), Rect(D.x, D.y, D.width, D.height * f), c);
+      Copy(tex, Rect(S.x, S.y + S.height * (1 - f), S.width, S.height * f), Rect(D.x, D.y, D.width, D.height * f), c,
+           opaque);
       break;
     case Image::FillMethod::Radial360:
       if (f >= 1)
-        Copy(tex, S, D, c);
+        Copy(tex, S, D, c, opaque);
       else
         DrawRadial(tex, texW, texH, S, D, f, img.fillClockwise, c);
       break;

@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/math_types.h"
@@ -13,6 +14,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct DrawItem;
+class GameObject;
 class Graphic;
 class Image;
 class Text;
@@ -34,6 +36,13 @@ class DrawContext {
   // renderer's logical size). pixelScale = output pixels per screen pixel: texts are rasterised
   // at that scale so they stay crisp in a scaled window.
   void Draw(const std::vector<DrawItem>& items, Color background, int screenW, int screenH, float pixelScale);
+  // The same, but only when the frame would differ from the last one this context drew: every
+  // input of the drawing (places, clips, colours and tints, pictures, fills, texts, the screen)
+  // is compared. False, and nothing drawn, when it is the same frame.
+  bool DrawIfChanged(const std::vector<DrawItem>& items, Color background, int screenW, int screenH,
+                     float pixelScale);
+  // The next DrawIfChanged draws whatever it is given (the window lost what it showed).
+  void Invalidate() { haveLast_ = false; }
 
   size_t textTextureCount() const { return textLru_.size(); }
   size_t textTextureBytes() const { return textBytes_; }
@@ -50,12 +59,22 @@ class DrawContext {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
   };
-  SDL_Texture* PictureTexture(Texture& t);
+  // One item as it will be drawn: its screen rectangle, clip and colour.
+  struct Prepared {
+    const DrawItem* item;
+    const Image* image;  // one of the two
+    const Text* text;
+    Color color;         // with the press tint
+  };
+  void Prepare(const std::vector<DrawItem>& items, Color background, int screenW, int screenH, float pixelScale);
+  void DrawPrepared();
+  SDL_Texture* PictureTexture(Texture& t, bool* opaque = nullptr);
+  Color TintOf(const Graphic& g);
   const TextTexture* TextTextureFor(const std::string& text, int pixelSize, bool bold, int wrap, int align);
   int BestFitSize(const Text& t, Rect screen, float pxPerUnit);
   void DrawImage(const Image& img, Rect screen, Color c, float unitScale);
   void DrawText(const Text& t, Rect screen, Color c, float unitScale);
-  void Copy(SDL_Texture* tex, Rect src, Rect dst, Color c);
+  void Copy(SDL_Texture* tex, Rect src, Rect dst, Color c, bool opaque = false);
   void DrawRadial(SDL_Texture* tex, int texW, int texH, Rect src, Rect dst, float amount, bool clockwise, Color c);
   Rect ScreenRect(Vector2 worldMin, Vector2 worldMax) const;
 
@@ -68,4 +87,11 @@ class DrawContext {
   std::unordered_map<std::string, std::list<TextTexture>::iterator> textIndex_;
   size_t textBytes_ = 0;
   std::unordered_map<std::string, int> bestFit_;
+  Color background_;
+  std::vector<Prepared> prepared_;
+  std::vector<uint8_t> key_, lastKey_;  // the frame's drawing inputs, byte for byte
+  bool haveLast_ = false;
+  // This frame: the objects whose controls have been looked at, and the graphics they target.
+  std::unordered_set<const GameObject*> seen_;
+  std::unordered_set<const Graphic*> targets_;
 };

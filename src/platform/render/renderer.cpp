@@ -21,6 +21,8 @@ struct Renderer::Impl {
   std::unique_ptr<DrawContext> context;
   bool minimized = false;
   bool background = false;  // left the foreground (minimised or sent away by the system)
+  uint64_t presented = 0;   // frames presented to the window
+  bool vsync = false;       // presents wait for the display's refresh
   std::map<SDL_FingerID, int> fingers;
 };
 
@@ -55,6 +57,10 @@ int FingerIndex(SDL_FingerID id, bool create) {
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& w) {
+  // The window may have lost what it showed: the next frame is drawn whatever it holds.
+  if (g_impl->context && w.event != SDL_WINDOWEVENT_FOCUS_GAINED && w.event != SDL_WINDOWEVENT_FOCUS_LOST &&
+      w.event != SDL_WINDOWEVENT_ENTER && w.event != SDL_WINDOWEVENT_LEAVE && w.event != SDL_WINDOWEVENT_MOVED)
+    g_impl->context->Invalidate();
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE:
       RequestQuit();
@@ -192,6 +198,8 @@ bool Renderer::Init(const Options& o) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       return false;
     }
+    SDL_RendererInfo info{};
+    impl->vsync = SDL_GetRendererInfo(impl->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     SDL_SetWindowMinimumSize(impl->window, std::max(32, w / 4), std::max(32, h / 4));
     SDL_RenderSetLogicalSize(impl->renderer, o.width, o.height);
     impl->context = std::make_unique<DrawContext>(impl->renderer, DrawContext::Kind::Window);
@@ -232,15 +240,24 @@ void Renderer::OnRender() {
   if (!g_impl || !g_impl->renderer || g_impl->minimized) return;
   int lw = 0, lh = 0;
   SDL_RenderGetLogicalSize(g_impl->renderer, &lw, &lh);
-  if (lw != Screen::width() || lh != Screen::height())
+  if (lw != Screen::width() || lh != Screen::height()) {
     SDL_RenderSetLogicalSize(g_impl->renderer, Screen::width(), Screen::height());
+    g_impl->context->Invalidate();
+  }
   float sx = 1, sy = 1;
   SDL_RenderGetScale(g_impl->renderer, &sx, &sy);
   Camera* cam = Camera::main();
-  g_impl->context->Draw(EventSystem::DrawList(), cam ? cam->backgroundColor : Color::Black(), Screen::width(),
-                        Screen::height(), std::min(sx, sy));
+  // A frame that shows what the window already shows is neither drawn nor presented: an idle
+  // screen costs its layout, not a redraw of every picture.
+  if (!g_impl->context->DrawIfChanged(EventSystem::DrawList(), cam ? cam->backgroundColor : Color::Black(),
+                                      Screen::width(), Screen::height(), std::min(sx, sy)))
+    return;
   SDL_RenderPresent(g_impl->renderer);
+  ++g_impl->presented;
 }
+
+uint64_t Renderer::presentedFrames() { return g_impl ? g_impl->presented : 0; }
+bool Renderer::vsync() { return g_impl && g_impl->vsync; }
 
 bool Renderer::RenderScreen(ImageData& out) {
   SoftwareFrame frame(Screen::width(), Screen::height());

@@ -1,6 +1,7 @@
 #pragma once
 // The game window: SDL events in, the interface drawn out. Headless runs have no window and
 // draw nothing, but screenshots (SDL's software renderer) work in both.
+#include <cstdint>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -32,8 +33,13 @@ class Renderer : public EngineSystem {
   // restoring returns to it (focus changes do not count). False once a quit was asked for.
   static bool PumpEvents();
 
-  // Draws the interface to the window (nothing headless).
+  // Draws the interface to the window (nothing headless), and presents it, unless the frame
+  // shows exactly what the window already shows.
   void OnRender() override;
+  // Frames presented to the window so far.
+  static uint64_t presentedFrames();
+  // The window's renderer waits for the display's refresh when it presents.
+  static bool vsync();
 
   // The current screen drawn by the software renderer, as pixels or as a PNG file.
   static bool RenderScreen(ImageData& out);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/media/image_header.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +21,7 @@ struct ResourceState {
   std::mutex mutex;
   std::string root;
   std::unordered_map<std::string, SpritePtr> sprites;
+  std::unordered_map<std::string, std::string> files;  // sprite path -> its file, extension and all
   std::unordered_map<std::string, AudioClipPtr> clips;
   // Parsed sprites.json per folder (an empty object when the folder has none).
   std::unordered_map<std::string, nlohmann::json> borders;
@@ -47,9 +50,32 @@ bool SafeRelative(const std::string& path) {
 std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& p) {
   std::error_code ec;
   if (!fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  return bytes;
+}
+
+// A picture whose pixels are decoded when first drawn or read: start-up builds every screen's
+// pictures but shows few of them (one theme background of five, one avatar of sixteen).
+SpritePtr LazySprite(std::vector<uint8_t> bytes, int w, int h, const std::string& file, const std::string& name) {
+  auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  auto tex = std::make_shared<Texture>(w, h, [held, file]() -> ImageData {
+    try {
+      ImageData img = DecodeImage(*held);
+      held->clear();
+      held->shrink_to_fit();
+      return img;
+    } catch (const std::exception& e) {
+      Log::Error("Resource could not be decoded: " + file + ": " + e.what());
+      return {};
+    }
+  });
+  return Sprite::Create(std::move(tex), Rect(0, 0, float(w), float(h)), {0.5f, 0.5f}, name);
 }
 
 fs::path Full(const std::string& rel) { return fs::path(S().root) / rel; }
@@ -91,6 +117,7 @@ void Resources::SetRoot(const std::string& dir) {
   if (S().root == dir) return;
   S().root = dir;
   S().sprites.clear();
+  S().files.clear();
   S().clips.clear();
   S().borders.clear();
 }
@@ -105,9 +132,14 @@ SpritePtr Resources::LoadSprite(const std::string& path) {
       auto bytes = ReadBytes(Full(path + ext));
       if (!bytes) continue;
       try {
-        SpritePtr sprite = Sprite::FromImage(DecodeImage(*bytes), fs::path(path).filename().string());
+        std::string name = fs::path(path).filename().string();
+        int w = 0, h = 0;
+        SpritePtr sprite = ReadImageSize(bytes->data(), bytes->size(), w, h)
+                               ? LazySprite(std::move(*bytes), w, h, path + ext, name)
+                               : Sprite::FromImage(DecodeImage(*bytes), name);
         ApplyBorder(*sprite, path);
         S().sprites.emplace(path, sprite);
+        S().files[path] = path + ext;
         return sprite;
       } catch (const std::exception& e) {
         Log::Error("Resource could not be decoded: " + path + ext + ": " + e.what());
@@ -119,16 +151,17 @@ SpritePtr Resources::LoadSprite(const std::string& path) {
   return nullptr;
 }
 
-AudioClipPtr Resources::LoadClip(const std::string& path) {
+AudioClipPtr Resources::LoadClip(const std::string& path, bool stream) {
   std::lock_guard<std::mutex> lock(S().mutex);
-  if (auto it = S().clips.find(path); it != S().clips.end()) return it->second;
+  const std::string key = stream ? path + "\n" : path;
+  if (auto it = S().clips.find(key); it != S().clips.end()) return it->second;
   if (SafeRelative(path)) {
     for (const char* ext : {".wav", ".ogg"}) {
       fs::path full = Full(path + ext);
       std::error_code ec;
       if (!fs::is_regular_file(full, ec)) continue;
-      AudioClipPtr clip = Audio::LoadClip(full.string());
-      if (clip) S().clips.emplace(path, clip);
+      AudioClipPtr clip = Audio::LoadClip(full.string(), stream);
+      if (clip) S().clips.emplace(key, clip);
       return clip;
     }
   }
@@ -148,9 +181,19 @@ std::string Resources::ReadText(const std::string& pathWithExtension) {
   return {};
 }
 
+std::vector<std::string> Resources::DecodedPictures() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  std::vector<std::string> out;
+  for (const auto& [path, sprite] : S().sprites)
+    if (sprite && sprite->texture && sprite->texture->decoded()) out.push_back(S().files[path]);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void Resources::ClearCache() {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().sprites.clear();
+  S().files.clear();
   S().clips.clear();
   S().borders.clear();
 }

@@ -1,0 +1,65 @@
+#pragma once
+// Prints each run as usual, then rows of "this run / its peer", where a peer may be the sum of
+// several runs of the same program run (an empty window's start plus the decode of what the
+// screen shows). Every figure is measured in the same run; a row whose runs are missing is left
+// out.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class PeerReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Row {
+    std::string label;
+    std::string run;                // benchmark name, as printed
+    std::vector<std::string> peer;  // summed
+  };
+  explicit PeerReporter(std::vector<Row> rows) : rows_(std::move(rows)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Scale(r.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const Row& row : rows_) {
+      auto it = ns_.find(row.run);
+      if (it == ns_.end()) continue;
+      double peer = 0;
+      bool all = true;
+      for (const std::string& p : row.peer) {
+        auto q = ns_.find(p);
+        if (q == ns_.end()) all = false;
+        else peer += q->second;
+      }
+      if (!all || peer <= 0) continue;
+      std::printf("ratio %-58s %8.2f  (%.1f / %.1f ms)\n", row.label.c_str(), it->second / peer, it->second / 1e6,
+                  peer / 1e6);
+    }
+  }
+
+ private:
+  static double Scale(benchmark::TimeUnit u) {
+    switch (u) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1;
+    }
+  }
+  std::vector<Row> rows_;
+  std::map<std::string, double> ns_;
+};
+
+inline int RunWithPeers(int argc, char** argv, std::vector<PeerReporter::Row> rows) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  PeerReporter reporter(std::move(rows));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
