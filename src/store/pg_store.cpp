@@ -115,7 +115,7 @@ const Statement kStatements[] = {
      " s DESC, str DESC, parent DESC) AS i FROM ("
      " (SELECT parent, rank, num, substr(str, 1, 200) AS s, str FROM node WHERE grand = $1::bytea AND k = $2::bytea"
      "  AND rank > 3 ORDER BY rank DESC, num DESC, substr(str, 1, 200) DESC, str DESC, parent DESC LIMIT $3::int8)"
-     " UNION ALL (SELECT parent, rank, num, NULL::bytea, NULL::bytea FROM node WHERE grand = $1::bytea"
+     " UNION ALL (SELECT parent, 3::smallint, num, NULL::bytea, NULL::bytea FROM node WHERE grand = $1::bytea"
      "  AND k = $2::bytea AND rank = 3 ORDER BY num DESC, parent DESC LIMIT $3::int8)"
      " UNION ALL (SELECT parent, rank, num, NULL::bytea, NULL::bytea FROM node WHERE grand = $1::bytea"
      "  AND k = $2::bytea AND rank < 3 ORDER BY rank DESC, parent DESC LIMIT $3::int8)) AS u"
