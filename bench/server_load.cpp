@@ -5,7 +5,9 @@
 //  - durable "Score" writes over HTTP on PostgreSQL against PostgreSQL's own durable single-row
 //    UPDATE of a players table (indexed on score, as a board needs);
 //  - the server's peak memory under that load, against its memory when idle.
-// Every side has the same number of clients, each on its own kept-alive connection. Run pinned:
+// Every side has the same number of clients, each on its own kept-alive connection, and each side's
+// client is a lean one of its protocol (prebuilt requests, answers read only as far as needed).
+// Run pinned:
 //   taskset -c 0,1 build/release/bench/bench_server_load
 // Without TWINPIX_TEST_POSTGRES_URL the program runs itself again under scripts/with-postgres, so
 // the throwaway cluster, redis-server and the servers it starts all live in temporary folders on
@@ -16,6 +18,7 @@
 #include <httplib.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -210,6 +214,90 @@ class Redis {
   size_t pos_ = 0;
 };
 
+// ---------------------------------------------------------------- a small HTTP/1.1 client
+
+// One kept-alive connection: requests are sent as prebuilt bytes and an answer is read only as
+// far as its status and Content-Length, so the client costs about what the RESP and libpq
+// clients do and the runs compare the servers rather than the clients.
+class Http {
+ public:
+  explicit Http(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("http: connect");
+    int one = 1;  // a body sent apart from its headers is not held back
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    buf_.resize(1 << 16);
+  }
+  ~Http() { ::close(fd_); }
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  // The head of a request with the device's credentials, up to the blank line (exclusive).
+  static std::string Head(const char* method, const std::string& target, const std::string& device,
+                          const std::string& secret) {
+    return std::string(method) + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Twinpix-Device: " + device +
+           "\r\nAuthorization: Device " + secret + "\r\n";
+  }
+
+  // Sends the request and reads its answer; returns the status, and the body's size in *bodySize.
+  int Exchange(const std::string& request, size_t* bodySize = nullptr) {
+    for (size_t done = 0; done < request.size();) {
+      ssize_t n = ::send(fd_, request.data() + done, request.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) throw std::runtime_error("http: send");
+      done += static_cast<size_t>(n);
+    }
+    // Headers: up to the blank line.
+    size_t end;
+    while ((end = Find("\r\n\r\n")) == std::string::npos) Fill();
+    const char* head = buf_.data() + pos_;
+    if (end - pos_ < 12 || std::memcmp(head, "HTTP/1.1 ", 9) != 0) throw std::runtime_error("http: bad answer");
+    const int status = std::atoi(head + 9);
+    size_t length = 0;
+    for (const char* p = head; p < buf_.data() + end;) {
+      const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(buf_.data() + end - p)));
+      if (!eol) eol = buf_.data() + end;
+      if (eol - p > 16 && ::strncasecmp(p, "content-length:", 15) == 0) length = std::strtoul(p + 15, nullptr, 10);
+      p = eol + 1;
+    }
+    pos_ = end + 4;
+    if (bodySize) *bodySize = length;
+    while (length) {
+      if (pos_ == len_) Fill();
+      size_t take = std::min(length, len_ - pos_);
+      pos_ += take;
+      length -= take;
+    }
+    return status;
+  }
+
+ private:
+  size_t Find(const char* what) const {
+    const size_t w = std::strlen(what);
+    for (size_t i = pos_; i + w <= len_; ++i)
+      if (std::memcmp(buf_.data() + i, what, w) == 0) return i;
+    return std::string::npos;
+  }
+  void Fill() {
+    if (pos_ == len_) pos_ = len_ = 0;
+    if (len_ == buf_.size()) {
+      std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+      if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    }
+    ssize_t n = ::recv(fd_, buf_.data() + len_, buf_.size() - len_, 0);
+    if (n <= 0) throw std::runtime_error("http: read");
+    len_ += static_cast<size_t>(n);
+  }
+  int fd_ = -1;
+  std::vector<char> buf_;
+  size_t pos_ = 0, len_ = 0;
+};
+
 constexpr const char* kTopScript =
     "local ids = redis.call('ZREVRANGE', KEYS[1], 0, 9) "
     "local out = {} "
@@ -358,13 +446,11 @@ constexpr const char* kTopPath = "/db/UsersNew.json?orderBy=%22Score%22&limitToL
 
 void HttpTop(benchmark::State& state, Server& s) {
   const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
-  httplib::Client cli("127.0.0.1", s.port);
-  cli.set_keep_alive(true);
-  cli.set_tcp_nodelay(true);  // a body sent apart from its headers is not held back
-  httplib::Headers h{{"X-Twinpix-Device", id}, {"Authorization", "Device " + secret}};
+  Http cli(s.port);
+  const std::string request = Http::Head("GET", kTopPath, id, secret) + "\r\n";
   for (auto _ : state) {
-    auto r = cli.Get(kTopPath, h);
-    if (!r || r->status != 200 || r->body.size() < 500) {
+    size_t size = 0;
+    if (cli.Exchange(request, &size) != 200 || size < 500) {
       state.SkipWithError("top 10 failed");
       break;
     }
@@ -426,15 +512,13 @@ void BM_StoreScoreWritePostgres(benchmark::State& state) {
 
 void HttpScoreWrite(benchmark::State& state, Server& s) {
   const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
-  httplib::Client cli("127.0.0.1", s.port);
-  cli.set_keep_alive(true);
-  cli.set_tcp_nodelay(true);  // a body sent apart from its headers is not held back
-  httplib::Headers h{{"X-Twinpix-Device", id}, {"Authorization", "Device " + secret}};
-  const std::string path = "/db/UsersNew/" + id + "/Score.json";
+  Http cli(s.port);
+  const std::string head =
+      Http::Head("PUT", "/db/UsersNew/" + id + "/Score.json", id, secret) + "Content-Type: application/json\r\n";
   int score = 0;
   for (auto _ : state) {
-    auto r = cli.Put(path, h, std::to_string(++score % 1000), "application/json");  // below the top
-    if (!r || r->status != 200) {
+    const std::string body = std::to_string(++score % 1000);  // below the board's top
+    if (cli.Exchange(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body) != 200) {
       state.SkipWithError("score write failed");
       break;
     }

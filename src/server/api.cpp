@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace server {
 
@@ -217,6 +218,18 @@ struct Api::Impl {
   bool geoLooked = false;
   std::mutex geoMu;
 
+  // Secrets this instance verified lately, as their hashes, so most requests need no store read
+  // for the check. An entry lives a few seconds: a secret replaced elsewhere (another instance,
+  // the database itself) stops working that soon, and one that no longer matches is dropped.
+  static constexpr auto kVerifiedFor = std::chrono::seconds(2);
+  static constexpr size_t kVerifiedMax = 4096;
+  struct Verified {
+    std::string hash;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::mutex verifiedMu;
+  std::unordered_map<std::string, Verified> verified;
+
   explicit Impl(Api& a) : api(a) {}
   ~Impl() {
     if (geo) GeoIP_delete(geo);
@@ -237,10 +250,26 @@ struct Api::Impl {
     if (auth.rfind("Device ", 0) != 0) return std::nullopt;
     auto dev = req.headers.find("x-twinpix-device");
     if (dev == req.headers.end() || store_keys::KeyProblem(dev->second)) return std::nullopt;
+    const std::string got = HashHex(std::string_view(auth).substr(7));
+    const auto now = std::chrono::steady_clock::now();
+    auto same = [&](const std::string& want) {
+      return want.size() == got.size() && sodium_memcmp(want.data(), got.data(), want.size()) == 0;
+    };
+    {
+      std::lock_guard lock(verifiedMu);
+      auto v = verified.find(dev->second);
+      if (v != verified.end() && now < v->second.until && same(v->second.hash)) return Identity{false, dev->second};
+    }
     json record = api.stores_.Take()->Get(PrivatePath({"devices", dev->second}));
-    if (!record.is_object() || !record["hash"].is_string()) return std::nullopt;
-    const std::string want = record["hash"].get<std::string>(), got = HashHex(auth.substr(7));
-    if (want.size() != got.size() || sodium_memcmp(want.data(), got.data(), want.size()) != 0) return std::nullopt;
+    const bool ok = record.is_object() && record["hash"].is_string() && same(record["hash"].get<std::string>());
+    std::lock_guard lock(verifiedMu);
+    if (!ok) {
+      verified.erase(dev->second);
+      return std::nullopt;
+    }
+    if (verified.size() >= kVerifiedMax) std::erase_if(verified, [&](const auto& e) { return !(now < e.second.until); });
+    if (verified.size() >= kVerifiedMax) verified.clear();
+    verified[dev->second] = Verified{got, now + kVerifiedFor};
     return Identity{false, dev->second};
   }
 

@@ -41,6 +41,9 @@ CREATE TABLE IF NOT EXISTS node (
   flt boolean NOT NULL DEFAULT false,
   PRIMARY KEY (parent, k));
 CREATE INDEX IF NOT EXISTS node_by_child ON node (grand, k, rank, num, substr(str, 1, 200), parent);
+-- Numbers by a child, ties by key, with nothing between: the top of a board read straight off the
+-- index's end, where node_by_child leaves the string columns between a number and its key.
+CREATE INDEX IF NOT EXISTS node_by_number ON node (grand, k, num, parent) WHERE rank = 3;
 CREATE OR REPLACE FUNCTION twinpix_lock(shared int8[], excl int8[]) RETURNS void LANGUAGE plpgsql AS $f$
 DECLARE x int8;
 BEGIN
@@ -106,9 +109,17 @@ const Statement kStatements[] = {
     // (one snapshot, one round trip): the top of a board. $4 is where a child's key starts in the
     // ordering row's parent.
     {"top_last",
+     // Each rank's last $3 apart (numbers off node_by_number without a sort), then the last $3 of
+     // those few.
      "WITH top AS (SELECT substr(parent, $4::int) AS key, row_number() OVER (ORDER BY rank DESC, num DESC, "
-     " substr(str, 1, 200) DESC, str DESC, parent DESC) AS i FROM node WHERE grand = $1::bytea AND k = $2::bytea "
-     " ORDER BY rank DESC, num DESC, substr(str, 1, 200) DESC, str DESC, parent DESC LIMIT $3::int8) "
+     " s DESC, str DESC, parent DESC) AS i FROM ("
+     " (SELECT parent, rank, num, substr(str, 1, 200) AS s, str FROM node WHERE grand = $1::bytea AND k = $2::bytea"
+     "  AND rank > 3 ORDER BY rank DESC, num DESC, substr(str, 1, 200) DESC, str DESC, parent DESC LIMIT $3::int8)"
+     " UNION ALL (SELECT parent, 3::smallint, num, NULL::bytea, NULL::bytea FROM node WHERE grand = $1::bytea"
+     "  AND k = $2::bytea AND rank = 3 ORDER BY num DESC, parent DESC LIMIT $3::int8)"
+     " UNION ALL (SELECT parent, rank, num, NULL::bytea, NULL::bytea FROM node WHERE grand = $1::bytea"
+     "  AND k = $2::bytea AND rank < 3 ORDER BY rank DESC, parent DESC LIMIT $3::int8)) AS u"
+     " ORDER BY rank DESC, num DESC, s DESC, str DESC, parent DESC LIMIT $3::int8) "
      "SELECT c.i, n.parent, n.k, n.rank, n.num::text, n.str, n.flt, c.key FROM top AS c CROSS JOIN LATERAL ("
      " SELECT * FROM node WHERE parent = $1::bytea AND k = c.key"
      // One range for the rows below: [P, P0) holds P and P/..., and only rarely a sibling's

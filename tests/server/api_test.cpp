@@ -45,6 +45,21 @@ TEST_F(Api, DevicesGetASecretOnceAndNeedIt) {
   EXPECT_EQ(ok.Get("/db/UsersNew.json").status, 200);
 }
 
+TEST_F(Api, AReplacedSecretStopsWorkingWithinSeconds) {
+  Caller me = Device("dev-a");
+  ASSERT_EQ(me.Get("/db/UsersNew.json").status, 200);
+  // Lately verified, the device still needs its own secret.
+  EXPECT_EQ(Caller(Port(), {{"X-Twinpix-Device", "dev-a"}, {"Authorization", "Device wrong"}}).Get("/db/UsersNew.json").status,
+            401);
+  // A new secret given elsewhere (another instance, the database itself) ends the old one promptly.
+  OpenServerStore(settings_.String("server.db"))->Set("/~server/devices/dev-a/hash", "00");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 200;
+  while ((status = me.Get("/db/UsersNew.json").status) == 200 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(status, 401);
+}
+
 TEST_F(Api, TreeReadsWritesPushesAndRemoves) {
   Caller a = Device("dev-a");
   Answer put = a.Put("/db/UsersNew/dev-a.json", R"({"Name":"Ann","Score":3,"Tags":["x","y"],"Gone":{}})");
