@@ -52,6 +52,7 @@ TEST_P(StoreValuesTest, ConcurrentWritersOnOneStoreKeepTheTreeWhole) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([this, t] {
+     try {
       const std::string me = "/UsersNew/p" + std::to_string(t);
       for (int i = 0; i < kRounds; ++i) {
         S().Set(me + "/Score", i);
@@ -61,6 +62,7 @@ TEST_P(StoreValuesTest, ConcurrentWritersOnOneStoreKeepTheTreeWhole) {
           return cur.is_number() ? cur.get<int>() + 1 : 1;
         });
       }
+     } catch (const std::exception& e) { ADD_FAILURE() << "thread " << t << ": " << e.what(); }
     });
   }
   for (auto& th : threads) th.join();
