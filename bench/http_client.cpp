@@ -13,7 +13,7 @@
 
 #include "curl_peer.h"
 #include "loopback_server.h"
-#include "pair_ratios.h"
+#include "peer_ratio.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/net/http_client.h"
 
@@ -70,7 +70,7 @@ BENCHMARK(BM_HttpClient)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  return RunWithPairs(argc, argv,
-                      {{"BM_HttpClient/1/real_time", "BM_CurlMulti/1/real_time", "HttpClient / curl multi, one 2 MiB body", 1.5},
-                       {"BM_HttpClient/32/real_time", "BM_CurlMulti/32/real_time", "HttpClient / curl multi, 32 at once", 1.5}});
+  return RunWithPeers(argc, argv,
+                      {{"HttpClient / curl multi, one 2 MiB body", "BM_HttpClient/1/real_time", {"BM_CurlMulti/1/real_time"}, 1.5},
+                       {"HttpClient / curl multi, 32 at once", "BM_HttpClient/32/real_time", {"BM_CurlMulti/32/real_time"}, 1.5}});
 }

@@ -2,7 +2,7 @@
 // Prints each run as usual, then rows of "this run / its peer", where a peer may be the sum of
 // several runs of the same program run (an empty window's start plus the decode of what the
 // screen shows). Every figure is measured in the same run; a row whose runs are missing is left
-// out.
+// out. With --benchmark_repetitions the medians are compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,12 +16,21 @@ class PeerReporter : public benchmark::ConsoleReporter {
     std::string label;
     std::string run;                // benchmark name, as printed
     std::vector<std::string> peer;  // summed
+    double goal = 0;                // printed when set
   };
   explicit PeerReporter(std::vector<Row> rows) : rows_(std::move(rows)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Scale(r.time_unit);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.str();
+      const double ns = r.GetAdjustedRealTime() * Scale(r.time_unit);
+      if (r.run_type == Run::RT_Iteration && !median_.count(name)) ns_[name] = ns;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        median_[name] = true;
+        ns_[name] = ns;
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -37,8 +46,10 @@ class PeerReporter : public benchmark::ConsoleReporter {
         else peer += q->second;
       }
       if (!all || peer <= 0) continue;
-      std::printf("ratio %-58s %8.2f  (%.1f / %.1f ms)\n", row.label.c_str(), it->second / peer, it->second / 1e6,
+      std::printf("ratio %-58s %8.2f  (%.1f / %.1f ms)", row.label.c_str(), it->second / peer, it->second / 1e6,
                   peer / 1e6);
+      if (row.goal > 0) std::printf("  (goal <= %.1f)", row.goal);
+      std::printf("\n");
     }
   }
 
@@ -53,6 +64,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
   }
   std::vector<Row> rows_;
   std::map<std::string, double> ns_;
+  std::map<std::string, bool> median_;
 };
 
 inline int RunWithPeers(int argc, char** argv, std::vector<PeerReporter::Row> rows) {

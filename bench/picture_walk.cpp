@@ -27,7 +27,7 @@
 #include "content/image_downloader.h"
 #include "curl_peer.h"
 #include "loopback_server.h"
-#include "pair_ratios.h"
+#include "peer_ratio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/media/image_codec.h"
@@ -267,16 +267,11 @@ BENCHMARK(BM_FrameBudget)->Arg(16667)->Arg(50000)->UseManualTime()->Unit(benchma
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  return RunWithPairs(
+  return RunWithPeers(
       argc, argv,
-      {{"BM_FirstRunWalk/original:0/iterations:1/manual_time", "BM_CurlWalk/iterations:1/manual_time",
-        "first-run walk, PNG stored / curl", 3.0},
-       {"BM_FirstRunWalk/original:1/iterations:1/manual_time", "BM_CurlWalk/iterations:1/manual_time",
-        "first-run walk, original bytes / curl", 1.5},
-       {"BM_LevelOpened/walk:1/iterations:5/manual_time", "BM_LevelOpened/walk:0/iterations:5/manual_time",
-        "level opened during the walk / idle", 1.2},
-       {"BM_StartWith20Stored/iterations:5/manual_time", "BM_FrameBudget/50000/iterations:1/manual_time",
-        "start with 20 stored, longest frame / 50 ms", 1.0},
-       {"BM_StartWith20Stored/iterations:5/manual_time", "BM_FrameBudget/16667/iterations:1/manual_time",
-        "start with 20 stored, longest frame / 16.7 ms", 0}});
+      {{"first-run walk, PNG stored / curl", "BM_FirstRunWalk/original:0/iterations:1/manual_time", {"BM_CurlWalk/iterations:1/manual_time"}, 3.0},
+       {"first-run walk, original bytes / curl", "BM_FirstRunWalk/original:1/iterations:1/manual_time", {"BM_CurlWalk/iterations:1/manual_time"}, 1.5},
+       {"level opened during the walk / idle", "BM_LevelOpened/walk:1/iterations:5/manual_time", {"BM_LevelOpened/walk:0/iterations:5/manual_time"}, 1.2},
+       {"start with 20 stored, longest frame / 50 ms", "BM_StartWith20Stored/iterations:5/manual_time", {"BM_FrameBudget/50000/iterations:1/manual_time"}, 1.0},
+       {"start with 20 stored, longest frame / 16.7 ms", "BM_StartWith20Stored/iterations:5/manual_time", {"BM_FrameBudget/16667/iterations:1/manual_time"}, 0}});
 }

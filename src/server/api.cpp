@@ -1,4 +1,5 @@
 #include "server/api.h"
+#include "store/account_rules.h"
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -94,22 +95,8 @@ std::string AsKey(std::string_view text) {
   return out;
 }
 
-std::string Lower(std::string text) {
-  for (auto& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-bool PlausibleEmail(const std::string& email) {
-  size_t at = email.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return false;
-  if (email.find('@', at + 1) != std::string::npos) return false;
-  for (char ch : email) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  return email.size() <= 254;
-}
+using account_rules::Lower;
+using account_rules::PlausibleEmail;
 
 std::string NewUid() {
   static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

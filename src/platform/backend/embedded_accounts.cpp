@@ -1,4 +1,5 @@
 #include "platform/backend/embedded_services.h"
+#include "store/account_rules.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -8,22 +9,8 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (auto& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-bool PlausibleEmail(const std::string& email) {
-  size_t at = email.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return false;
-  if (email.find('@', at + 1) != std::string::npos) return false;
-  for (char ch : email) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
+using account_rules::Lower;
+using account_rules::PlausibleEmail;
 
 std::string NewUid() {
   static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
