@@ -321,3 +321,29 @@ TEST_F(RemoteBackendTest, ServerNotThereOrSilentAnswersUnavailableInTime) {
 }
 
 }  // namespace
+
+// At quit the writes already issued land (a transaction's write after its read too), as with the
+// embedded backend; a server that never answers holds the quit for about 2 s at most.
+TEST_F(RemoteBackendTest, QuitLetsIssuedWritesLandAndGivesUpOnASilentServer) {
+  auto root = Connected().DatabaseRoot();
+  for (int i = 0; i < 20; ++i) root.Child("UsersNew").Child("p" + std::to_string(i)).Child("Score").SetValue(i);
+  root.Child("count").RunTransaction([](MutableData& d) {
+    d.SetValue(d.Value().is_number() ? d.Value().get<int>() + 1 : 1);
+    return TransactionStep::Commit;
+  });
+  backend_.reset();  // no frame runs from here
+  const json tree = server_.Tree();
+  EXPECT_EQ(tree["UsersNew"].size(), 20u) << tree.dump();
+  EXPECT_EQ(tree["count"], 1);
+
+  SilentServer silent;
+  auto opts = Options(silent.BaseUrl());
+  opts.deviceSecret = "s";
+  backend_ = std::make_unique<RemoteBackend>(opts);
+  backend_->Services().DatabaseRoot().Child("x").SetValue(1);
+  LogCapture log;
+  const auto start = std::chrono::steady_clock::now();
+  backend_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "backend: requests to the server still open at quit were dropped"));
+}

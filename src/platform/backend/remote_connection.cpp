@@ -11,10 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <map>
 
 using json = nlohmann::json;
@@ -145,8 +148,25 @@ RemoteConnection::RemoteConnection(const RemoteBackendOptions& options)
   http.lowSpeedBytesPerS = options.lowSpeedBytesPerS;
   http.lowSpeedTimeS = options.lowSpeedTimeS;
   http.maxBodyBytes = size_t{64} << 20;
+  // Answers go straight to the completion thread: records are not paced by frames, and at quit
+  // the writes still queued can land while the main thread waits.
+  http.answerOnWorker = true;
   data_.Configure(http);
   files_.Configure(http);
+}
+
+bool RemoteConnection::Drain(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto left = [&] { return std::max(0.0, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count()); };
+  // An answer may lead to another request (a transaction's write after its read), so the lanes
+  // count as done only when they stay idle across a short look.
+  for (int quiet = 0; quiet < 3;) {
+    if (!data_.WaitIdle(left()) || !files_.WaitIdle(left())) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    quiet = data_.Active() + data_.Queued() + files_.Active() + files_.Queued() == 0 ? quiet + 1 : 0;
+    if (left() <= 0) return quiet > 0;
+  }
+  return true;
 }
 
 RemoteConnection::~RemoteConnection() {
@@ -204,7 +224,11 @@ RemoteBackend::RemoteBackend(RemoteBackendOptions options) {
     services_.messaging = MakeEmbeddedMessaging(connection_->Worker(), services_.database, options.dataDir);
 }
 
-RemoteBackend::~RemoteBackend() = default;
+RemoteBackend::~RemoteBackend() {
+  // Like the embedded backend, the writes issued before quit get their chance to land.
+  if (!connection_->Drain(2.0))
+    Log::Warning("backend: requests to the server still open at quit were dropped");
+}
 
 namespace {
 

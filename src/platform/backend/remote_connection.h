@@ -38,6 +38,9 @@ class RemoteConnection {
             std::function<void(HttpResponse)> done, size_t maxBodyBytes = 0);
 
   const std::shared_ptr<BackendWorker>& Worker() const { return worker_; }
+  // Waits up to `seconds` of real time for every request sent, and those they lead to, to be
+  // answered; false when some are still open.
+  bool Drain(double seconds);
   const RemoteBackendOptions& Options() const { return options_; }  // the secret as first given
   std::string DeviceSecret() const;
   void SetDeviceSecret(std::string secret);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -120,7 +121,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 void Deliver(const std::shared_ptr<Shared>& shared, uint64_t id, HttpResponse response) {
-  MainThreadQueue::Post([shared, id, response = std::move(response)]() mutable {
+  bool onWorker;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    onWorker = shared->options.answerOnWorker;
+  }
+  auto deliver = [shared, id, response = std::move(response)]() mutable {
     HttpClient::Callback callback;
     {
       std::lock_guard<std::mutex> lock(shared->m);
@@ -135,7 +141,11 @@ void Deliver(const std::shared_ptr<Shared>& shared, uint64_t id, HttpResponse re
     } else {
       // Cancelled or shut down: the answer is dropped.
     }
-  });
+  };
+  if (onWorker)
+    deliver();
+  else
+    MainThreadQueue::Post(std::move(deliver));
 }
 
 // Returns an empty string on success, else why the request cannot be sent.
@@ -468,6 +478,18 @@ void HttpClient::Shutdown() {
   if (impl_->worker.joinable()) impl_->worker.join();
   std::lock_guard<std::mutex> lock(s.m);
   s.stopping = false;
+}
+
+bool HttpClient::WaitIdle(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(impl_->shared->m);
+      if (impl_->shared->active == 0 && impl_->shared->QueuedCount() == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 int HttpClient::Active() const {

@@ -66,6 +66,10 @@ class HttpClient {
     long lowSpeedBytesPerS = 1024;
     long lowSpeedTimeS = 15;
     size_t maxBodyBytes = size_t{8} << 20;  // for requests without their own bound; 0: none
+    // Callbacks run on the client's worker thread as answers arrive, not on the main thread: for
+    // callers with a thread of their own to hand the answer to, so no frame paces them. Such a
+    // callback must be quick and must not call this client's Shutdown.
+    bool answerOnWorker = false;
   };
   using Callback = std::function<void(HttpResponse)>;
   // Answers addresses that start with "local:" in-process: the handler runs on the main thread
@@ -103,6 +107,9 @@ class HttpClient {
   // Cancels everything queued or in flight and joins the worker; answers already posted are
   // dropped. Safe to call twice; a later Send starts afresh.
   void Shutdown();
+  // Waits up to `seconds` of real time until nothing is queued or in flight; true when idle.
+  // Answers on the main thread are not delivered meanwhile.
+  bool WaitIdle(double seconds);
 
   int Active() const;  // transfers running now
   int Queued() const;  // requests waiting for a place, both lanes
