@@ -1,23 +1,25 @@
 #include "platform/core/main_thread_queue.h"
 
-std::mutex MainThreadQueue::mutex_;
-std::vector<std::function<void()>> MainThreadQueue::tasks_;
+MainThreadQueue::State& MainThreadQueue::state() {
+  static State* s = new State;
+  return *s;
+}
 
 void MainThreadQueue::Post(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  tasks_.push_back(std::move(task));
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().tasks.push_back(std::move(task));
 }
 
 void MainThreadQueue::Drain() {
   std::vector<std::function<void()>> batch;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batch.swap(tasks_);
+    std::lock_guard<std::mutex> lock(state().mutex);
+    batch.swap(state().tasks);
   }
   for (auto& t : batch) t();
 }
 
 size_t MainThreadQueue::Pending() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return tasks_.size();
+  std::lock_guard<std::mutex> lock(state().mutex);
+  return state().tasks.size();
 }

@@ -14,6 +14,10 @@ class MainThreadQueue {
   static size_t Pending();
 
  private:
-  static std::mutex mutex_;
-  static std::vector<std::function<void()>> tasks_;
+  struct State {
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+  };
+  // Never destroyed: a worker thread may still post while the process exits.
+  static State& state();
 };
