@@ -32,6 +32,8 @@
 #include "platform/storage/paths.h"
 #include "platform/storage/prefs.h"
 #include "platform/storage/settings.h"
+#include "bench_pictures.h"
+#include "bench_scratch.h"
 #include "loopback_server.h"
 
 namespace {
@@ -41,27 +43,8 @@ using Clk = std::chrono::steady_clock;
 
 constexpr int kW = 1280, kH = 960;
 
-double Ms(Clk::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench_scratch::Ms;
 
-// Smooth shapes under fine noise, so the codecs work about as hard as on drawn level content.
-ImageData Photo(uint32_t seed) {
-  ImageData img;
-  img.width = kW;
-  img.height = kH;
-  img.rgba.resize(size_t(kW) * kH * 4);
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> noise(-6, 6);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      uint8_t* p = &img.rgba[(size_t(y) * kW + x) * 4];
-      const int band = ((x / 97 + y / 61 + int(seed)) % 5) * 40;
-      p[0] = uint8_t(std::clamp(band + x * 60 / kW + noise(rng), 0, 255));
-      p[1] = uint8_t(std::clamp(120 + y * 80 / kH - band / 3 + noise(rng), 0, 255));
-      p[2] = uint8_t(std::clamp(200 - band / 2 + noise(rng), 0, 255));
-      p[3] = 255;
-    }
-  return img;
-}
 
 std::string AsString(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
@@ -69,21 +52,12 @@ std::string AsString(const std::vector<uint8_t>& b) { return std::string(b.begin
 const std::string& Jpeg(int i) {
   static std::map<int, std::string> cache;
   auto it = cache.find(i);
-  if (it == cache.end()) it = cache.emplace(i, AsString(EncodeJpeg(Photo(uint32_t(i)), 90))).first;
+  if (it == cache.end()) it = cache.emplace(i, AsString(EncodeJpeg(bench_pictures::Drawn(uint32_t(i), kW, kH), 90))).first;
   return it->second;
 }
 
-struct TempFolder {
-  fs::path dir;
-  TempFolder() {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("twinpix_bench_images_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::create_directories(dir);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+struct TempFolder : bench_scratch::TempFolder {
+  TempFolder() : bench_scratch::TempFolder("twinpix_bench_images_") {}
 };
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
@@ -111,16 +85,7 @@ struct Setup {
   }
 };
 
-long ReadKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  return 0;
-}
 
-// Restarts the peak resident size from the current one.
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // (a) ------------------------------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_pictures.h"
+#include "bench_scratch.h"
 #include "content/batch_image_downloader.h"
 #include "content/image_downloader.h"
 #include "curl_peer.h"
@@ -41,22 +42,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clk = std::chrono::steady_clock;
 
-double Ms(Clk::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench_scratch::Ms;
+using bench_scratch::ReadKiB;
+using bench_scratch::ResetPeakRss;
 
 constexpr const char* kOrder[4][2] = {
     {"Lifestyle", "Original"}, {"Lifestyle", "Copy"}, {"Anime", "Original"}, {"Anime", "Copy"}};
 
-struct TempFolder {
-  fs::path dir;
-  TempFolder() {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("twinpix_bench_walk_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::create_directories(dir);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+struct TempFolder : bench_scratch::TempFolder {
+  TempFolder() : bench_scratch::TempFolder("twinpix_bench_walk_") {}
 };
 
 // The served pictures of levels 1..249, loaded before any clock or memory peak starts.
@@ -92,14 +86,6 @@ double ProcessCpuS() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-long ReadKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  return 0;
-}
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 using SettingList = std::vector<std::pair<std::string, std::string>>;
 struct Setup {
