@@ -20,6 +20,7 @@
 #include "platform/core/main_thread_queue.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/prefs.h"
+#include "backend_game.h"
 #include "ratio_reporter.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
@@ -50,35 +51,19 @@ void BM_FramesWhileTopListAndWeeklyResetRun(benchmark::State& state) {
   long frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Paths::SetDataFolder(dir.string());
-    PlayerPrefs::Open((dir / "prefs.sqlite").string());
-    EmbeddedBackendOptions fast;
-    fast.fullSync = false;
-    DefaultBackend::Install(OpenEmbeddedBackend(dir.string(), fast));
-    nlohmann::json users = nlohmann::json::object();
-    for (int i = 0; i < kPlayers; ++i)
-      users["player" + std::to_string(i)] = {{"Name", "P" + std::to_string(i)}, {"Email", "p@x"}, {"BackUpEmail", ""},
-                                             {"Country", "Spain"}, {"AvatarIndex", i % 16}, {"Score", 1 + i % 997}};
+    backend_game::OpenFresh(dir);
+    const nlohmann::json users = backend_game::Players(kPlayers);
     auto root = DefaultBackend::Services().DatabaseRoot();
     auto fill = root.SetValue({{"UsersNew", users}, {"ResetScore", {{"IsReset", false}}}, {"LastResetDate", "2026-12-21"}});
-    while (!fill.IsCompleted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    backend_game::Wait(fill);
     auto engine = std::make_unique<Engine>();
     Clock::TimePoint monday;
     Clock::ParseIso8601("2026-12-28T09:00:00Z", monday);
     Clock::Set(monday);
-    GameObject* sm = GameObject::Create("Sound_Manager");
     ImageData avatar;
     avatar.width = avatar.height = 128;
     avatar.rgba.assign(128 * 128 * 4, 200);
-    sm->AddComponent<Sound_Manager>()->avatars.push_back(Sprite::FromImage(avatar));
-    GameObject::Create("CoinsManager")->AddComponent<CoinsManager>();
-    GameObject* backend = GameObject::Create("FirebaseManager");
-    backend->AddComponent<FirebaseLeaderBoard>();
-    auto* manager = backend->AddComponent<FirebaseManager>();
-    backend->AddComponent<PreviousWinnersManager>();
-    GameObject::Create("PlayerDataManager")->AddComponent<PlayerDataManager>();
+    auto* manager = backend_game::CreateObjects(Sprite::FromImage(avatar));
     state.ResumeTiming();
 
     bool started = false;
@@ -103,14 +88,7 @@ void BM_FramesWhileTopListAndWeeklyResetRun(benchmark::State& state) {
     }
 
     state.PauseTiming();
-    engine->Shutdown();
-    engine->UnloadAll();
-    engine.reset();
-    MainThreadQueue::Drain();
-    DefaultBackend::Reset();
-    PlayerPrefs::Close();
-    Clock::UseSystemClock();
-    fs::remove_all(dir);
+    backend_game::Close(engine, dir);
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest;

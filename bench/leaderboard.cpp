@@ -26,6 +26,7 @@
 #include "platform/media/image_codec.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/prefs.h"
+#include "backend_game.h"
 #include "ratio_reporter.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
@@ -48,10 +49,7 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-template <class T>
-void Wait(const BackendTask<T>& t) {
-  while (!t.IsCompleted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
+using backend_game::Wait;
 
 // A 200 x 200 photo: smooth shapes over a little noise, about the size a phone's photo is kept at.
 std::vector<uint8_t> PhotoPng(int seed) {
@@ -81,18 +79,8 @@ struct Game {
   std::vector<std::string> ids;
 
   Game() {
-    Log::SetConsoleEnabled(false);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Paths::SetDataFolder(dir.string());
-    PlayerPrefs::Open((dir / "prefs.sqlite").string());
-    EmbeddedBackendOptions fast;
-    fast.fullSync = false;
-    DefaultBackend::Install(OpenEmbeddedBackend(dir.string(), fast));
-    nlohmann::json users = nlohmann::json::object();
-    for (int i = 0; i < kPlayers; ++i)
-      users["player" + std::to_string(i)] = {{"Name", "P" + std::to_string(i)}, {"Email", "p@x"}, {"BackUpEmail", ""},
-                                             {"Country", "Spain"}, {"AvatarIndex", i % 16}, {"Score", 1 + i % 997}};
+    backend_game::OpenFresh(dir);
+    const nlohmann::json users = backend_game::Players(kPlayers);
     BackendServices services = DefaultBackend::Services();
     Wait(services.DatabaseRoot().SetValue({{"UsersNew", users}, {"ResetScore", {{"IsReset", false}}}}));
     for (int i = 0; i < kPhotos; ++i) {
@@ -104,28 +92,13 @@ struct Game {
     Clock::TimePoint tuesday;
     Clock::ParseIso8601("2026-12-22T12:00:00Z", tuesday);
     Clock::Set(tuesday);
-    GameObject::Create("Sound_Manager")->AddComponent<Sound_Manager>();
-    GameObject::Create("CoinsManager")->AddComponent<CoinsManager>();
-    GameObject* backend = GameObject::Create("FirebaseManager");
-    backend->AddComponent<FirebaseLeaderBoard>();
-    manager = backend->AddComponent<FirebaseManager>();
-    backend->AddComponent<PreviousWinnersManager>();
-    GameObject::Create("PlayerDataManager")->AddComponent<PlayerDataManager>();
+    manager = backend_game::CreateObjects();
     // Connected, and the weekly check (with its own reload of the list) out of the way.
     const auto until = Clk::now() + std::chrono::seconds(30);
     while (Clk::now() < until && !(manager->initializing && manager->FirebaseleaderBoard->loadsFinished >= 1)) Step();
     for (int i = 0; i < 120; ++i) Step();
   }
-  ~Game() {
-    engine->Shutdown();
-    engine->UnloadAll();
-    engine.reset();
-    MainThreadQueue::Drain();
-    DefaultBackend::Reset();
-    PlayerPrefs::Close();
-    Clock::UseSystemClock();
-    fs::remove_all(dir);
-  }
+  ~Game() { backend_game::Close(engine, dir); }
   void Step() {
     engine->Tick(kFrame);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
