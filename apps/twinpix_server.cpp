@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     o.listen = settings.String("server.listen");
     o.threads = static_cast<int>(settings.Int("server.threads"));
     o.maxConnections = static_cast<int>(settings.Int("server.max_connections"));
+    o.connectionsPerAddress = static_cast<int>(settings.Int("server.connections_per_address"));
     o.headerTimeoutS = static_cast<int>(settings.Int("server.header_timeout_s"));
     o.idleTimeoutS = static_cast<int>(settings.Int("server.idle_timeout_s"));
     server::HttpServer http(api, o);

@@ -74,7 +74,7 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
   // Until the server has taken it up: the gauge counts it and the /metrics request itself.
   for (int i = 0; i < 500; ++i) {
-    std::string m = Caller(server.port(), {}).Get("/metrics").raw;
+    std::string m = Caller(server.port(), {{"Authorization", "Bearer " + ReadToken(dir / "operator_token")}}).Get("/metrics").raw;
     if (m.find("twinpix_requests_in_flight 2") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
