@@ -102,3 +102,23 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
 }
 
 }  // namespace
+
+TEST(ServerProcess, TwinpixDbRevokesADevice) {
+  const auto dir = TestDir("server");
+  ServerProcess server(dir);
+  ASSERT_TRUE(server.Start());
+  Caller dev = RegisterDevice(server.port(), "dev");
+  ASSERT_EQ(dev.Put("/db/UsersNew/dev/Name.json", R"("Dev")").status, 200);
+  const std::string db = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix-db";
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string token = (dir / "operator_token").string();
+  std::string out, err;
+  ASSERT_EQ(ChildProcess::Run({db, "--server", url, "--token-file", token, "revoke", "dev"}, &out, &err), 0) << err;
+  EXPECT_EQ(dev.Get("/db/UsersNew.json").kind(), "unauthenticated");
+  EXPECT_EQ(Caller(server.port(), {}).Post("/devices", R"({"device":"dev"})").kind(), "revoked");
+  ASSERT_EQ(ChildProcess::Run({db, "--server", url, "--token-file", token, "get", "/Blocked/dev"}, &out, &err), 0) << err;
+  EXPECT_EQ(out, "true\n");
+  // An id that is not one key is refused before anything is sent.
+  EXPECT_NE(ChildProcess::Run({db, "--server", url, "--token-file", token, "revoke", "a/b"}, &out, &err), 0);
+  EXPECT_NE(err.find("twinpix-db: "), std::string::npos);
+}
