@@ -314,6 +314,12 @@ TEST_F(Limits, PicturesAreCacheableAndOutsideTheBudget) {
   EXPECT_EQ(game.Get("/api/timezone/utc").status, 200);  // the device's budget is untouched
 }
 
+TEST_F(Limits, ARequestHeadIsAtMostSixteenKiB) {
+  Boot();
+  EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz", {"X-Pad: " + std::string(12 * 1024, 'p')}), 200);
+  EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz", {"X-Pad: " + std::string(17 * 1024, 'p')}), 431);
+}
+
 TEST_F(Limits, WholeNumbersAreStoredExactlyOrRefused) {
   Boot();
   Caller op = Operator();
