@@ -122,3 +122,15 @@ TEST(ServerProcess, TwinpixDbRevokesADevice) {
   EXPECT_NE(ChildProcess::Run({db, "--server", url, "--token-file", token, "revoke", "a/b"}, &out, &err), 0);
   EXPECT_NE(err.find("twinpix-db: "), std::string::npos);
 }
+
+TEST(ServerProcess, ABodyLimitPastSixteenMiBStopsItAtStart) {
+  const auto dir = TestDir("server");
+  std::string out, err;
+  const int rc = ChildProcess::Run({std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix-server", "--listen", "127.0.0.1:0",
+                                    "--db", "sqlite:" + (dir / "server.sqlite").string(), "--operator-token-file",
+                                    (dir / "operator_token").string(), "--set", "limits.tree_body_bytes=33554432"},
+                                   &out, &err, "", 20);
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(err.find("limits.tree_body_bytes must be from 1 to 16777216"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "server.sqlite"));
+}
