@@ -1,10 +1,12 @@
 // twinpix-db: the operator's view of the online data of a data folder, or of a game server.
 //   twinpix-db [--data-dir DIR | --server URL --token-file FILE]
 //              get PATH | put PATH JSON | delete PATH | import PATH FILE.json | export PATH | block ID
+//              | revoke ID (a server's: the device's secret stops working, and it is blocked)
 // Paths are keys from the root ("/UsersNew/{id}/Score"); values are JSON text (false, '"2026-12-21"').
 // get and export print JSON, null for nothing there; export indents, for files to import again.
 #include "platform/backend/remote_backend.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/net/http_client.h"
 #include "platform/storage/paths.h"
 #include "store/json_store.h"
 #include "store/keys.h"
@@ -39,6 +41,8 @@ class Tree {
   virtual ~Tree() = default;
   virtual json Get(const std::string& path) = 0;
   virtual void Set(const std::string& path, const json& value) = 0;
+  // Revokes a device's secret; a data folder keeps none, so there it only blocks.
+  virtual void Revoke(const std::string& device) { Set("/Blocked/" + device, true); }
 };
 
 class LocalTree : public Tree {
@@ -60,7 +64,7 @@ class LocalTree : public Tree {
 // With the operator token: every path, read whole, and every write.
 class ServerTree : public Tree {
  public:
-  ServerTree(const std::string& url, const std::string& token) {
+  ServerTree(const std::string& url, const std::string& token) : url_(url), token_(token) {
     RemoteBackendOptions o;
     o.baseUrl = url;
     o.operatorToken = token;
@@ -70,6 +74,30 @@ class ServerTree : public Tree {
     return Wait(backend_->Services().database->Get(path, std::nullopt)).Value();
   }
   void Set(const std::string& path, const json& value) override { Wait(backend_->Services().database->Set(path, value)); }
+  void Revoke(const std::string& device) override {
+    HttpRequest req;
+    req.method = "DELETE";
+    std::string url = url_;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    req.url = url + "/devices/" + PercentEncoded(device);
+    req.headers = {{"Authorization", "Bearer " + token_}};
+    bool done = false;
+    HttpResponse answer;
+    HttpClient http;
+    http.Send(req, [&](HttpResponse r) {
+      answer = std::move(r);
+      done = true;
+    });
+    while (!done) {
+      MainThreadQueue::Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (answer.status != 200) {
+      json body = json::parse(answer.body, nullptr, false);
+      const bool said = body.is_object() && body["error"].is_string();
+      throw std::runtime_error("revoke: " + (said ? body["error"].get<std::string>() : answer.error));
+    }
+  }
 
  private:
   // The HTTP client answers through the main-thread queue, which this program drains itself.
@@ -82,6 +110,21 @@ class ServerTree : public Tree {
     if (!task.IsSucceeded()) throw std::runtime_error(task.Error().message);
     return task.Result();
   }
+  static std::string PercentEncoded(const std::string& key) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : key) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  }
+  std::string url_, token_;
   std::unique_ptr<RemoteBackend> backend_;
 };
 
@@ -122,6 +165,9 @@ int main(int argc, char** argv) {
   std::string device;
   auto* block = cli.add_subcommand("block", "Block a device: it no longer sends scores to the board");
   block->add_option("ID", device, "The device's identifier (the key of its record)")->required();
+  auto* revoke = cli.add_subcommand("revoke", "Revoke a device on a server: its secret stops working, its id "
+                                               "cannot register again, and it is blocked");
+  revoke->add_option("ID", device, "The device's identifier")->required();
   CLI11_PARSE(cli, argc, argv);
 
   try {
@@ -146,6 +192,9 @@ int main(int argc, char** argv) {
       // One key: an identifier holding "/" must not reach another path.
       if (auto problem = store_keys::KeyProblem(device)) throw std::runtime_error("device " + *problem);
       tree->Set("/Blocked/" + device, true);
+    } else if (revoke->parsed()) {
+      if (auto problem = store_keys::KeyProblem(device)) throw std::runtime_error("device " + *problem);
+      tree->Revoke(device);
     }
   } catch (const std::exception& e) {
     std::cerr << "twinpix-db: " << e.what() << "\n";

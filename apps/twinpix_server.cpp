@@ -2,6 +2,7 @@
 #include "platform/core/log.h"
 #include "server/api.h"
 #include "server/http_server.h"
+#include "server/limits.h"
 #include "server/operator_token.h"
 #include "server/server_settings.h"
 #include "server/server_store.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     if (!content.empty()) settings.Set("server.content", content);
     if (!tokenFile.empty()) settings.Set("server.operator_token_file", tokenFile);
     if (!now.empty()) settings.Set("clock.now", now);
+    server_limits::CheckSettings(settings);  // before any store is opened or made
   } catch (const std::exception& e) {
     std::fprintf(stderr, "twinpix-server: %s\n", e.what());
     return 2;
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     o.listen = settings.String("server.listen");
     o.threads = static_cast<int>(settings.Int("server.threads"));
     o.maxConnections = static_cast<int>(settings.Int("server.max_connections"));
+    o.connectionsPerAddress = static_cast<int>(settings.Int("server.connections_per_address"));
     o.headerTimeoutS = static_cast<int>(settings.Int("server.header_timeout_s"));
     o.idleTimeoutS = static_cast<int>(settings.Int("server.idle_timeout_s"));
     server::HttpServer http(api, o);

@@ -21,8 +21,19 @@ struct DownloadState {
   bool done = false;
   bool downloaded = false;  // false: `error` is the download's error text
   std::string error;
+  int retryAfterS = -1;  // a busy server's 429: seconds to wait before asking again
   PictureStoreWorker::Result result;
 };
+
+// A server that answers 429 is asked again after its Retry-After, a few times and never for long,
+// so a first run's burst of pictures is slowed rather than lost.
+constexpr int kBusyRetries = 4;
+constexpr int kLongestBusyWaitS = 10;
+
+int RetryAfterSeconds(const std::string& header) {
+  if (header.empty() || header.size() > 6 || header.find_first_not_of("0123456789") != std::string::npos) return 1;
+  return std::min(kLongestBusyWaitS, std::stoi(header));
+}
 
 struct CountWhileAlive {
   explicit CountWhileAlive(std::shared_ptr<int> n) : count(std::move(n)) { ++*count; }
@@ -284,7 +295,7 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
   std::weak_ptr<Core> weak = core_;
   auto start = [st, weak, http, prefetch, request = std::move(request), job = std::move(job)]() mutable {
     if (auto core = weak.lock(); core && prefetch) ++core->prefetchInPipe;
-    http->Send(std::move(request), [st, weak, prefetch, job = std::move(job)](HttpResponse r) mutable {
+    http->Send(request, [st, weak, prefetch, job](HttpResponse r) mutable {
       auto core = weak.lock();
       if (!core) return;  // the image source is gone; so is the routine
       auto finish = [st, weak, prefetch] {
@@ -292,6 +303,7 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
         if (auto c = weak.lock(); c && prefetch) c->PrefetchDone();
       };
       if (!r.ok()) {
+        if (r.status == 429) st->retryAfterS = RetryAfterSeconds(r.Header("Retry-After"));
         st->error = std::move(r.error);
         finish();
         return;
@@ -307,15 +319,26 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
           prefetch ? PictureStoreWorker::Lane::Background : PictureStoreWorker::Lane::Shown);
     });
   };
-  if (prefetch && core_->prefetchInPipe >= core_->prefetchBound) {
-    core_->prefetchWaiting.push_back(std::move(start));
-  } else {
-    start();
-  }
-  {
-    // Named: GCC 12 destroys the captures of a temporary awaiter twice.
-    WaitUntil done([st] { return st->done; });
-    co_await done;
+  for (int busy = 0;; ++busy) {
+    if (prefetch && core_->prefetchInPipe >= core_->prefetchBound) {
+      core_->prefetchWaiting.push_back(start);
+    } else {
+      start();
+    }
+    {
+      // Named: GCC 12 destroys the captures of a temporary awaiter twice.
+      WaitUntil done([st] { return st->done; });
+      co_await done;
+    }
+    if (st->downloaded || st->retryAfterS < 0 || busy >= kBusyRetries) break;
+    Log::Info("Picture server busy, asking again in " + std::to_string(st->retryAfterS) + " s: " + url);
+    {
+      WaitForSecondsRealtime wait(st->retryAfterS);
+      co_await wait;
+    }
+    st->done = false;
+    st->retryAfterS = -1;
+    st->error.clear();
   }
 
   if (!st->downloaded) {

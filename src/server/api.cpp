@@ -3,6 +3,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "server/limits.h"
+#include "server/record_rules.h"
 #include "server/request_target.h"
 #include "store/keys.h"
 #include "store/push_keys.h"
@@ -11,6 +13,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -116,7 +119,9 @@ std::string PrivatePath(std::initializer_list<std::string> keys) {
 Response Json(int status, const json& body) {
   Response r;
   r.status = status;
-  r.body = body.dump();
+  // A text stored before keys and values were checked may not be UTF-8: shown replaced, never
+  // failing the read.
+  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
   return r;
 }
 
@@ -163,7 +168,7 @@ Response Error(int status, const std::string& kind, const std::string& message) 
 }
 
 std::string ETagOf(const json& value) {
-  const std::string text = value.dump();
+  const std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
   unsigned char h[16];
   crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
   std::string tag(1, '"');
@@ -263,12 +268,21 @@ struct Api::Impl {
   Identity RequireIdentity(const Request& req) {
     auto id = Authenticate(req);
     if (!id) {
-      // Guessing secrets costs the guesser its address's rate.
-      Limit("a:" + req.peer);
+      // Guessing secrets costs the guesser its address's rate (a budget of its own, so the guesses
+      // do not use up the registrations and sign-ins of the address).
+      Limit(server_limits::FailedAuthBudget(req.peer));
       Refuse(401, "unauthenticated",
              "this needs a device's secret (X-Twinpix-Device and Authorization: Device ...) or the operator token");
     }
     return *id;
+  }
+
+  // The public reads count against the device whose secret they carry, else against the address:
+  // a name alone is not a device, and spends nobody's budget.
+  void PublicLimit(const Request& req) {
+    auto id = Authenticate(req);
+    if (id && id->op) return;
+    Limit(id ? server_limits::DeviceBudget(id->device) : server_limits::AddressBudget(req.peer));
   }
 
   void Limit(const std::string& who) {
@@ -300,6 +314,68 @@ struct Api::Impl {
     record.erase("BackUpEmail");
   }
 
+  // Winners keep their fields for the game's list, their addresses shown as empty texts.
+  static void MaskWinners(const std::vector<std::string>& keys, json& value) {
+    auto mask = [](json& w) {
+      if (!w.is_object()) return;
+      for (const char* k : {"Email", "BackUpEmail"})
+        if (w.contains(k)) w[k] = "";
+    };
+    if (keys.size() == 1 && value.is_object()) {
+      for (auto& [k, w] : value.items()) mask(w);
+    } else if (keys.size() == 2) {
+      mask(value);
+    } else if (keys.size() == 3 && (keys[2] == "Email" || keys[2] == "BackUpEmail") && !value.is_null()) {
+      value = "";
+    }
+  }
+
+  // The root, or a query of it, read one public top-level key at a time: the server's own part
+  // (and, for a device, the push messages) is never loaded.
+  json RootRead(const Identity& id, JsonStore& store, bool hasQuery, const StoreQuery& query) {
+    if (hasQuery && query.order != StoreQuery::Order::Key)
+      Refuse(400, "bad_request", "the root is ordered only by key");
+    std::vector<std::string> names;
+    for (auto& k : store.ChildKeys("/"))
+      if (k != kPrivate && (id.op || k != "Messages")) names.push_back(std::move(k));
+    if (hasQuery && query.limit != StoreQuery::Limit::None && names.size() > query.count) {
+      if (query.limit == StoreQuery::Limit::First) names.resize(query.count);
+      else names.erase(names.begin(), names.end() - static_cast<std::ptrdiff_t>(query.count));
+    }
+    json body = hasQuery ? json::array() : json::object();
+    for (const auto& k : names) {
+      json seen = View(id, {k}, store.Get(PathOf({k})));
+      if (seen.is_null()) continue;
+      if (hasQuery) body.push_back(json::array({k, std::move(seen)}));
+      else body[k] = std::move(seen);
+    }
+    return !hasQuery && body.empty() ? json() : body;
+  }
+
+  // Push messages are a device's own: the first device to read or take a token's messages holds
+  // the token from then on.
+  bool OwnsMessages(JsonStore& store, const Identity& id, const std::string& token) {
+    const std::string path = PrivatePath({"messageTokens", token});
+    json owner = store.Get(path);
+    if (owner.is_null() && store.CompareAndSet(path, nullptr, id.device, &owner)) return true;
+    return owner == json(id.device);
+  }
+
+  // What a device's write must meet besides the access rules: not blocked, its own record's
+  // fields and size, its own messages.
+  void CheckDeviceWrite(JsonStore& store, const Identity& id, const std::vector<std::string>& keys, const json& value) {
+    if (!store.Get(PathOf({"Blocked", id.device})).is_null())
+      Refuse(403, "blocked", "this device is blocked; it writes nothing");
+    if (keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device) {
+      const std::vector<std::string> below(keys.begin() + 2, keys.end());
+      const size_t cap = static_cast<size_t>(api.settings_.Int("limits.record_bytes"));
+      if (auto p = record_rules::WriteProblem(store.Get(PathOf({"UsersNew", id.device})), below, value, cap))
+        Refuse(p->tooLarge ? 413 : 400, p->tooLarge ? "too_large" : "invalid_value", p->message);
+    }
+    if (keys.size() >= 2 && keys[0] == "Messages" && !OwnsMessages(store, id, keys[1]))
+      Refuse(403, "forbidden", "these push messages are another device's");
+  }
+
   static json View(const Identity& id, const std::vector<std::string>& keys, json value) {
     if (keys.empty() && value.is_object()) value.erase(kPrivate);
     if (id.op) return value;
@@ -308,6 +384,7 @@ struct Api::Impl {
       for (auto& [k, v] : players.items())
         if (k != id.device) StripRecord(v);
     };
+    if (!keys.empty() && keys[0] == "WinnersNew") MaskWinners(keys, value);
     if (keys.empty()) {
       if (value.is_object() && value.contains("UsersNew")) stripPlayers(value["UsersNew"]);
     } else if (keys[0] == "UsersNew") {
@@ -331,9 +408,18 @@ struct Api::Impl {
     if (!id.op && keys.size() == 1 && keys[0] == "UsersNew" && query->order == StoreQuery::Order::Child &&
         (query->child == "Email" || query->child == "BackUpEmail"))
       Refuse(403, "forbidden", "players are not ordered by their addresses");
+    if (!id.op && keys.size() == 1 && keys[0] == "WinnersNew" && query->order == StoreQuery::Order::Child &&
+        (query->child == "Email" || query->child == "BackUpEmail"))
+      Refuse(403, "forbidden", "winners are not ordered by their addresses");
+    if (!id.op && !keys.empty() && keys[0] == "Messages" && keys.size() == 1)
+      Refuse(403, "forbidden", "a device reads only its own push messages, /Messages/{its token}");
     auto store = api.stores_.Take();
+    if (!id.op && keys.size() >= 2 && keys[0] == "Messages" && !OwnsMessages(*store, id, keys[1]))
+      Refuse(403, "forbidden", "these push messages are another device's");
     json body;
-    if (hasQuery) {
+    if (keys.empty()) {
+      body = RootRead(id, *store, hasQuery, *query);
+    } else if (hasQuery) {
       body = json::array();
       for (auto& child : store->Query(PathOf(keys), *query)) {
         if (keys.empty() && child.key == kPrivate) continue;
@@ -460,6 +546,7 @@ struct Api::Impl {
     std::optional<Rule> rule;
     if (!id.op) {
       rule = DeviceRule(id, keys, value);
+      CheckDeviceWrite(*store, id, keys, value);
       if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished || *rule == Rule::Stage) {
         ClaimState c = Claim(*store, id);
         if (!c.holder || (*rule == Rule::HolderUnfinished && c.finished))
@@ -548,7 +635,10 @@ struct Api::Impl {
       if (request_target::JsonNesting(req.body, 2 * store_keys::kMaxDepth) > 2 * store_keys::kMaxDepth)
         Refuse(400, "too_deep", "the value nests deeper than the tree allows (32 levels)");
       value = json::parse(req.body, nullptr, false);
+      if (value.is_discarded() && !store_keys::ValidUtf8(req.body))
+        Refuse(400, "invalid_value", "the body is not valid UTF-8");
       if (value.is_discarded()) Refuse(400, "bad_request", "the body is not JSON");
+      if (auto problem = record_rules::ValueProblem(value)) Refuse(400, "invalid_value", *problem);
     }
     if (req.method == "POST") {
       if (!ifMatch.empty()) Refuse(400, "bad_request", "a push takes no If-Match");
@@ -600,6 +690,10 @@ struct Api::Impl {
     if (!t.query.empty()) Refuse(400, "bad_request", "writes take no query parameters");
     if (!id.op && !(keys->size() == 2 && (*keys)[0] == "UsersNew" && (*keys)[1] == id.device))
       Refuse(403, "forbidden", "a device writes only its own picture, /files/UsersNew/{its id}");
+    if (!id.op && !api.stores_.Take()->Get(PathOf({"Blocked", id.device})).is_null())
+      Refuse(403, "blocked", "this device is blocked; it writes nothing");
+    if (!id.op && req.method == "PUT" && !req.bodyTooLarge && !server_limits::LooksLikePicture(req.body))
+      Refuse(415, "not_a_picture", "a player's picture is a PNG or JPEG image");
     if (req.method == "DELETE") {
       api.stores_.Take()->Remove(path);
       return Json(200, nullptr);
@@ -629,9 +723,33 @@ struct Api::Impl {
     if (auto problem = store_keys::KeyProblem(device)) Refuse(400, "invalid_key", "device id: " + *problem);
     const std::string secret = RandomUrlSafe(32);
     json record{{"hash", HashHex(secret)}, {"created", Millis(Now())}};
-    if (!api.stores_.Take()->CompareAndSet(PrivatePath({"devices", device}), nullptr, record))
+    json found;
+    if (!api.stores_.Take()->CompareAndSet(PrivatePath({"devices", device}), nullptr, record, &found)) {
+      if (found.is_object() && found.value("revoked", false)) Refuse(403, "revoked", "this device id has been revoked");
       Refuse(409, "device_exists", "this device id has a secret already");
+    }
     return Json(201, json{{"device", device}, {"secret", secret}});
+  }
+
+  // DELETE /devices/{id} (operator): the device's secret stops working, its id cannot be registered
+  // again, and it is blocked.
+  Response Revoke(const Request& req, const request_target::Target& t) {
+    Identity id = RequireIdentity(req);
+    if (!id.op) Refuse(403, "forbidden", "devices are revoked only with the operator token");
+    if (req.method != "DELETE") Refuse(405, "bad_request", "/devices/{id} takes DELETE");
+    Refusal why;
+    auto keys = request_target::FileKeys(std::string_view(t.path).substr(9), why);
+    if (!keys) RefuseTarget(why);
+    if (keys->size() != 1) Refuse(400, "invalid_key", "the path is /devices/{id}");
+    const std::string& device = (*keys)[0];
+    auto store = api.stores_.Take();
+    store->Set(PrivatePath({"devices", device}), json{{"revoked", true}, {"at", Millis(Now())}});
+    store->Set(PathOf({"Blocked", device}), true);
+    {
+      std::lock_guard lock(verifiedMu);
+      verified.erase(device);
+    }
+    return Json(200, json{{"device", device}, {"revoked", true}});
   }
 
   std::string DummyHash() {
@@ -768,12 +886,27 @@ struct Api::Impl {
     return Json(200, json{{"country", country}, {"status", "success"}});
   }
 
-  Response Content(const request_target::Target& t) {
+  Response Content(const Request& req, const request_target::Target& t) {
     const std::string dir = api.settings_.String("server.content");
     auto picture = request_target::ParseContentPath(std::string_view(t.path).substr(8));
     if (dir.empty() || !picture) Refuse(404, "not_found", "no such picture");
-    std::ifstream in(dir + "/" + picture->category + "/" + picture->type + "/" + picture->index + ".jpg",
-                     std::ios::binary);
+    const std::string file = dir + "/" + picture->category + "/" + picture->type + "/" + picture->index + ".jpg";
+    // Pictures are public and change only when the content is made again: cacheable, and checked
+    // by their size and time.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    const auto time = std::filesystem::last_write_time(file, ec);
+    if (ec) Refuse(404, "not_found", "no such picture");
+    const std::string etag = "\"" + std::to_string(size) + "-" + std::to_string(time.time_since_epoch().count()) + "\"";
+    const auto cache = std::make_pair(std::string("Cache-Control"), std::string("public, max-age=86400"));
+    if (auto it = req.headers.find("if-none-match"); it != req.headers.end() && it->second == etag) {
+      Response r;
+      r.status = 304;
+      r.contentType = "image/jpeg";
+      r.headers = {cache, {"ETag", etag}};
+      return r;
+    }
+    std::ifstream in(file, std::ios::binary);
     if (!in) Refuse(404, "not_found", "no such picture");
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -781,6 +914,7 @@ struct Api::Impl {
     r.body = bytes.str();
     if (r.body.size() > kMaxPictureBytes) Refuse(404, "not_found", "no such picture");
     r.contentType = "image/jpeg";
+    r.headers = {cache, {"ETag", etag}};
     return r;
   }
 
@@ -792,6 +926,7 @@ struct Api::Impl {
     auto starts = [&](std::string_view prefix) { return p.rfind(prefix, 0) == 0; };
     if (p == "/healthz") return Json(200, json{{"status", "ok"}});
     if (p == "/metrics") {
+      if (!RequireIdentity(req).op) Refuse(403, "forbidden", "/metrics is read with the operator token");
       Response r;
       r.contentType = "text/plain; version=0.0.4";
       r.body = api.metrics_.Render();
@@ -802,20 +937,21 @@ struct Api::Impl {
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
     // Registering and signing in count against the caller's address; the public reads against
     // the device a game names, as many games can share one address.
+    if (starts("/devices/")) return Revoke(req, *t);
     if (p == "/devices" || starts("/accounts/")) {
-      Limit("a:" + req.peer);
+      Limit(server_limits::AddressBudget(req.peer));
       if (p == "/devices") return Devices(req);
       if (p == "/accounts/create") return Accounts(req, "create");
       if (p == "/accounts/signin") return Accounts(req, "signin");
       Refuse(404, "not_found", "no such endpoint");
     }
-    auto named = req.headers.find("x-twinpix-device");
-    Limit(named != req.headers.end() ? "n:" + named->second : "a:" + req.peer);
+    // Pictures are outside every budget: a game's first run fetches hundreds at once.
+    if (!starts("/content/")) PublicLimit(req);
     if (p == "/config") return Config(req);
     if (req.method != "GET" && req.method != "HEAD") Refuse(404, "not_found", "no such endpoint");
     if (p == "/api/timezone/utc" || p == "/api/ip") return WorldTime();
     if (p == "/json/" || p == "/json") return Country(req);
-    if (starts("/content/")) return Content(*t);
+    if (starts("/content/")) return Content(req, *t);
     Refuse(404, "not_found", "no such endpoint");
   }
 };
@@ -828,6 +964,7 @@ Api::Api(const ServerSettings& settings, std::function<std::unique_ptr<JsonStore
       operatorToken_(std::move(operatorToken)),
       limiter_(static_cast<double>(settings.Int("limits.rate_per_s")), static_cast<double>(settings.Int("limits.rate_burst"))),
       impl_(std::make_unique<Impl>(*this)) {
+  server_limits::CheckSettings(settings);
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
   const std::string now = settings.String("clock.now");
   if (!now.empty()) {

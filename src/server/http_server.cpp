@@ -1,5 +1,7 @@
 #include "server/http_server.h"
 
+#include "server/limits.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -27,7 +29,7 @@ struct Exchange {
 };
 
 // Past this many bytes a refused body is no longer read to its end.
-constexpr size_t kMaxDropped = 16 * 1024 * 1024;
+constexpr size_t kMaxDropped = server_limits::kMaxBodyBytes;
 
 enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
   auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
@@ -178,6 +180,9 @@ void HttpServer::Start() {
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 16 * 1024, nullptr},
       {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
   };
+  // One address may not hold every connection: past its share the library closes new ones at once.
+  if (options_.connectionsPerAddress > 0)
+    opts.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(options_.connectionsPerAddress), nullptr});
   if (options_.threads > 1) opts.push_back({MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr});
   opts.push_back({MHD_OPTION_END, 0, nullptr});
   daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Glue::Answer, this, MHD_OPTION_ARRAY, opts.data(),

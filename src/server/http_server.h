@@ -15,6 +15,7 @@ class HttpServer {
     std::string listen = "127.0.0.1:8790";  // host:port, [v6]:port; port 0 picks a free one
     int threads = 8;                        // 0: a thread per connection
     int maxConnections = 1024;
+    int connectionsPerAddress = 64;         // 0: no cap per address
     int headerTimeoutS = 10;
     int idleTimeoutS = 60;
   };

@@ -154,6 +154,13 @@ json NormalizeAt(const json& v, size_t depth) {
     throw StoreError(StoreError::Kind::BadValue, "value: a number must be finite");
   }
   if (v.is_binary()) throw StoreError(StoreError::Kind::BadValue, "value: binary data is not JSON");
+  // Past 2^63 - 1 the value column would round it to a double: refused rather than changed.
+  if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+    throw StoreError(StoreError::Kind::BadValue, "value: a whole number is at most 9223372036854775807");
+  }
+  if (v.is_string() && !ValidUtf8(v.get_ref<const std::string&>())) {
+    throw StoreError(StoreError::Kind::BadValue, "value: a text is not valid UTF-8");
+  }
   return v;
 }
 
@@ -410,6 +417,15 @@ struct SqliteStore final : JsonStore::Impl {
     return match;
   }
 
+  std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Txn txn(*this, false);
+    std::vector<std::string> out = ChildKeys(keysAsc, StoredPath(keys), -1);
+    txn.Commit();
+    for (auto& k : out) k = KeyFromStored(k);
+    return out;
+  }
+
   void Checkpoint() override {
     std::lock_guard<std::mutex> lock(mutex);
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -556,6 +572,8 @@ void JsonStore::Set(std::string_view path, const json& value) {
 }
 
 void JsonStore::Checkpoint() { impl_->Checkpoint(); }
+
+std::vector<std::string> JsonStore::ChildKeys(std::string_view path) { return impl_->Keys(SplitPath(path)); }
 
 void JsonStore::Remove(std::string_view path) { Set(path, json()); }
 

@@ -67,6 +67,8 @@ class JsonStore {
   nlohmann::json Get(std::string_view path);
   // The children of the node at the path, in the query's order, limits applied.
   std::vector<StoreChild> Query(std::string_view path, const StoreQuery& query);
+  // The keys of the node's children in key order, none of their values read.
+  std::vector<std::string> ChildKeys(std::string_view path);
   // Replaces the value at the path (null or {} removes it). Parents that hold a primitive become
   // objects.
   void Set(std::string_view path, const nlohmann::json& value);
@@ -106,6 +108,8 @@ class JsonStore {
     virtual bool CompareAndSet(const std::vector<std::string>& keys, const nlohmann::json& expected,
                                const nlohmann::json& desired, nlohmann::json* found) = 0;
     virtual void Checkpoint() = 0;
+    // The keys of the node's children in key order, without their values.
+    virtual std::vector<std::string> Keys(const std::vector<std::string>& keys) = 0;
   };
 
  private:

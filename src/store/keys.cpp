@@ -30,10 +30,14 @@ std::optional<int32_t> IntKey(std::string_view key) {
 }  // namespace
 
 std::string Printable(std::string_view key) {
+  // Messages go out as JSON text: bytes that are not UTF-8 are shown escaped, and a long key is
+  // cut where a character starts.
+  const bool utf8 = ValidUtf8(key);
   std::string out;
-  for (size_t i = 0; i < key.size() && i < 64; ++i) {
+  size_t i = 0;
+  for (; i < key.size() && i < 64; ++i) {
     unsigned char c = static_cast<unsigned char>(key[i]);
-    if (c < 0x20 || c == 0x7f) {
+    if (c < 0x20 || c == 0x7f || (c >= 0x80 && !utf8)) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
       out += buf;
@@ -41,8 +45,40 @@ std::string Printable(std::string_view key) {
       out += static_cast<char>(c);
     }
   }
-  if (key.size() > 64) out += "...";
+  if (utf8)
+    while (!out.empty() && i < key.size() && (static_cast<unsigned char>(key[i]) & 0xc0) == 0x80) {
+      out.pop_back();
+      --i;
+    }
+  if (key.size() > i) out += "...";
   return out;
+}
+
+bool ValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) len = 2;
+    else if (c == 0xe0) len = 3, lo = 0xa0;
+    else if (c == 0xed) len = 3, hi = 0x9f;
+    else if (c >= 0xe1 && c <= 0xef) len = 3;
+    else if (c == 0xf0) len = 4, lo = 0x90;
+    else if (c >= 0xf1 && c <= 0xf3) len = 4;
+    else if (c == 0xf4) len = 4, hi = 0x8f;
+    else return false;
+    if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (size_t j = 2; j < len; ++j)
+      if (p[i + j] < 0x80 || p[i + j] > 0xbf) return false;
+    i += len;
+  }
+  return true;
 }
 
 std::optional<std::string> KeyProblem(std::string_view key) {
@@ -51,6 +87,7 @@ std::optional<std::string> KeyProblem(std::string_view key) {
     return "key \"" + Printable(key) + "\" is " + std::to_string(key.size()) + " bytes long, more than " +
            std::to_string(kMaxKeyBytes);
   }
+  if (!ValidUtf8(key)) return "key \"" + Printable(key) + "\" is not valid UTF-8";
   for (char ch : key) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f) return "key \"" + Printable(key) + "\" holds a control character";

@@ -16,8 +16,13 @@ namespace store_keys {
 inline constexpr size_t kMaxKeyBytes = 768;
 inline constexpr size_t kMaxDepth = 32;
 
-// Why a key is refused (empty, too long, holding . $ # [ ] / or a control character), or nothing.
+// Why a key is refused (empty, too long, not UTF-8, holding . $ # [ ] / or a control character),
+// or nothing.
 std::optional<std::string> KeyProblem(std::string_view key);
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. A stored text that
+// is not would make every read of the tree around it fail as JSON.
+bool ValidUtf8(std::string_view text);
 
 // "/a/b/c", "a/b", "/" or "": the keys from the root. Leading and trailing slashes are dropped;
 // an empty key inside ("a//b") is refused. Throws StoreError (BadKey or TooDeep).

@@ -522,6 +522,16 @@ class PostgresStore final : public JsonStore::Impl {
 
   void Checkpoint() override {}
 
+  std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
+    return WithConn([&](Conn& c) {
+      Params p;
+      p.Bytes(StoredPath(keys)).Null();  // LIMIT NULL is no limit
+      std::vector<std::string> out = Column(c.Run("keys_asc", p));
+      for (auto& k : out) k = KeyFromStored(k);
+      return out;
+    });
+  }
+
  private:
   std::unique_ptr<Conn> Take() {
     std::unique_lock<std::mutex> lock(mutex_);

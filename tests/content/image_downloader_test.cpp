@@ -286,6 +286,39 @@ TEST_F(ImageDownloaderTest, BaseAddressFormsAndStoredContent) {
   EXPECT_EQ(server.TotalRequests(), 2);
 }
 
+TEST_F(ImageDownloaderTest, ABusyServerIsAskedAgainAfterItsRetryAfterAFewTimes) {
+  const std::string jpeg = Jpeg(64, 48, 3);
+  // Busy twice, then the picture; and one that stays busy.
+  const std::string path = ServerPath("Anime", "Original", 12), busy = ServerPath("Anime", "Original", 13);
+  auto asked = std::make_shared<int>(0);
+  server.SetHandler(path, [asked, jpeg](const HttpTestServer::Request&, HttpTestServer::Reply& r) {
+    if (++*asked <= 2) {
+      r.status = 429;
+      r.body = R"({"kind":"rate_limited"})";
+      r.headers = {{"Retry-After", "0"}};
+    } else {
+      r.body = jpeg;
+      r.contentType = "image/jpeg";
+    }
+  });
+  server.SetHandler(busy, [](const HttpTestServer::Request&, HttpTestServer::Reply& r) {
+    r.status = 429;
+    r.headers = {{"Retry-After", "0"}};
+  });
+  ImageDownloader* source = MakeSource();
+  Answer a, b;
+  source->GetImage("Anime", "12", "Original", a.Success(), a.Failure());
+  source->GetImage("Anime", "13", "Original", b.Success(), b.Failure());
+  ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0 && b.calls() > 0; }));
+  EXPECT_EQ(a.successes, 1);
+  EXPECT_EQ(server.RequestCount(path), 3);
+  EXPECT_TRUE(fs::exists(Stored("Anime", "Original", 12)));
+  EXPECT_EQ(b.failures, 1);
+  EXPECT_EQ(server.RequestCount(busy), 5);  // the first ask and four more, then it gives up
+  EXPECT_FALSE(fs::exists(Stored("Anime", "Original", 13)));
+  EXPECT_EQ(client.Active(), 0);
+}
+
 TEST_F(ImageDownloaderTest, DownloadFailuresAnswerWithTheErrorAndStoreNothing) {
   using bad_pictures::AsString;
   struct Case {

@@ -12,7 +12,7 @@ class Access : public ServerTest {
                    R"({"Name":"Vic","Email":"vic@example.com","BackUpEmail":"v2@example.com","Score":7,"Country":"Chile","AvatarIndex":2})");
     Operator().Put("/db/WinnersNew/w1.json", R"({"Name":"Old","Score":40,"AvatarIndex":1,"Email":"old@example.com"})");
     Operator().Put("/db/LastResetDate.json", R"("2026-12-14")");
-    ASSERT_EQ(Device("victim").Put("/files/UsersNew/victim", "PNGBYTES").status, 200);
+    ASSERT_EQ(Device("victim").Put("/files/UsersNew/victim", kPngHead + "BYTES").status, 200);
   }
 };
 
@@ -107,7 +107,7 @@ TEST_F(Access, ADeviceWritesItsOwnRecordAndPhotoAndTakesItsMessages) {
   Caller me = Device("me");
   EXPECT_EQ(me.Put("/db/UsersNew/me/Score.json", "12").status, 200);
   EXPECT_EQ(me.Put("/db/UsersNew/me.json", R"({"Name":"Me","Score":13})").status, 200);
-  EXPECT_EQ(me.Put("/files/UsersNew/me", "PNG").status, 200);
+  EXPECT_EQ(me.Put("/files/UsersNew/me", kPngHead).status, 200);
   Operator().Put("/db/Messages/token1/hello.json", R"("Hello")");
   EXPECT_EQ(me.Get("/db/Messages/token1.json").body, json::parse(R"({"hello":"Hello"})"));
   EXPECT_EQ(me.Delete("/db/Messages/token1/hello.json").status, 200);

@@ -117,6 +117,7 @@ TEST_F(Api, FilesKeepBytesAndReportTheReadCap) {
   Caller a = Device("dev-a");
   std::string png(1000, '\0');
   for (size_t i = 0; i < png.size(); ++i) png[i] = static_cast<char>(i * 7);
+  png.replace(0, kPngHead.size(), kPngHead);
   ASSERT_EQ(a.Put("/files/UsersNew/dev-a", png).body["size"], 1000);
   Answer back = a.Get("/files/UsersNew/dev-a");
   EXPECT_EQ(back.status, 200);
@@ -126,7 +127,7 @@ TEST_F(Api, FilesKeepBytesAndReportTheReadCap) {
   EXPECT_EQ(a.Get("/files/UsersNew/dev-a?max=999").status, 413);
   EXPECT_EQ(a.Get("/files/UsersNew/nobody").kind(), "not_found");
   // The largest file that can be written can be read back.
-  ASSERT_EQ(a.Put("/files/UsersNew/dev-a", std::string(262144, 'p')).status, 200);
+  ASSERT_EQ(a.Put("/files/UsersNew/dev-a", kPngHead + std::string(262144 - kPngHead.size(), 'p')).status, 200);
   EXPECT_EQ(a.Get("/files/UsersNew/dev-a").raw.size(), 262144u);
   EXPECT_EQ(a.Delete("/files/UsersNew/dev-a").raw, "null");
   EXPECT_EQ(a.Get("/files/UsersNew/dev-a").status, 404);
@@ -195,11 +196,12 @@ TEST_F(Api, PublicAnswersTimeCountryPicturesAndHealth) {
   EXPECT_EQ(c.Get("/json/").body, json::parse(R"({"country":"United States","status":"success"})"));
   EXPECT_EQ(c.Get("/content/Anime/Original/3.jpg").kind(), "not_found");
   EXPECT_EQ(c.Get("/nothing/here").status, 404);
-  std::string metrics = c.Get("/metrics").raw;
+  EXPECT_EQ(c.Get("/metrics").kind(), "unauthenticated");  // the operator's
+  std::string metrics = Operator().Get("/metrics").raw;
   EXPECT_NE(metrics.find("twinpix_requests_total{route=\"healthz\",method=\"GET\",status=\"200\"} 1"), std::string::npos)
       << metrics;
   EXPECT_NE(metrics.find("twinpix_request_duration_seconds_bucket{route=\"time\",le=\"+Inf\"} 2"), std::string::npos);
-  EXPECT_NE(metrics.find("twinpix_errors_total{kind=\"not_found\"} 2"), std::string::npos);
+  EXPECT_NE(metrics.find("twinpix_errors_total{kind=\"not_found\"} 2"), std::string::npos) << metrics;
 }
 
 TEST_F(Api, AThreadPerConnectionServesTheSame) {

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"UnquotedOrderBy", "GET", "/db/UsersNew.json?orderBy=Score", "", 400, "bad_request"},
         Bad{"NoJsonSuffix", "GET", "/db/UsersNew", "", 400, "bad_request"},
         Bad{"QueryOnWrite", "PUT", "/db/UsersNew/me/Score.json?orderBy=%22x%22", "1", 400, "bad_request"},
-        Bad{"InvalidUtf8", "PUT", "/db/UsersNew/me/Name.json", "\"\xff\xfe\"", 400, "bad_request"},
+        Bad{"InvalidUtf8", "PUT", "/db/UsersNew/me/Name.json", "\"\xff\xfe\"", 400, "invalid_value"},
         Bad{"NonFiniteNumber", "PUT", "/db/UsersNew/me/Score.json", "1e999", 400, "bad_request"}),
     [](const auto& info) { return std::string(info.param.name); });
 

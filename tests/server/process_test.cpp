@@ -74,7 +74,7 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
   // Until the server has taken it up: the gauge counts it and the /metrics request itself.
   for (int i = 0; i < 500; ++i) {
-    std::string m = Caller(server.port(), {}).Get("/metrics").raw;
+    std::string m = Caller(server.port(), {{"Authorization", "Bearer " + ReadToken(dir / "operator_token")}}).Get("/metrics").raw;
     if (m.find("twinpix_requests_in_flight 2") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -102,3 +102,35 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
 }
 
 }  // namespace
+
+TEST(ServerProcess, TwinpixDbRevokesADevice) {
+  const auto dir = TestDir("server");
+  ServerProcess server(dir);
+  ASSERT_TRUE(server.Start());
+  Caller dev = RegisterDevice(server.port(), "dev");
+  ASSERT_EQ(dev.Put("/db/UsersNew/dev/Name.json", R"("Dev")").status, 200);
+  const std::string db = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix-db";
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string token = (dir / "operator_token").string();
+  std::string out, err;
+  ASSERT_EQ(ChildProcess::Run({db, "--server", url, "--token-file", token, "revoke", "dev"}, &out, &err), 0) << err;
+  EXPECT_EQ(dev.Get("/db/UsersNew.json").kind(), "unauthenticated");
+  EXPECT_EQ(Caller(server.port(), {}).Post("/devices", R"({"device":"dev"})").kind(), "revoked");
+  ASSERT_EQ(ChildProcess::Run({db, "--server", url, "--token-file", token, "get", "/Blocked/dev"}, &out, &err), 0) << err;
+  EXPECT_EQ(out, "true\n");
+  // An id that is not one key is refused before anything is sent.
+  EXPECT_NE(ChildProcess::Run({db, "--server", url, "--token-file", token, "revoke", "a/b"}, &out, &err), 0);
+  EXPECT_NE(err.find("twinpix-db: "), std::string::npos);
+}
+
+TEST(ServerProcess, ABodyLimitPastSixteenMiBStopsItAtStart) {
+  const auto dir = TestDir("server");
+  std::string out, err;
+  const int rc = ChildProcess::Run({std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix-server", "--listen", "127.0.0.1:0",
+                                    "--db", "sqlite:" + (dir / "server.sqlite").string(), "--operator-token-file",
+                                    (dir / "operator_token").string(), "--set", "limits.tree_body_bytes=33554432"},
+                                   &out, &err, "", 20);
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(err.find("limits.tree_body_bytes must be from 1 to 16777216"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "server.sqlite"));
+}

@@ -35,6 +35,9 @@ inline std::filesystem::path TestDir(const std::string& group) {
   return dir;
 }
 
+// The first bytes of a PNG file: a device's picture must start with them (or with a JPEG's).
+inline const std::string kPngHead("\x89PNG\r\n\x1a\n", 8);
+
 struct Answer {
   int status = 0;
   json body;
@@ -108,6 +111,7 @@ class ServerTest : public ::testing::Test {
     o.listen = settings_.String("server.listen");
     o.threads = static_cast<int>(settings_.Int("server.threads"));
     o.maxConnections = static_cast<int>(settings_.Int("server.max_connections"));
+    o.connectionsPerAddress = static_cast<int>(settings_.Int("server.connections_per_address"));
     o.headerTimeoutS = static_cast<int>(settings_.Int("server.header_timeout_s"));
     o.idleTimeoutS = static_cast<int>(settings_.Int("server.idle_timeout_s"));
     http_ = std::make_unique<server::HttpServer>(*api_, o);

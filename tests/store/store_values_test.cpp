@@ -20,7 +20,7 @@ TEST_P(StoreValuesTest, PrimitivesComeBackExactlyAndOfTheirKind) {
   const json values[] = {
       0, -1, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
       0.1, 1.0, 1e18, 1e300, 5e-324, -2.5,
-      "", std::string("nul\0inside", 10), "\xff\xfe not UTF-8", "Ünïcode ✓", longText,
+      "", std::string("nul\0inside", 10), "Ünïcode ✓", longText,
       true, false,
   };
   for (size_t i = 0; i < std::size(values); ++i) {
@@ -31,6 +31,17 @@ TEST_P(StoreValuesTest, PrimitivesComeBackExactlyAndOfTheirKind) {
     EXPECT_EQ(back.type(), values[i].type());
     EXPECT_EQ(back.is_number_float(), values[i].is_number_float());
   }
+  // What a read could not give back as it was is refused, and nothing is written: a text that is
+  // not UTF-8 (every read around it would fail), a whole number the value column would round.
+  const json refused[] = {"\xff\xfe not UTF-8", std::string("\xc0\xaf"), json(std::numeric_limits<uint64_t>::max()),
+                          json(uint64_t{9223372036854775808u})};
+  for (const auto& v : refused) {
+    SCOPED_TRACE(v.dump(-1, ' ', false, json::error_handler_t::replace));
+    EXPECT_THROW(S().Set("/bad", v), StoreError);
+    EXPECT_THROW(S().Set("/bad", json{{"deep", {{"x", v}}}}), StoreError);
+    EXPECT_TRUE(S().Get("/bad").is_null());
+  }
+  EXPECT_THROW(S().Set("/v/\xc0\xaf", 1), StoreError);  // nor a key
 }
 
 TEST_P(StoreValuesTest, LongAndOddStringsOrderByBytes) {
