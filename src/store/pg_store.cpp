@@ -5,8 +5,10 @@
 // Writers that touch separate parts of the tree run at once, so their durable commits share one
 // flush of the log. Writers that could see each other's work are put in order by advisory locks
 // on stored paths: shared on every ancestor of the written node, exclusive on the node (and on its
-// parent when the write may leave the parent empty). A transaction that loses a deadlock to
-// another is run again.
+// parent when the write may leave the parent empty), taken in the order of their numbers so that
+// two paths whose numbers collide only wait for each other. A transaction holds its path's lock
+// from the read to the write, so writers of one path queue instead of starving. A transaction that
+// loses a deadlock to another is run again.
 #include "store/keys.h"
 #include "store/store_backends.h"
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using json = nlohmann::json;
@@ -47,8 +50,9 @@ CREATE INDEX IF NOT EXISTS node_by_number ON node (grand, k, num, parent) WHERE 
 CREATE OR REPLACE FUNCTION twinpix_lock(shared int8[], excl int8[]) RETURNS void LANGUAGE plpgsql AS $f$
 DECLARE x int8;
 BEGIN
-  FOREACH x IN ARRAY shared LOOP PERFORM pg_advisory_xact_lock_shared(x); END LOOP;
-  FOREACH x IN ARRAY excl LOOP PERFORM pg_advisory_xact_lock(x); END LOOP;
+  FOR x IN SELECT DISTINCT u FROM unnest(shared || excl) AS u ORDER BY u LOOP
+    IF x = ANY(excl) THEN PERFORM pg_advisory_xact_lock(x); ELSE PERFORM pg_advisory_xact_lock_shared(x); END IF;
+  END LOOP;
 END $f$;
 CREATE OR REPLACE FUNCTION twinpix_set_leaf(shared int8[], excl int8[], p bytea, key bytea, r smallint,
                                             n numeric, s bytea, f boolean) RETURNS int LANGUAGE plpgsql AS $f$
@@ -517,6 +521,35 @@ class PostgresStore final : public JsonStore::Impl {
       if (match) WriteAt(c, keys, next);
       c.Exec("COMMIT");
       return match;
+    });
+  }
+
+  // The update runs between the read and the write with the path's locks held. A removal may
+  // leave the parent empty and so needs the parent's lock as well; that is known only once the
+  // update has run, so it starts again holding that lock from the beginning rather than taking it
+  // on top of the shared one (two writers doing so would deadlock).
+  JsonStore::TransactionResult Transaction(const std::vector<std::string>& keys,
+                                           const JsonStore::TransactionUpdate& update, int) override {
+    bool removal = false;
+    return Retrying([&](Conn& c) {
+      for (;;) {
+        c.Exec("BEGIN");
+        Lock(c, keys, removal);
+        json current = LoadAt(c, keys);
+        std::optional<json> next = update(current);
+        if (!next || *next == current) {
+          c.Exec("COMMIT");
+          return JsonStore::TransactionResult{next.has_value(), std::move(current)};
+        }
+        if (next->is_null() && !removal && keys.size() >= 2) {
+          c.Exec("ROLLBACK");
+          removal = true;
+          continue;
+        }
+        WriteAt(c, keys, *next);
+        c.Exec("COMMIT");
+        return JsonStore::TransactionResult{true, std::move(*next)};
+      }
     });
   }
 
