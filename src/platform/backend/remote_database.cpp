@@ -20,8 +20,8 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int kTransactionAttempts = 25;  // as the store's own compare-and-set
-// The wait before attempt n + 1 is drawn from [0, min(kBackoffCap, kBackoffBase * 2^(n - 1))]: at
-// most about 6 s in all over the attempts.
+// The wait before attempt n + 1 is drawn from [0, min(kBackoffCap, kBackoffBase * 2^(n - 1))]:
+// under 5 s in all over the attempts.
 constexpr std::chrono::milliseconds kBackoffBase{5};
 constexpr std::chrono::milliseconds kBackoffCap{250};
 constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
