@@ -47,11 +47,22 @@ CREATE INDEX IF NOT EXISTS node_by_child ON node (grand, k, rank, num, substr(st
 -- Numbers by a child, ties by key, with nothing between: the top of a board read straight off the
 -- index's end, where node_by_child leaves the string columns between a number and its key.
 CREATE INDEX IF NOT EXISTS node_by_number ON node (grand, k, num, parent) WHERE rank = 3;
+-- Both lists come ascending: the locks are taken in the order of their numbers.
 CREATE OR REPLACE FUNCTION twinpix_lock(shared int8[], excl int8[]) RETURNS void LANGUAGE plpgsql AS $f$
-DECLARE x int8;
+DECLARE
+  i int := 1;
+  j int := 1;
+  ns int := coalesce(array_length(shared, 1), 0);
+  ne int := coalesce(array_length(excl, 1), 0);
 BEGIN
-  FOR x IN SELECT DISTINCT u FROM unnest(shared || excl) AS u ORDER BY u LOOP
-    IF x = ANY(excl) THEN PERFORM pg_advisory_xact_lock(x); ELSE PERFORM pg_advisory_xact_lock_shared(x); END IF;
+  WHILE i <= ns OR j <= ne LOOP
+    IF j > ne OR (i <= ns AND shared[i] < excl[j]) THEN
+      PERFORM pg_advisory_xact_lock_shared(shared[i]);
+      i := i + 1;
+    ELSE
+      PERFORM pg_advisory_xact_lock(excl[j]);
+      j := j + 1;
+    END IF;
   END LOOP;
 END $f$;
 CREATE OR REPLACE FUNCTION twinpix_set_leaf(shared int8[], excl int8[], p bytea, key bytea, r smallint,
@@ -598,13 +609,18 @@ class PostgresStore final : public JsonStore::Impl {
 
   // Shared locks on the ancestors, exclusive on the node, and on its parent too when the write
   // may remove the parent.
+  // Both lists ascending, a number in one only (exclusive where both would hold it).
   static std::pair<std::string, std::string> Locks(const std::vector<std::string>& keys, bool removal) {
-    ArrayText shared, excl;
     size_t d = keys.size();
     size_t firstExcl = (removal && d >= 2) ? d - 1 : d;
-    for (size_t i = 0; i <= d; ++i) {
-      std::string id = std::to_string(LockOf(StoredPath(Prefix(keys, i))));
-      (i < firstExcl ? shared : excl).Plain(id);
+    std::vector<std::pair<int64_t, bool>> locks;  // number, exclusive
+    for (size_t i = 0; i <= d; ++i) locks.emplace_back(LockOf(StoredPath(Prefix(keys, i))), i >= firstExcl);
+    std::sort(locks.begin(), locks.end());
+    ArrayText shared, excl;
+    for (size_t i = 0; i < locks.size(); ++i) {
+      const bool sameNext = i + 1 < locks.size() && locks[i + 1].first == locks[i].first;
+      if (sameNext) continue;  // the later one of a pair is the exclusive one when either is
+      (locks[i].second ? excl : shared).Plain(std::to_string(locks[i].first));
     }
     return {shared.Take(), excl.Take()};
   }
