@@ -59,7 +59,7 @@ class RemoteConnection {
   std::atomic<bool> told_{false};
   std::shared_ptr<BackendWorker> worker_;
   struct Timer;
-  std::unique_ptr<Timer> timer_;  // the jobs of After, on a thread started at the first
+  std::unique_ptr<Timer> timer_;  // the jobs of After, on a thread started by the first
   // One transfer at a time per lane keeps the order of issue; pictures do not wait for records.
   HttpClient data_;
   HttpClient files_;
