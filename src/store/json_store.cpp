@@ -598,17 +598,32 @@ bool JsonStore::CompareAndSet(std::string_view path, const json& expected, const
   return match;
 }
 
-JsonStore::TransactionResult JsonStore::Transaction(std::string_view path, const TransactionUpdate& update,
-                                                    int maxAttempts) {
-  json current = Get(path);
+JsonStore::TransactionResult JsonStore::Impl::Transaction(const std::vector<std::string>& keys,
+                                                          const TransactionUpdate& update, int maxAttempts) {
+  json current = Load(keys);
   for (int attempt = 0; attempt < maxAttempts; ++attempt) {
     std::optional<json> next = update(current);
     if (!next) return TransactionResult{false, current};
     json found;
-    if (CompareAndSet(path, current, *next, &found)) return TransactionResult{true, found};
+    if (CompareAndSet(keys, current, *next, &found)) return TransactionResult{true, std::move(*next)};
     current = std::move(found);
   }
   throw StoreError(StoreError::Kind::Storage,
-                   "transaction at \"" + Printable(path) + "\" gave up after " + std::to_string(maxAttempts) +
+                   "transaction at \"" + Printable(JoinPath(keys)) + "\" gave up after " + std::to_string(maxAttempts) +
                        " attempts; other writers kept changing the value");
+}
+
+JsonStore::TransactionResult JsonStore::Transaction(std::string_view path, const TransactionUpdate& update,
+                                                    int maxAttempts) {
+  auto keys = SplitPath(path);
+  auto normalized = [&](const json& current) -> std::optional<json> {
+    std::optional<json> next = update(current);
+    if (!next) return std::nullopt;
+    json n = NormalizeAt(*next, keys.size());
+    if (keys.empty() && !n.is_null() && !n.is_object()) {
+      throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
+    }
+    return n;
+  };
+  return impl_->Transaction(keys, normalized, maxAttempts);
 }

@@ -81,9 +81,12 @@ class JsonStore {
   bool CompareAndSet(std::string_view path, const nlohmann::json& expected, const nlohmann::json& desired,
                      nlohmann::json* current = nullptr);
 
-  // Read, update, compare-and-set, again from the value found while another writer got there
-  // first. `update` gets the current value (null for nothing) and returns the new value, or
-  // nothing to give up. It may run several times; it must not call this store.
+  // Read, update, write. `update` gets the current value (null for nothing) and returns the new
+  // value, or nothing to give up. It may run several times; it must not call this store.
+  // SQLite: compare-and-set, again from the value found while another writer got there first, at
+  // most maxAttempts times. PostgreSQL: the path's lock is held from the read to the write, so
+  // writers of one path queue and none starves; the update runs again only after a deadlock, or
+  // once when it removes the value (which takes the parent's lock as well).
   struct TransactionResult {
     bool committed = false;
     nlohmann::json value;  // the value at the path when the transaction ended
@@ -110,6 +113,9 @@ class JsonStore {
     virtual void Checkpoint() = 0;
     // The keys of the node's children in key order, without their values.
     virtual std::vector<std::string> Keys(const std::vector<std::string>& keys) = 0;
+    // `update` returns a normalized value. By default, compare-and-set in a loop.
+    virtual TransactionResult Transaction(const std::vector<std::string>& keys, const TransactionUpdate& update,
+                                          int maxAttempts);
   };
 
  private:

@@ -5,8 +5,10 @@
 // Writers that touch separate parts of the tree run at once, so their durable commits share one
 // flush of the log. Writers that could see each other's work are put in order by advisory locks
 // on stored paths: shared on every ancestor of the written node, exclusive on the node (and on its
-// parent when the write may leave the parent empty). A transaction that loses a deadlock to
-// another is run again.
+// parent when the write may leave the parent empty), taken in the order of their numbers so that
+// two paths whose numbers collide only wait for each other. A transaction holds its path's lock
+// from the read to the write, so writers of one path queue instead of starving. A transaction that
+// loses a deadlock to another is run again.
 #include "store/keys.h"
 #include "store/store_backends.h"
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using json = nlohmann::json;
@@ -44,11 +47,23 @@ CREATE INDEX IF NOT EXISTS node_by_child ON node (grand, k, rank, num, substr(st
 -- Numbers by a child, ties by key, with nothing between: the top of a board read straight off the
 -- index's end, where node_by_child leaves the string columns between a number and its key.
 CREATE INDEX IF NOT EXISTS node_by_number ON node (grand, k, num, parent) WHERE rank = 3;
+-- Both lists come ascending: the locks are taken in the order of their numbers.
 CREATE OR REPLACE FUNCTION twinpix_lock(shared int8[], excl int8[]) RETURNS void LANGUAGE plpgsql AS $f$
-DECLARE x int8;
+DECLARE
+  i int := 1;
+  j int := 1;
+  ns int := coalesce(array_length(shared, 1), 0);
+  ne int := coalesce(array_length(excl, 1), 0);
 BEGIN
-  FOREACH x IN ARRAY shared LOOP PERFORM pg_advisory_xact_lock_shared(x); END LOOP;
-  FOREACH x IN ARRAY excl LOOP PERFORM pg_advisory_xact_lock(x); END LOOP;
+  WHILE i <= ns OR j <= ne LOOP
+    IF j > ne OR (i <= ns AND shared[i] < excl[j]) THEN
+      PERFORM pg_advisory_xact_lock_shared(shared[i]);
+      i := i + 1;
+    ELSE
+      PERFORM pg_advisory_xact_lock(excl[j]);
+      j := j + 1;
+    END IF;
+  END LOOP;
 END $f$;
 CREATE OR REPLACE FUNCTION twinpix_set_leaf(shared int8[], excl int8[], p bytea, key bytea, r smallint,
                                             n numeric, s bytea, f boolean) RETURNS int LANGUAGE plpgsql AS $f$
@@ -520,6 +535,35 @@ class PostgresStore final : public JsonStore::Impl {
     });
   }
 
+  // The update runs between the read and the write with the path's locks held. A removal may
+  // leave the parent empty and so needs the parent's lock as well; that is known only once the
+  // update has run, so it starts again holding that lock from the beginning rather than taking it
+  // on top of the shared one (two writers doing so would deadlock).
+  JsonStore::TransactionResult Transaction(const std::vector<std::string>& keys,
+                                           const JsonStore::TransactionUpdate& update, int) override {
+    bool removal = false;
+    return Retrying([&](Conn& c) {
+      for (;;) {
+        c.Exec("BEGIN");
+        Lock(c, keys, removal);
+        json current = LoadAt(c, keys);
+        std::optional<json> next = update(current);
+        if (!next || *next == current) {
+          c.Exec("COMMIT");
+          return JsonStore::TransactionResult{next.has_value(), std::move(current)};
+        }
+        if (next->is_null() && !removal && keys.size() >= 2) {
+          c.Exec("ROLLBACK");
+          removal = true;
+          continue;
+        }
+        WriteAt(c, keys, *next);
+        c.Exec("COMMIT");
+        return JsonStore::TransactionResult{true, std::move(*next)};
+      }
+    });
+  }
+
   void Checkpoint() override {}
 
   std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
@@ -575,13 +619,18 @@ class PostgresStore final : public JsonStore::Impl {
 
   // Shared locks on the ancestors, exclusive on the node, and on its parent too when the write
   // may remove the parent.
+  // Both lists ascending, a number in one only (exclusive where both would hold it).
   static std::pair<std::string, std::string> Locks(const std::vector<std::string>& keys, bool removal) {
-    ArrayText shared, excl;
     size_t d = keys.size();
     size_t firstExcl = (removal && d >= 2) ? d - 1 : d;
-    for (size_t i = 0; i <= d; ++i) {
-      std::string id = std::to_string(LockOf(StoredPath(Prefix(keys, i))));
-      (i < firstExcl ? shared : excl).Plain(id);
+    std::vector<std::pair<int64_t, bool>> locks;  // number, exclusive
+    for (size_t i = 0; i <= d; ++i) locks.emplace_back(LockOf(StoredPath(Prefix(keys, i))), i >= firstExcl);
+    std::sort(locks.begin(), locks.end());
+    ArrayText shared, excl;
+    for (size_t i = 0; i < locks.size(); ++i) {
+      const bool sameNext = i + 1 < locks.size() && locks[i + 1].first == locks[i].first;
+      if (sameNext) continue;  // the later one of a pair is the exclusive one when either is
+      (locks[i].second ? excl : shared).Plain(std::to_string(locks[i].first));
     }
     return {shared.Take(), excl.Take()};
   }

@@ -197,9 +197,14 @@ TEST_F(RemoteBackendTest, TransactionRunsAgainOnWhatAnotherWriterLeft) {
   EXPECT_EQ(seen[2]["Other"], 2);
   EXPECT_EQ(server_.Tree()["ResetScore"], (json{{"IsReset", true}, {"Other", 2}}));
   EXPECT_EQ(t.Result().snapshot.Value(), (json{{"IsReset", true}, {"Other", 2}}));
-  int conditional = 0;
-  for (const auto& r : server_.Requests()) conditional += !r.ifMatch.empty();
+  // Each run after a refusal reads the value afresh, as the refusal's copy is old after the wait.
+  int conditional = 0, reads = 0;
+  for (const auto& r : server_.Requests()) {
+    conditional += !r.ifMatch.empty();
+    reads += r.method == "GET" && r.target == "/db/ResetScore.json";
+  }
   EXPECT_EQ(conditional, 3);
+  EXPECT_EQ(reads, 3);
 
   // A second claim finds it taken and writes nothing.
   const auto again = Wait(flag.RunTransaction([](MutableData& d) {
@@ -322,19 +327,30 @@ TEST_F(RemoteBackendTest, ServerNotThereOrSilentAnswersUnavailableInTime) {
 
 }  // namespace
 
-// At quit the writes already issued land (a transaction's write after its read too), as with the
-// embedded backend; a server that never answers holds the quit for about 2 s at most.
+// At quit the writes already issued land (a transaction's write after its read too, and one
+// waiting to try again after losing to another writer), as with the embedded backend; a server
+// that never answers holds the quit for about 2 s at most.
 TEST_F(RemoteBackendTest, QuitLetsIssuedWritesLandAndGivesUpOnASilentServer) {
   auto root = Connected().DatabaseRoot();
-  for (int i = 0; i < 20; ++i) root.Child("UsersNew").Child("p" + std::to_string(i)).Child("Score").SetValue(i);
-  root.Child("count").RunTransaction([](MutableData& d) {
-    d.SetValue(d.Value().is_number() ? d.Value().get<int>() + 1 : 1);
-    return TransactionStep::Commit;
+  // Another writer bumps "other" before each of the first conditional writes: the first is the
+  // count's, the next eight refuse the transaction on "other", whose waits then grow well past
+  // the short look for quiet lanes that quit takes.
+  int interferences = 0;
+  server_.BeforeConditionalPut([&](json& tree) {
+    if (interferences++ < 9) tree["other"] = interferences;
   });
+  for (int i = 0; i < 20; ++i) root.Child("UsersNew").Child("p" + std::to_string(i)).Child("Score").SetValue(i);
+  for (const char* key : {"count", "other"}) {
+    root.Child(key).RunTransaction([](MutableData& d) {
+      d.SetValue(d.Value().is_number() ? d.Value().get<int>() + 1 : 1);
+      return TransactionStep::Commit;
+    });
+  }
   backend_.reset();  // no frame runs from here
   const json tree = server_.Tree();
   EXPECT_EQ(tree["UsersNew"].size(), 20u) << tree.dump();
   EXPECT_EQ(tree["count"], 1);
+  EXPECT_EQ(tree["other"], 10);
 
   SilentServer silent;
   auto opts = Options(silent.BaseUrl());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -221,6 +222,56 @@ TEST_P(AnyStoreTest, RacingTransactionsHaveExactlyOneWinner) {
     EXPECT_EQ(winners.load(), 1) << "round " << round;
   }
   EXPECT_EQ(S().Get("/count"), rounds * 10);
+}
+
+// On PostgreSQL a transaction holds its path from the read to the write: writers of one counter
+// queue however slow their update (each update runs once), and a write to the parent waits for
+// the transaction below it. A transaction that empties its parent removes the parent too.
+TEST_P(AnyStoreTest, TransactionsQueueOnTheirPath) {
+  using namespace std::chrono_literals;
+  if (!Postgres()) GTEST_SKIP() << "SQLite runs a transaction as compare-and-set from the value found";
+  auto other = OpenAnother();
+  constexpr int kThreads = 8, kRounds = 10;
+  std::atomic<int> runs{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      JsonStore& store = t % 2 ? *other : S();
+      try {
+        for (int i = 0; i < kRounds; ++i) {
+          store.Transaction("/count", [&](const json& cur) -> std::optional<json> {
+            ++runs;
+            std::this_thread::sleep_for(2ms);
+            return cur.is_number() ? cur.get<int>() + 1 : 1;
+          });
+        }
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "thread " << t << ": " << e.what();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(S().Get("/count"), kThreads * kRounds);
+  EXPECT_EQ(runs.load(), kThreads * kRounds);
+
+  std::atomic<bool> inside{false};
+  std::thread below([&] {
+    S().Transaction("/a/b", [&](const json& cur) -> std::optional<json> {
+      inside = true;
+      std::this_thread::sleep_for(200ms);
+      return cur.is_number() ? cur.get<int>() + 1 : 1;
+    });
+  });
+  while (!inside) std::this_thread::sleep_for(1ms);
+  other->Set("/a", json{{"b", 100}, {"c", 1}});
+  below.join();
+  EXPECT_EQ(S().Get("/a"), (json{{"b", 100}, {"c", 1}}));
+
+  S().Set("/x/y/z", 1);
+  auto r = S().Transaction("/x/y/z", [](const json&) -> std::optional<json> { return json::object(); });
+  EXPECT_TRUE(r.committed);
+  EXPECT_TRUE(r.value.is_null());
+  EXPECT_TRUE(S().Get("/x").is_null());
 }
 
 TWINPIX_ON_ANY_STORE(AnyStoreTest);

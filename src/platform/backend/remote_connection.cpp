@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -138,8 +139,68 @@ std::string RemoteDbTarget(const std::string& path) {
 
 // ---------------------------------------------------------------- the connection
 
+// Jobs waiting for their time; each goes to the completion thread when it comes.
+struct RemoteConnection::Timer {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::multimap<Clock::time_point, std::function<void()>> jobs;  // under mutex
+  bool stopping = false;                                         // under mutex
+  // Jobs not yet run on the completion thread; shared with the jobs posted there.
+  std::shared_ptr<std::atomic<int>> open = std::make_shared<std::atomic<int>>(0);
+  std::thread thread;
+
+  void Add(Clock::duration delay, std::function<void()> job, const std::shared_ptr<BackendWorker>& worker) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return;
+    ++*open;
+    jobs.emplace(Clock::now() + delay, [job = std::move(job), worker, open = open]() mutable {
+      worker->Post([job = std::move(job), open] {
+        job();
+        --*open;
+      });
+    });
+    if (!thread.joinable()) thread = std::thread([this] { Run(); });
+    wake.notify_one();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+      if (jobs.empty()) {
+        wake.wait(lock);
+        continue;
+      }
+      auto first = jobs.begin();
+      if (first->first > Clock::now()) {
+        wake.wait_until(lock, first->first);
+        continue;
+      }
+      auto job = std::move(first->second);
+      jobs.erase(first);
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  ~Timer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      *open -= static_cast<int>(jobs.size());
+      jobs.clear();
+    }
+    wake.notify_one();
+    if (thread.joinable()) thread.join();
+  }
+};
+
 RemoteConnection::RemoteConnection(const RemoteBackendOptions& options)
-    : options_(options), secret_(options.deviceSecret), worker_(std::make_shared<BackendWorker>()) {
+    : options_(options),
+      secret_(options.deviceSecret),
+      worker_(std::make_shared<BackendWorker>()),
+      timer_(std::make_unique<Timer>()) {
   while (!options_.baseUrl.empty() && options_.baseUrl.back() == '/') options_.baseUrl.pop_back();
   HttpClient::Options http;
   http.maxTransfers = 1;
@@ -163,13 +224,14 @@ bool RemoteConnection::Drain(double seconds) {
   for (int quiet = 0; quiet < 3;) {
     if (!data_.WaitIdle(left()) || !files_.WaitIdle(left())) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    quiet = data_.Active() + data_.Queued() + files_.Active() + files_.Queued() == 0 ? quiet + 1 : 0;
+    quiet = data_.Active() + data_.Queued() + files_.Active() + files_.Queued() + *timer_->open == 0 ? quiet + 1 : 0;
     if (left() <= 0) return quiet > 0;
   }
   return true;
 }
 
 RemoteConnection::~RemoteConnection() {
+  timer_.reset();
   data_.Shutdown();
   files_.Shutdown();
 }
@@ -207,6 +269,10 @@ void RemoteConnection::Send(Lane lane, std::string method, std::string target, s
     worker->Post([done, r = std::move(r)]() mutable { done(std::move(r)); });
   };
   (lane == Lane::Data ? data_ : files_).Send(std::move(req), std::move(onAnswer));
+}
+
+void RemoteConnection::After(std::chrono::milliseconds delay, std::function<void()> job) {
+  timer_->Add(delay, std::move(job), worker_);
 }
 
 // ---------------------------------------------------------------- first contact

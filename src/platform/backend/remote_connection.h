@@ -8,6 +8,7 @@
 #include "platform/net/http_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,9 +38,13 @@ class RemoteConnection {
   void Send(Lane lane, std::string method, std::string target, std::string body, Headers extra,
             std::function<void(HttpResponse)> done, size_t maxBodyBytes = 0);
 
+  // Runs `job` on the completion thread once `delay` has passed. Until it has run, Drain counts
+  // it as open; a job still waiting when the connection goes is dropped.
+  void After(std::chrono::milliseconds delay, std::function<void()> job);
+
   const std::shared_ptr<BackendWorker>& Worker() const { return worker_; }
   // Waits up to `seconds` of real time for every request sent, and those they lead to, to be
-  // answered; false when some are still open.
+  // answered (a job waiting in After too); false when some are still open.
   bool Drain(double seconds);
   const RemoteBackendOptions& Options() const { return options_; }  // the secret as first given
   std::string DeviceSecret() const;
@@ -53,6 +58,8 @@ class RemoteConnection {
   std::string secret_;  // under mutex_: first contact sets it on the completion thread
   std::atomic<bool> told_{false};
   std::shared_ptr<BackendWorker> worker_;
+  struct Timer;
+  std::unique_ptr<Timer> timer_;  // the jobs of After, on a thread started by the first
   // One transfer at a time per lane keeps the order of issue; pictures do not wait for records.
   HttpClient data_;
   HttpClient files_;

@@ -1,6 +1,7 @@
 // The database on the server: GET, PUT and DELETE of /db/{path}.json; transactions read the value
-// with its ETag and write it back with If-Match, running the update again on the value the server
-// holds when another writer got there first.
+// with its ETag and write it back with If-Match. When another writer got there first, the
+// transaction waits a random while that grows with each loss, reads afresh and runs the update
+// again: many devices on one value spread out instead of losing to each other every time.
 #include "platform/backend/remote_connection.h"
 
 #include "store/keys.h"
@@ -9,13 +10,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <random>
 
 using json = nlohmann::json;
 
 namespace {
 
 constexpr int kTransactionAttempts = 25;  // as the store's own compare-and-set
+// The wait before attempt n + 1 is drawn from [0, min(kBackoffCap, kBackoffBase * 2^(n - 1))]:
+// under 5 s in all over the attempts.
+constexpr std::chrono::milliseconds kBackoffBase{5};
+constexpr std::chrono::milliseconds kBackoffCap{250};
 constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
 
 std::string LastKey(const std::string& path) {
@@ -114,12 +122,7 @@ class RemoteDatabase : public DatabaseService {
     t->connection = c_;
     t->update = std::move(update);
     auto task = t->task;
-    c_->Send(RemoteConnection::Lane::Data, "GET", t->target, "", {}, [t](HttpResponse r) {
-      if (!r.ok()) return t->task.Fail(RemoteError(r));
-      json body = json::parse(r.body, nullptr, false);
-      if (body.is_discarded()) return t->task.Fail({BackendErrorKind::Storage, "the server's answer is not JSON"});
-      Attempt(t, std::move(body), r.Header("ETag"));
-    }, kMaxAnswerBytes);
+    Read(t);
     return task;
   }
 
@@ -132,17 +135,41 @@ class RemoteDatabase : public DatabaseService {
     TransactionFunction update;
     BackendTask<TransactionOutcome> task;
     int attempts = 0;
+    std::minstd_rand random{std::random_device{}()};
   };
 
   static std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-  // Completion thread: one run of the update on `current`, then the conditional write.
-  static void Attempt(std::shared_ptr<Txn> t, json current, std::string etag) {
-    if (++t->attempts > kTransactionAttempts) {
+  // The value with its ETag, then an attempt on it.
+  static void Read(std::shared_ptr<Txn> t) {
+    auto c = t->connection.lock();
+    if (!c) return t->task.Fail({BackendErrorKind::Unavailable, "the backend is closed"});
+    c->Send(RemoteConnection::Lane::Data, "GET", t->target, "", {}, [t](HttpResponse r) {
+      if (!r.ok()) return t->task.Fail(RemoteError(r));
+      json body = json::parse(r.body, nullptr, false);
+      if (body.is_discarded()) return t->task.Fail({BackendErrorKind::Storage, "the server's answer is not JSON"});
+      Attempt(t, std::move(body), r.Header("ETag"));
+    }, kMaxAnswerBytes);
+  }
+
+  // Completion thread: another writer got there first. The value the refusal carries is already
+  // old once the wait is over, so the next attempt reads it again.
+  static void Again(std::shared_ptr<Txn> t) {
+    if (t->attempts >= kTransactionAttempts) {
       return t->task.Fail({BackendErrorKind::Storage, "transaction gave up after " +
                                                           std::to_string(kTransactionAttempts) +
                                                           " attempts; other writers kept changing the value"});
     }
+    auto c = t->connection.lock();
+    if (!c) return t->task.Fail({BackendErrorKind::Unavailable, "the backend is closed"});
+    const auto ceiling = std::min(kBackoffCap, kBackoffBase * (int64_t{1} << std::min(t->attempts - 1, 16)));
+    std::uniform_int_distribution<int64_t> wait(0, ceiling.count());
+    c->After(std::chrono::milliseconds(wait(t->random)), [t] { Read(t); });
+  }
+
+  // Completion thread: one run of the update on `current`, then the conditional write.
+  static void Attempt(std::shared_ptr<Txn> t, json current, std::string etag) {
+    ++t->attempts;
     if (etag.empty()) return t->task.Fail({BackendErrorKind::Storage, "the server's answer carries no ETag"});
     MutableData data(t->key, current);
     TransactionStep step;
@@ -168,12 +195,7 @@ class RemoteDatabase : public DatabaseService {
                 outcome.snapshot = DataSnapshot(t->key, stored.is_discarded() ? value : std::move(stored));
                 return t->task.Succeed(std::move(outcome));
               }
-              if (r.status == 412 && RemoteErrorKind(r) == "precondition_failed") {
-                // Another writer got there first: run the update again on what it left.
-                json body = json::parse(r.body, nullptr, false);
-                json current = body.is_object() && body.contains("current") ? body["current"] : json();
-                return Attempt(t, std::move(current), r.Header("ETag"));
-              }
+              if (r.status == 412 && RemoteErrorKind(r) == "precondition_failed") return Again(t);
               t->task.Fail(RemoteError(r));
             });
   }
