@@ -159,6 +159,21 @@ TEST_F(BackupTest, OnlyTheOperatorTakesOrRestoresABackupAndABadOneChangesNothing
   EXPECT_EQ(dev.Get("/db/UsersNew/game-a/Score.json").body, 5);
 }
 
+TEST_F(BackupTest, ABackupLargerThanSixteenMebibytesRestoresWhole) {
+  Boot();
+  // Photos stored as text take a third more room: 70 of 256 KiB make a backup of about 24 MB.
+  std::string big(262144, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(Operator().Put("/files/UsersNew/p" + std::to_string(i), big).status, 200);
+  Answer backup = Operator().Get("/backup");
+  ASSERT_EQ(backup.status, 200);
+  ASSERT_GT(backup.raw.size(), size_t{16} << 20);
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(Operator().Delete("/files/UsersNew/p" + std::to_string(i)).status, 200);
+  Answer put = Operator().Put("/backup", backup.raw);
+  ASSERT_EQ(put.status, 200) << put.raw;
+  EXPECT_EQ(Operator().Get("/files/UsersNew/p69").raw, big);
+}
+
 // The operator's tool against two running servers.
 TEST(BackupToolTest, BacksUpOneServerRestoresAnotherAndShowsTheConfiguration) {
   const auto dir = TestDir("server");
