@@ -263,13 +263,11 @@ void RestoreStore(JsonStore& store, const std::string& file) {
   store.Set("/", tree);
 }
 
-void BackupDataFolder(const std::string& dir, const std::string& file) {
-  const fs::path folder(dir);
-  const fs::path db = folder / "backend.sqlite";
-  if (!fs::exists(db)) throw BackupError("no data folder store at " + db.string());
-  Part part(file);
-  {
-  Db dst(part.part.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+namespace {
+
+// The database first (one moment), then the files as they are just after.
+void WriteDataFolderBackup(const fs::path& folder, const fs::path& db, const std::string& part) {
+  Db dst(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   OnlineCopy(db.string(), dst);
   Seal(dst, kDataFolder, "sqlite");
   dst.Exec("CREATE TABLE folder_file (name TEXT PRIMARY KEY, data BLOB NOT NULL)");
@@ -294,7 +292,16 @@ void BackupDataFolder(const std::string& dir, const std::string& file) {
   for (const auto& name : kFolderFiles)
     if (fs::is_regular_file(folder / name)) add(name, folder / name);
   dst.Exec("COMMIT");
-  }
+}
+
+}  // namespace
+
+void BackupDataFolder(const std::string& dir, const std::string& file) {
+  const fs::path folder(dir);
+  const fs::path db = folder / "backend.sqlite";
+  if (!fs::exists(db)) throw BackupError("no data folder store at " + db.string());
+  Part part(file);
+  WriteDataFolderBackup(folder, db, part.part.string());
   part.Finish();
 }
 
