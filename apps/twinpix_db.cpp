@@ -108,6 +108,8 @@ void SaveBackup(const std::string& bytes, const std::string& file) {
   const std::string part = file + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    // It holds the secrets' and passwords' hashes: for its owner alone.
+    std::filesystem::permissions(part, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + part);
   }

@@ -58,6 +58,8 @@ Response BackupRoute(const Request& req, const ServerSettings& settings, StorePo
   Removed tmp{ScratchFile("backup-in")};
   {
     std::ofstream out(tmp.file, std::ios::binary | std::ios::trunc);
+    std::error_code ec;
+    fs::permissions(tmp.file, fs::perms::owner_read | fs::perms::owner_write, ec);  // hashes of secrets
     out.write(req.body.data(), static_cast<std::streamsize>(req.body.size()));
     if (!out.flush()) return Error(503, "unavailable", "the backup could not be stored for the restore");
   }

@@ -183,6 +183,8 @@ struct Part {
   fs::path file;
   explicit Part(const std::string& f) : part(f + ".part"), file(f) { RemoveWithJournal(part); }
   void Finish() {
+    // It holds the secrets' and passwords' hashes: for its owner alone.
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write);
     fs::rename(part, file);
     part.clear();
   }

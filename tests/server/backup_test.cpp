@@ -198,6 +198,8 @@ TEST(BackupToolTest, BacksUpOneServerRestoresAnotherAndShowsTheConfiguration) {
   };
   const auto backup = dir / "a.backup";
   ASSERT_EQ(run(std::to_string(a.port()), dir / "a" / "operator_token", {"backup", backup.string()}), 0);
+  EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ASSERT_EQ(run(std::to_string(b.port()), dir / "b" / "operator_token", {"restore", backup.string()}), 0);
 
   Caller moved(b.port(), {{"X-Twinpix-Device", "game-a"}, {"Authorization", "Device " + secret}});
