@@ -1,13 +1,16 @@
 // twinpix-db: the operator's view of the online data of a data folder, or of a game server.
-//   twinpix-db [--data-dir DIR | --server URL --token-file FILE]
+//   twinpix-db [--data-dir DIR | --server URL --token-file FILE | --db STORE]
 //              get PATH | put PATH JSON | delete PATH | import PATH FILE.json | export PATH | block ID
 //              | revoke ID (a server's: the device's secret stops working, and it is blocked)
+//              | backup FILE | restore FILE
 // Paths are keys from the root ("/UsersNew/{id}/Score"); values are JSON text (false, '"2026-12-21"').
 // get and export print JSON, null for nothing there; export indents, for files to import again.
+// With --server, get /config and put /config are the server's remote configuration.
 #include "platform/backend/remote_backend.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/paths.h"
+#include "store/backup.h"
 #include "store/json_store.h"
 #include "store/keys.h"
 
@@ -16,6 +19,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -47,19 +52,78 @@ class Tree {
 
 class LocalTree : public Tree {
  public:
-  explicit LocalTree(const std::string& file) : store_(file) {}
-  json Get(const std::string& path) override { return store_.Get(path); }
+  explicit LocalTree(std::unique_ptr<JsonStore> store) : store_(std::move(store)) {}
+  json Get(const std::string& path) override { return store_->Get(path); }
   void Set(const std::string& path, const json& value) override {
     if (value.is_null()) {
-      store_.Remove(path);
+      store_->Remove(path);
     } else {
-      store_.Set(path, value);
+      store_->Set(path, value);
     }
   }
 
  private:
-  JsonStore store_;
+  std::unique_ptr<JsonStore> store_;
 };
+
+// The server's own routes beside the tree (configuration, backups), with the operator token.
+class ServerCalls {
+ public:
+  ServerCalls(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {
+    while (!url_.empty() && url_.back() == '/') url_.pop_back();
+    HttpClient::Options o;
+    o.maxBodyBytes = 0;  // a backup is as large as the store
+    o.totalTimeoutS = 3600;
+    http_.Configure(o);
+  }
+  ~ServerCalls() { http_.Shutdown(); }
+
+  std::string Call(const std::string& method, const std::string& route, std::string body = {}) {
+    HttpRequest req;
+    req.method = method;
+    req.url = url_ + route;
+    req.headers = {{"Authorization", "Bearer " + token_}};
+    if (!body.empty()) req.headers.emplace_back("Content-Type", "application/octet-stream");
+    req.body = std::move(body);
+    bool done = false;
+    HttpResponse answer;
+    http_.Send(std::move(req), [&](HttpResponse r) {
+      answer = std::move(r);
+      done = true;
+    });
+    while (!done) {
+      MainThreadQueue::Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (answer.ok()) return answer.body;
+    json error = json::parse(answer.body, nullptr, false);
+    if (error.is_object() && error["error"].is_string()) throw std::runtime_error(error["error"].get<std::string>());
+    throw std::runtime_error(method + " " + route + ": " + (answer.error.empty() ? "no answer" : answer.error));
+  }
+
+ private:
+  std::string url_, token_;
+  HttpClient http_;
+};
+
+// The backup is written beside FILE and takes its name once it is known whole.
+void SaveBackup(const std::string& bytes, const std::string& file) {
+  const std::string part = file + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    // It holds the secrets' and passwords' hashes: for its owner alone.
+    std::filesystem::permissions(part, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + part);
+  }
+  try {
+    store_backup::CheckBackup(part);
+  } catch (...) {
+    std::filesystem::remove(part);
+    throw;
+  }
+  std::filesystem::rename(part, file);
+}
 
 // With the operator token: every path, read whole, and every write.
 class ServerTree : public Tree {
@@ -140,13 +204,16 @@ std::string ReadToken(const std::string& file) {
 int main(int argc, char** argv) {
   CLI::App cli{"Reads and writes the online data (the JSON tree) of a data folder or of a game server", "twinpix-db"};
   std::string dataDir;
-  std::string server, tokenFile;
+  std::string server, tokenFile, storeUrl;
   auto* dirOpt = cli.add_option("--data-dir", dataDir, "The game's data folder (default: the game's own)");
   auto* serverOpt = cli.add_option("--server", server, "A game server's base address, e.g. http://127.0.0.1:8790");
   auto* tokenOpt = cli.add_option("--token-file", tokenFile, "The server's operator token file")
                        ->check(CLI::ExistingFile);
+  auto* dbOpt = cli.add_option("--db", storeUrl,
+                               "A game server's store itself, sqlite:FILE or postgresql://... (the server's --db)");
   serverOpt->needs(tokenOpt)->excludes(dirOpt);
   tokenOpt->needs(serverOpt);
+  dbOpt->excludes(dirOpt)->excludes(serverOpt);
   cli.require_subcommand(1);
   std::string path, value, file;
 
@@ -168,15 +235,58 @@ int main(int argc, char** argv) {
   auto* revoke = cli.add_subcommand("revoke", "Revoke a device on a server: its secret stops working, its id "
                                                "cannot register again, and it is blocked");
   revoke->add_option("ID", device, "The device's identifier")->required();
+  auto* backup = cli.add_subcommand("backup", "Write a backup of everything (the server's own data too) to FILE");
+  backup->add_option("FILE", file, "The backup file to write")->required();
+  auto* restore = cli.add_subcommand("restore", "Replace everything by the backup in FILE");
+  restore->add_option("FILE", file, "A backup file")->required()->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
 
   try {
+    if (!dataDir.empty()) Paths::SetDataFolder(dataDir);
+    if (backup->parsed() || restore->parsed()) {
+      if (!server.empty()) {
+        ServerCalls calls(server, ReadToken(tokenFile));
+        if (backup->parsed()) {
+          SaveBackup(calls.Call("GET", "/backup"), file);
+        } else {
+          // A file the server would refuse is refused here, before it is sent.
+          if (store_backup::CheckBackup(file) != store_backup::kServer)
+            throw std::runtime_error(file + " is a data folder's backup; restore it with --data-dir");
+          calls.Call("PUT", "/backup", Paths::ReadAllText(file));
+        }
+      } else if (!storeUrl.empty()) {
+        if (backup->parsed()) {
+          store_backup::BackupStore(storeUrl, file);
+        } else {
+          JsonStore::Options options;
+          options.connections = 1;
+          store_backup::RestoreStore(*JsonStore::Open(storeUrl, options), file);
+        }
+      } else if (backup->parsed()) {
+        store_backup::BackupDataFolder(Paths::DataFolder(), file);
+      } else {
+        store_backup::RestoreDataFolder(Paths::DataFolder(), file);
+      }
+      return 0;
+    }
+    if (!server.empty() && path == "/config" && (get->parsed() || exp->parsed() || put->parsed())) {
+      ServerCalls calls(server, ReadToken(tokenFile));
+      if (put->parsed()) {
+        calls.Call("PUT", "/config", ParseJson(value, "the value").dump());
+      } else {
+        std::cout << Dump(ParseJson(calls.Call("GET", "/config"), "the answer"), get->parsed() ? -1 : 2) << "\n";
+      }
+      return 0;
+    }
     std::unique_ptr<Tree> tree;
     if (!server.empty()) {
       tree = std::make_unique<ServerTree>(server, ReadToken(tokenFile));
+    } else if (!storeUrl.empty()) {
+      JsonStore::Options options;
+      options.connections = 1;
+      tree = std::make_unique<LocalTree>(JsonStore::Open(storeUrl, options));
     } else {
-      if (!dataDir.empty()) Paths::SetDataFolder(dataDir);
-      tree = std::make_unique<LocalTree>(Paths::Combine(Paths::DataFolder(), "backend.sqlite"));
+      tree = std::make_unique<LocalTree>(std::make_unique<JsonStore>(Paths::Combine(Paths::DataFolder(), "backend.sqlite")));
     }
     if (get->parsed()) {
       std::cout << Dump(tree->Get(path), -1) << "\n";

@@ -1,4 +1,5 @@
 #include "server/api.h"
+#include "server/backup_route.h"
 #include "store/account_rules.h"
 
 #include "platform/core/engine.h"
@@ -918,6 +919,19 @@ struct Api::Impl {
     return r;
   }
 
+  // The whole store, `~server` included, goes only to the operator and comes only from it.
+  Response Backup(const Request& req) {
+    Identity id = RequireIdentity(req);
+    if (!id.op) Refuse(403, "forbidden", "backups are taken and restored only with the operator token");
+    Response r = BackupRoute(req, api.settings_, api.stores_);
+    if (req.method == "PUT" && r.status == 200) {
+      // Secrets remembered from before the restore must be checked against the restored ones.
+      std::lock_guard lock(verifiedMu);
+      verified.clear();
+    }
+    return r;
+  }
+
   Response Dispatch(const Request& req) {
     Refusal why;
     auto t = request_target::ParseTarget(req.target, why);
@@ -935,6 +949,7 @@ struct Api::Impl {
     if (starts("/db/")) return Db(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
+    if (p == "/backup") return Backup(req);
     // Registering and signing in count against the caller's address; the public reads against
     // the device a game names, as many games can share one address.
     if (starts("/devices/")) return Revoke(req, *t);
@@ -987,16 +1002,24 @@ std::string Api::Route(const std::string& target) {
   static const std::vector<std::pair<std::string_view, std::string>> kRoutes = {
       {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
-      {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"}};
+      {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
+      {"/backup", "backup"}};
   for (const auto& [prefix, name] : kRoutes)
     if (p.rfind(prefix, 0) == 0) return name;
   return "other";
 }
 
-size_t Api::BodyLimit(const std::string& method, const std::string& target) const {
+size_t Api::BodyLimit(const std::string& method, const std::string& target,
+                      const std::map<std::string, std::string>* headers) const {
   const std::string route = Route(target);
   if (route == "db") return static_cast<size_t>(settings_.Int("limits.tree_body_bytes"));
   if (route == "files") return static_cast<size_t>(settings_.Int("limits.file_body_bytes"));
+  if (route == "backup" && headers) {
+    auto auth = headers->find("authorization");
+    if (auth != headers->end() && auth->second.rfind("Bearer ", 0) == 0 && !operatorToken_.empty() &&
+        SameSecret(auth->second.substr(7), operatorToken_))
+      return static_cast<size_t>(settings_.Int("limits.backup_body_bytes"));
+  }
   return static_cast<size_t>(settings_.Int("limits.other_body_bytes"));
 }
 

@@ -36,6 +36,9 @@ struct Response {
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, an open file whose bytes are the body (in place of `body`); the HTTP layer sends
+  // it and closes it.
+  int bodyFile = -1;
 };
 
 // The server's clock: the system's, or one started at a set time (tests) that runs from there.
@@ -87,7 +90,9 @@ class Api {
   Response Handle(const Request& request);
 
   // The largest body the request may carry, so the HTTP layer can stop reading early.
-  size_t BodyLimit(const std::string& method, const std::string& target) const;
+  // A restore's large body is taken only from a caller whose headers carry the operator token.
+  size_t BodyLimit(const std::string& method, const std::string& target,
+                   const std::map<std::string, std::string>* headers = nullptr) const;
   // A short name of the request's route for metrics ("db", "files", ...).
   static std::string Route(const std::string& target);
 

@@ -6,6 +6,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,7 +91,7 @@ struct HttpServer::Glue {
       x->request.target = x->target;
       MHD_get_connection_values(c, MHD_HEADER_KIND, CollectHeader, &x->request.headers);
       x->request.peer = PeerOf(c);
-      x->limit = self->api_.BodyLimit(x->request.method, x->target);
+      x->limit = self->api_.BodyLimit(x->request.method, x->target, &x->request.headers);
       // From here on the connection is in use: the longer idle time-out applies.
       MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(self->options_.idleTimeoutS));
       auto len = x->request.headers.find("content-length");
@@ -113,7 +114,8 @@ struct HttpServer::Glue {
         x->request.body.clear();
       }
       *uploadSize = 0;
-      if (x->received > kMaxDropped && !x->replied) return Reply(self, c, x);
+      // Only a refused body is cut short; one within its limit (a restore's) is read whole.
+      if (x->request.bodyTooLarge && x->received > kMaxDropped && !x->replied) return Reply(self, c, x);
       return MHD_YES;
     }
     if (x->replied) return MHD_YES;
@@ -123,7 +125,14 @@ struct HttpServer::Glue {
   static enum MHD_Result Reply(HttpServer* self, MHD_Connection* c, Exchange* x) {
     x->replied = true;
     Response r = self->api_.Handle(x->request);
-    MHD_Response* resp = MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* resp = nullptr;
+    if (r.bodyFile >= 0) {
+      struct stat st {};
+      if (fstat(r.bodyFile, &st) == 0) resp = MHD_create_response_from_fd(static_cast<uint64_t>(st.st_size), r.bodyFile);
+      if (!resp) close(r.bodyFile);  // otherwise the response closes it
+    } else {
+      resp = MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
+    }
     if (!resp) return MHD_NO;
     MHD_add_response_header(resp, "Content-Type", r.contentType.c_str());
     for (const auto& [k, v] : r.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());

@@ -39,6 +39,7 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
       {"limits.file_body_bytes", 'i', "262144", "Largest file written or read under /files"},
       {"limits.other_body_bytes", 'i', "65536", "Largest body of any other request"},
       {"limits.record_bytes", 'i', "4096", "Largest player record a device may keep, as JSON text"},
+      {"limits.backup_body_bytes", 'i', "1073741824", "Largest backup PUT /backup restores (held in memory)"},
       {"limits.rate_per_s", 'i', "50", "Requests per second each device (or address) may make, on average"},
       {"limits.rate_burst", 'i', "300", "Requests a device may make at once before the rate applies"},
       {"limits.analytics_events", 'i', "100", "Most events in one POST /analytics"},

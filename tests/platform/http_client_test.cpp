@@ -447,6 +447,14 @@ TEST_F(HttpClientTest, AnswersPastTheirBoundStopWithAClearError) {
     EXPECT_TRUE(r.body.empty());
   }
   EXPECT_EQ(bounded.Active(), 0);
+
+  // No bound at all (0): an announced length is taken whole.
+  HttpClient unbounded(HttpClient::Options{3, 2, 30, 1024, 15, 0});
+  HttpRequest req;
+  req.url = server.Url("/big.bin");
+  HttpResponse r = Fetch(unbounded, std::move(req));
+  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.body.size(), size_t{3} << 20);
 }
 
 // A server that goes silent or trickles is dropped after the low-speed time, long before the

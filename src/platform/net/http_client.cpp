@@ -92,7 +92,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     curl_off_t length = -1;
     if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0)
-      t->body.reserve(static_cast<size_t>(std::min<curl_off_t>(length, curl_off_t(t->maxBody))));
+      // No bound (SIZE_MAX) must not turn negative as a curl_off_t.
+      t->body.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), t->maxBody)));
   }
   t->body.append(data, n);
   return n;
