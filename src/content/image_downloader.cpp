@@ -312,11 +312,7 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
   } else {
     start();
   }
-  {
-    // Named: GCC 12 destroys the captures of a temporary awaiter twice.
-    WaitUntil done([st] { return st->done; });
-    co_await done;
-  }
+  co_await WaitUntil([st] { return st->done; });
 
   if (!st->downloaded) {
     Log::Error("Error downloading image: " + st->error);
