@@ -325,11 +325,7 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
     } else {
       start();
     }
-    {
-      // Named: GCC 12 destroys the captures of a temporary awaiter twice.
-      WaitUntil done([st] { return st->done; });
-      co_await done;
-    }
+    co_await WaitUntil([st] { return st->done; });
     if (st->downloaded || st->retryAfterS < 0 || busy >= kBusyRetries) break;
     Log::Info("Picture server busy, asking again in " + std::to_string(st->retryAfterS) + " s: " + url);
     {

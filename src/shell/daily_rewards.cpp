@@ -31,7 +31,7 @@ Coroutine DailyRewards::GetGlobalTime() {
     r.slot.reset();  // the body is all we need: free the transfer's place for the next one
     *answer = std::move(r);
   });
-  while (!answer->has_value()) co_await NextFrame();
+  co_await WaitUntil([answer] { return answer->has_value(); });
   const HttpResponse& r = **answer;
   // No network: no panel and no change; the next opening of the screen asks again.
   if (!r.ok()) co_return;

@@ -141,9 +141,7 @@ Coroutine FirebaseLeaderBoard::GetLeaderBoardImage(std::vector<std::string> UIDs
     if (!uid.empty() && !Holds(uid)) {
       auto finished = std::make_shared<bool>(false);
       StartCoroutine(FetchImage(uid, finished));
-      // A named awaiter: GCC frees a lambda temporary of a co_await twice.
-      WaitUntil fetched([self, finished] { return *finished || !self; });
-      co_await fetched;
+      co_await WaitUntil([self, finished] { return *finished || !self; });
       if (!self) co_return;
     }
     co_await WaitForEndOfFrame();

@@ -191,6 +191,20 @@ TEST_F(EngineTest, InactiveObjectsWakeWhenActivated) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"child.OnDisable", "child.OnEnable", "child.OnDisable"}));
 }
 
+// Counts its live copies; a copy made from anything but a live one shows a wrong value.
+struct Counted {
+  static constexpr int kValue = 0x5eed;
+  static inline int live = 0;
+  int value = kValue;
+  Counted() { ++live; }
+  Counted(const Counted& o) : value(o.value) { ++live; }
+  Counted(Counted&& o) noexcept : value(o.value) { ++live; }
+  ~Counted() {
+    --live;
+    value = -1;
+  }
+};
+
 class Timed : public Behaviour {
  public:
   std::vector<std::string> marks;
@@ -214,6 +228,13 @@ class Timed : public Behaviour {
   Coroutine Until(bool* flag) {
     co_await WaitUntil([flag] { return *flag; });
     marks.push_back("until");
+  }
+  // Captures that must be copied and destroyed: the kind a compiler can get wrong in a co_await.
+  Coroutine UntilCounted(bool* flag, Counted kept) {
+    co_await WaitUntil([flag, kept, name = std::string(40, 'n')] {
+      return *flag && kept.value == Counted::kValue && name.size() == 40;
+    });
+    marks.push_back("until " + std::to_string(kept.value));
   }
   Coroutine SelfStop() {
     StopAllCoroutines();  // stops this routine too, after its next wait
@@ -250,6 +271,24 @@ TEST_F(EngineTest, RoutineWaitKinds) {
   flag = true;
   Tick();
   EXPECT_EQ(t->marks.back(), "until");
+}
+
+// A lambda temporary in `co_await WaitUntil(...)` keeps its captures whole: each copy is made from
+// a live one and destroyed once, whether the routine finishes or is stopped while it waits.
+TEST_F(EngineTest, WaitUntilKeepsItsCapturesWhole) {
+  bool flag = false;
+  auto* t = GameObject::Create("t")->AddComponent<Timed>();
+  t->StartCoroutine(t->UntilCounted(&flag, Counted()));
+  auto* stopped = GameObject::Create("stopped")->AddComponent<Timed>();
+  stopped->StartCoroutine(stopped->UntilCounted(&flag, Counted()));
+  Tick(2);
+  EXPECT_TRUE(t->marks.empty());
+  Destroy(stopped->gameObject());
+  Tick();
+  flag = true;
+  Tick();
+  EXPECT_EQ(t->marks, (std::vector<std::string>{"until " + std::to_string(Counted::kValue)}));
+  EXPECT_EQ(Counted::live, 0);
 }
 
 TEST_F(EngineTest, RoutinesStopWithOwnerAndOnRequest) {

@@ -250,8 +250,11 @@ TEST_F(AppScriptTest, SigtermRunsQuitHandlersAndKeepsPrefs) {
   ChildProcess game;
   ASSERT_TRUE(game.Start(Args({"--headless", "--pref", "COINS_AMOUNT=7", "--max-seconds", "30"}), "", kNoDisplay));
   ASSERT_TRUE(game.WaitForStderr("Demo ready", 20)) << game.err();
+  // Right after the first frame the workers start: the signal must reach the loop wherever the
+  // kernel delivers it, and the quit must be quick (Wait kills the game at the bound).
   game.Signal(SIGTERM);
-  EXPECT_EQ(game.Wait(20), 0) << game.err();
+  EXPECT_EQ(game.Wait(2), 0) << game.err();
+  EXPECT_NE(game.err().find("Quit signal received"), std::string::npos) << game.err();
   EXPECT_NE(game.err().find("Demo quit"), std::string::npos) << game.err();
   EXPECT_TRUE(game.out().empty()) << game.out();
   EXPECT_EQ(DumpPrefs().value("COINS_AMOUNT", 0), 7);

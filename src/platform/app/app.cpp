@@ -84,22 +84,46 @@ std::string StorePref(const std::string& assignment, const PrefTypeLookup& typeO
   return "";
 }
 
+// SIGINT and SIGTERM are taken by the main thread alone: it blocks them before any worker starts,
+// so every thread started during the run inherits the block and the kernel keeps a signal pending
+// until the loop takes it. Left to the handler, a signal may land on a worker thread, and a
+// runtime that defers handlers (ThreadSanitizer) can lose it there when that thread ends.
 class SignalGuard {
  public:
   SignalGuard() {
     g_signalled = false;
+    sigemptyset(&quitSignals_);
+    sigaddset(&quitSignals_, SIGINT);
+    sigaddset(&quitSignals_, SIGTERM);
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &oldInt_);
     sigaction(SIGTERM, &sa, &oldTerm_);
+    pthread_sigmask(SIG_BLOCK, &quitSignals_, &oldMask_);
   }
   ~SignalGuard() {
+    // One that came while quitting asked for what has already happened.
+    const timespec now{0, 0};
+    while (sigtimedwait(&quitSignals_, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
   }
 
+  // A quit signal has come (taken here without waiting, or caught by a thread from before the run).
+  bool Take() {
+    const timespec now{0, 0};
+    if (sigtimedwait(&quitSignals_, nullptr, &now) > 0) g_signalled = true;
+    return g_signalled;
+  }
+  // For the quit itself: the main thread takes signals through the handler again, so a second one
+  // ends the process at once even while a quit handler or a join is slow.
+  void DeliverToHandler() { pthread_sigmask(SIG_UNBLOCK, &quitSignals_, nullptr); }
+
  private:
+  sigset_t quitSignals_{}, oldMask_{};
   struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
@@ -350,7 +374,7 @@ int App::Run(const AppOptions& o) {
   double realTime = 0;
   bool firstFrame = true;
   while (true) {
-    if (g_signalled) {
+    if (signals.Take()) {
       Log::Info("Quit signal received");
       break;
     }
@@ -390,6 +414,7 @@ int App::Run(const AppOptions& o) {
   }
 
   // Quit handlers, then the store saved; then the objects go with the engine.
+  signals.DeliverToHandler();
   engine.Shutdown();
   Ui::Uninstall();
   engine.UnloadAll();

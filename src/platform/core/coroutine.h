@@ -93,10 +93,21 @@ struct WaitForFixedUpdate : WaitBase {
   void await_suspend(Coroutine::Handle h) const { h.promise().wait = {WaitKind::FixedStep, 0, 0, {}}; }
 };
 
-// Resumes in the first frame (after Update) in which the condition holds.
-struct WaitUntil : WaitBase {
-  explicit WaitUntil(std::function<bool()> p) : pred(std::move(p)) {}
+// Resumes in the first frame (after Update) in which the condition holds:
+//
+//   co_await WaitUntil([box] { return box->done; });
+//
+// GCC 12 miscompiles a lambda whose captures need destroying (a shared_ptr, a string) when it is a
+// temporary of a co_await expression: the closure is built in one frame slot but handed on and
+// destroyed from another, so the predicate reads garbage and the captures are freed twice. No
+// awaiter can help, as the closure is made at the call. So WaitUntil(...) makes its awaiter in a
+// lambda of its own, which captures by reference only (safe there): the caller's closure lives
+// and dies inside that lambda's body. The predicate moves into the routine's promise when it
+// suspends, and nothing reads the awaiter after that.
+struct WaitUntilAwaiter : WaitBase {
+  explicit WaitUntilAwaiter(std::function<bool()> p) : pred(std::move(p)) {}
   std::function<bool()> pred;
   bool await_ready() const { return pred && pred(); }
-  void await_suspend(Coroutine::Handle h) const { h.promise().wait = {WaitKind::Until, 0, 0, pred}; }
+  void await_suspend(Coroutine::Handle h) { h.promise().wait = {WaitKind::Until, 0, 0, std::move(pred)}; }
 };
+#define WaitUntil(...) ([&]() { return WaitUntilAwaiter(__VA_ARGS__); }())

@@ -5,6 +5,7 @@
 #include "platform/storage/paths.h"
 #include "platform/storage/settings.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -54,8 +55,16 @@ bool DesktopDeviceServices::OpenURL(const std::string& url) {
   if (opener.empty()) return true;
   // An argument vector, no shell: the address is one argument whatever it holds.
   std::vector<char*> argv = {opener.data(), const_cast<char*>(url.c_str()), nullptr};
+  // Not with the game's quit signals blocked, as the calling thread may have them.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, opener.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     Log::Warning("cannot open an address with " + opener + ": " + std::strerror(rc));
     return false;
