@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/pending_work.h"
 #include "platform/device/device.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/prefs.h"
@@ -445,16 +446,20 @@ void FirebaseManager::UploadTextureToFirebase(const ImageData* texture, std::fun
     if (OnCompleted) OnCompleted(ok);
   };
   // Encoding (and shrinking) takes milliseconds: off the frame, the answer back on the main thread.
-  std::thread([picture = *texture, file = storageReference.Child(Parent).Child(UniqueIdentifier), report] {
+  // Held until the bytes are on their way to the store, whose own work takes over from there.
+  PendingWork held("avatar encode");
+  std::thread([picture = *texture, file = storageReference.Child(Parent).Child(UniqueIdentifier), report, held]() mutable {
     std::vector<uint8_t> png;
     try {
       png = EncodeAvatarPng(picture);
     } catch (const std::exception& e) {
       MainThreadQueue::Post([report, error = std::string(e.what())] { report(false, error); });
+      held.Release();
       return;
     }
     file.PutBytes(std::move(png)).ContinueOnMainThread(
         [report](const BackendDone& t) { report(t.IsSucceeded(), t.Error().message); });
+    held.Release();
   }).detach();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/pending_work.h"
 #include "platform/gallery/gallery_picker.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
@@ -82,6 +83,25 @@ std::string StorePref(const std::string& assignment, const PrefTypeLookup& typeO
     PlayerPrefs::SetString(key, value);
   }
   return "";
+}
+
+// Under --fast a frame starts only once the in-process work queued before it has answered (the
+// embedded backend, picture stores, file:// reads), so a script reaches the same state at the same
+// game time on any machine. Work still held after kFastWaitCapS of real time is logged and no
+// longer waited for; a quit signal ends the wait at once.
+constexpr double kFastWaitCapS = 5;
+
+void WaitForInProcessWork() {
+  using Clk = std::chrono::steady_clock;
+  const auto end = Clk::now() + std::chrono::duration_cast<Clk::duration>(std::chrono::duration<double>(kFastWaitCapS));
+  while (!PendingWork::WaitIdle(0.05)) {
+    if (g_signalled) return;
+    if (Clk::now() >= end) {
+      const std::string what = PendingWork::GiveUp();
+      if (!what.empty()) Log::Warning("--fast: going on after 5 s still waiting for " + what);
+      return;
+    }
+  }
 }
 
 class SignalGuard {
@@ -364,6 +384,7 @@ int App::Run(const AppOptions& o) {
     }
     if (firstFrame) last = Clk::now();
     firstFrame = false;
+    if (o.fast) WaitForInProcessWork();
     const auto tickStart = Clk::now();
     const uint64_t presentedBefore = Renderer::presentedFrames();
     engine.Tick(dt);

@@ -1,6 +1,7 @@
 #include "platform/backend/backend_worker.h"
 
 #include "platform/core/log.h"
+#include "platform/core/pending_work.h"
 
 #include <condition_variable>
 #include <deque>
@@ -10,14 +11,18 @@
 struct BackendWorker::Queue {
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<std::function<void()>> jobs;
+  struct Job {
+    std::function<void()> run;
+    PendingWork held;  // let go once the job, and the answers it posts, are done
+  };
+  std::deque<Job> jobs;
   bool stop = false;
 };
 
 BackendWorker::BackendWorker() : queue_(std::make_shared<Queue>()) {
   thread_ = std::thread([q = queue_] {
     while (true) {
-      std::function<void()> job;
+      Queue::Job job;
       {
         std::unique_lock<std::mutex> lock(q->mutex);
         q->ready.wait(lock, [&] { return q->stop || !q->jobs.empty(); });
@@ -26,12 +31,14 @@ BackendWorker::BackendWorker() : queue_(std::make_shared<Queue>()) {
         q->jobs.pop_front();
       }
       try {
-        job();
+        job.run();
       } catch (const std::exception& e) {
         Log::Error(std::string("backend: a completion failed: ") + e.what());
       } catch (...) {
         Log::Error("backend: a completion failed");
       }
+      job.run = nullptr;
+      job.held.Release();
     }
   });
 }
@@ -53,7 +60,7 @@ BackendWorker::~BackendWorker() {
 void BackendWorker::Post(std::function<void()> job) {
   {
     std::lock_guard<std::mutex> lock(queue_->mutex);
-    queue_->jobs.push_back(std::move(job));
+    queue_->jobs.push_back(Queue::Job{std::move(job), PendingWork("backend")});
   }
   queue_->ready.notify_one();
 }
