@@ -448,7 +448,8 @@ void FirebaseManager::UploadTextureToFirebase(const ImageData* texture, std::fun
   // Encoding (and shrinking) takes milliseconds: off the frame, the answer back on the main thread.
   // Held until the bytes are on their way to the store, whose own work takes over from there.
   PendingWork held("avatar encode");
-  std::thread([picture = *texture, file = storageReference.Child(Parent).Child(UniqueIdentifier), report, held]() mutable {
+  auto file = storageReference.Child(Parent).Child(UniqueIdentifier);
+  std::thread([picture = *texture, file, report, held]() mutable {
     std::vector<uint8_t> png;
     try {
       png = EncodeAvatarPng(picture);

@@ -145,7 +145,7 @@ TEST(FastScriptTest, FreshFolderSignsInAndOffersTheRewardAtTheSameGameTimeOnALoa
     EXPECT_EQ(o.trees[1]["screen"], "SplashScreen");
     EXPECT_GT(o.menuAt, 0) << "no menu with the daily reward by " << kFirstSample + kSampleStep * (kSamples - 1)
                            << " s";
-    EXPECT_TRUE(o.prefs["LastRewardTime"].is_string()) << o.prefs.dump();
+    EXPECT_TRUE(o.prefs.contains("LastRewardTime") && o.prefs["LastRewardTime"].is_string()) << o.prefs.dump();
   }
   for (size_t r = 1; r < runs.size(); ++r) {
     SCOPED_TRACE(names[r]);
@@ -155,7 +155,8 @@ TEST(FastScriptTest, FreshFolderSignsInAndOffersTheRewardAtTheSameGameTimeOnALoa
     ASSERT_EQ(runs[r].trees.size(), runs[0].trees.size());
     for (size_t i = 0; i < runs[0].trees.size(); ++i)
       if (runs[r].trees[i] != runs[0].trees[i])
-        ADD_FAILURE() << "listing " << i << " differs: " << json::diff(runs[0].trees[i], runs[r].trees[i]).dump().substr(0, 1500);
+        ADD_FAILURE() << "listing " << i << " differs: "
+                      << json::diff(runs[0].trees[i], runs[r].trees[i]).dump().substr(0, 1500);
   }
 }
 

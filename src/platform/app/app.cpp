@@ -148,7 +148,9 @@ std::optional<int> App::ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   cli.add_flag("--headless", o.headless, "Run without a window (screenshots still work)");
   cli.add_option("--script", o.script, "JSON-lines input script; - or /dev/stdin reads standard input");
-  cli.add_flag("--fast", o.fast, "Step the frame time without waiting (default: real-time pace)");
+  cli.add_flag("--fast", o.fast,
+               "Step the frame time without waiting; each frame first waits for the in-process work queued before "
+               "it (default: real-time pace)");
   cli.add_option("--frame-time", o.frameTime, "Seconds per frame")->check(CLI::PositiveNumber);
   std::string screen;
   cli.add_option("--screen", screen, "Headless screen size WxH (default 1080x1920)");
