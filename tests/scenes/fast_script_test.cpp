@@ -1,11 +1,13 @@
 // A --fast run from a fresh data folder reaches the same state at the same game time whatever the
 // machine's speed: one script run three times, the last pinned to one core that two spinning
-// threads keep busy, prints the same listings and stores the same values.
+// threads keep busy, prints the same listings and stores the same values, its preferences and the
+// embedded backend's tree alike.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,8 @@
 
 #include "fixtures/child_process.h"
 #include "fixtures/game_run.h"
+#include "platform/storage/paths.h"
+#include "store/json_store.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -42,6 +46,7 @@ struct Outcome {
   std::string out, err;
   std::vector<json> trees;
   json prefs;
+  json backend;  // the embedded backend's tree, this install's id and push keys put aside
   int menuAt = -1;  // the first sample on the main menu with the daily reward offered
 };
 
@@ -101,6 +106,19 @@ Outcome Play(const fs::path& data, int cpu) {
     if (j.contains("screen")) o.trees.push_back(std::move(j));
     else o.prefs = std::move(j);
   }
+  // The device's id is made at random for each install, and a push key holds the real time it
+  // was made at: each is replaced by what stays the same.
+  if (!fs::exists(data / "device_id") || !fs::exists(data / "backend.sqlite")) return o;
+  std::string device = Paths::ReadAllText((data / "device_id").string());
+  while (!device.empty() && std::isspace(static_cast<unsigned char>(device.back()))) device.pop_back();
+  std::string tree = JsonStore((data / "backend.sqlite").string()).Get("/").dump();
+  for (size_t at; !device.empty() && (at = tree.find(device)) != std::string::npos;) tree.replace(at, device.size(), "DEVICE");
+  o.backend = json::parse(tree);
+  if (o.backend.contains("WinnersNew")) {
+    json winners = json::array();
+    for (const auto& [key, value] : o.backend["WinnersNew"].items()) winners.push_back(value);
+    o.backend["WinnersNew"] = winners;
+  }
   for (size_t i = 1; i < o.trees.size() && o.menuAt < 0; ++i) {
     const json* reward = FindNode(o.trees[i]["tree"], "dailyRewardPanel");
     if (o.trees[i]["screen"] == "MainMenu" && reward && reward->value("active", false))
@@ -146,12 +164,14 @@ TEST(FastScriptTest, FreshFolderSignsInAndOffersTheRewardAtTheSameGameTimeOnALoa
     EXPECT_GT(o.menuAt, 0) << "no menu with the daily reward by " << kFirstSample + kSampleStep * (kSamples - 1)
                            << " s";
     EXPECT_TRUE(o.prefs.contains("LastRewardTime") && o.prefs["LastRewardTime"].is_string()) << o.prefs.dump();
+    EXPECT_TRUE(o.backend["UsersNew"].contains("DEVICE")) << "the player's record: " << o.backend.dump();
   }
   for (size_t r = 1; r < runs.size(); ++r) {
     SCOPED_TRACE(names[r]);
     EXPECT_EQ(runs[r].menuAt, runs[0].menuAt) << "menu at sample " << runs[r].menuAt << " of " << kFirstSample
                                               << " s + n x " << kSampleStep << " s, idle: " << runs[0].menuAt;
     EXPECT_EQ(runs[r].prefs, runs[0].prefs);
+    EXPECT_EQ(runs[r].backend, runs[0].backend) << json::diff(runs[0].backend, runs[r].backend).dump();
     ASSERT_EQ(runs[r].trees.size(), runs[0].trees.size());
     for (size_t i = 0; i < runs[0].trees.size(); ++i)
       if (runs[r].trees[i] != runs[0].trees[i])
