@@ -446,20 +446,23 @@ void FirebaseManager::UploadTextureToFirebase(const ImageData* texture, std::fun
     if (OnCompleted) OnCompleted(ok);
   };
   // Encoding (and shrinking) takes milliseconds: off the frame, the answer back on the main thread.
-  // Held until the bytes are on their way to the store, whose own work takes over from there.
+  // The bytes go to the store from the main thread, so the store sees its work in the order the
+  // frames queue it; held until then.
   PendingWork held("avatar encode");
   auto file = storageReference.Child(Parent).Child(UniqueIdentifier);
   std::thread([picture = *texture, file, report, held]() mutable {
     std::vector<uint8_t> png;
+    std::string error;
     try {
       png = EncodeAvatarPng(picture);
     } catch (const std::exception& e) {
-      MainThreadQueue::Post([report, error = std::string(e.what())] { report(false, error); });
-      held.Release();
-      return;
+      error = e.what();
     }
-    file.PutBytes(std::move(png)).ContinueOnMainThread(
-        [report](const BackendDone& t) { report(t.IsSucceeded(), t.Error().message); });
+    MainThreadQueue::Post([file, png = std::move(png), error, report]() mutable {
+      if (!error.empty()) return report(false, error);
+      file.PutBytes(std::move(png)).ContinueOnMainThread(
+          [report](const BackendDone& t) { report(t.IsSucceeded(), t.Error().message); });
+    });
     held.Release();
   }).detach();
 }

@@ -1,6 +1,7 @@
 // The in-process work a --fast frame waits for: held until released (copies share one hold),
 // given up by name, and taken by the producers that answer in-process until their answer is in the
-// main-thread queue; a request over the network takes none.
+// main-thread queue; a request over the network takes none. And the gate that keeps the backend
+// still while a frame runs.
 #include "platform/core/pending_work.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,38 @@ TEST(PendingWorkTest, HeldUntilReleasedAndGivenUpByName) {
   PendingWork later("picture store");
   stuck.clear();
   EXPECT_EQ(PendingWork::Count(), 1) << "work queued after the give-up is still waited for";
+}
+
+// While a --fast frame runs the backend starts nothing: what the frame posts starts, in order,
+// once the gate opens, and a worker closed meanwhile still runs it.
+TEST(PendingWorkTest, BackendJobsPostedDuringAFrameStartWhenItEnds) {
+  std::mutex m;
+  std::vector<int> ran;
+  auto job = [&](int i) {
+    return [&, i] {
+      std::lock_guard<std::mutex> lock(m);
+      ran.push_back(i);
+    };
+  };
+  auto Ran = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    return ran;
+  };
+  {
+    BackendWorker worker;
+    FrameGate::Close();
+    for (int i = 0; i < 3; ++i) worker.Post(job(i));
+    EXPECT_FALSE(PendingWork::WaitIdle(0.1));
+    EXPECT_TRUE(Ran().empty());
+    FrameGate::Open();
+    EXPECT_TRUE(PendingWork::WaitIdle(10));
+    EXPECT_EQ(Ran(), (std::vector<int>{0, 1, 2}));
+    FrameGate::Close();
+    worker.Post(job(3));
+  }
+  EXPECT_EQ(Ran(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(PendingWork::Count(), 0);
+  FrameGate::Open();
 }
 
 TEST(PendingWorkTest, InProcessProducersHoldUntilTheirAnswerIsPosted) {

@@ -112,7 +112,8 @@ Outcome Play(const fs::path& data, int cpu) {
   std::string device = Paths::ReadAllText((data / "device_id").string());
   while (!device.empty() && std::isspace(static_cast<unsigned char>(device.back()))) device.pop_back();
   std::string tree = JsonStore((data / "backend.sqlite").string()).Get("/").dump();
-  for (size_t at; !device.empty() && (at = tree.find(device)) != std::string::npos;) tree.replace(at, device.size(), "DEVICE");
+  for (size_t at; !device.empty() && (at = tree.find(device)) != std::string::npos;)
+    tree.replace(at, device.size(), "DEVICE");
   o.backend = json::parse(tree);
   if (o.backend.contains("WinnersNew")) {
     json winners = json::array();

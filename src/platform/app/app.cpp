@@ -86,9 +86,10 @@ std::string StorePref(const std::string& assignment, const PrefTypeLookup& typeO
 }
 
 // Under --fast a frame starts only once the in-process work queued before it has answered (the
-// embedded backend, picture stores, file:// reads), so a script reaches the same state at the same
-// game time on any machine. Work still held after kFastWaitCapS of real time is logged and no
-// longer waited for; a quit signal ends the wait at once.
+// embedded backend, picture stores, file:// reads), and the embedded backend starts what a frame
+// queues once that frame is over (FrameGate), so a script reaches the same state at the same game
+// time on any machine. Work still held after kFastWaitCapS of real time is logged and no longer
+// waited for; a quit signal ends the wait at once.
 constexpr double kFastWaitCapS = 5;
 
 void WaitForInProcessWork() {
@@ -386,12 +387,16 @@ int App::Run(const AppOptions& o) {
     }
     if (firstFrame) last = Clk::now();
     firstFrame = false;
-    if (o.fast) WaitForInProcessWork();
+    if (o.fast) {
+      WaitForInProcessWork();
+      FrameGate::Close();
+    }
     const auto tickStart = Clk::now();
     const uint64_t presentedBefore = Renderer::presentedFrames();
     engine.Tick(dt);
     realTime += dt;
     if (script) script->Step(realTime);
+    if (o.fast) FrameGate::Open();
     if (o.maxSeconds > 0 && realTime >= o.maxSeconds) {
       Log::Warning("Stopping after --max-seconds " + std::to_string(o.maxSeconds));
       break;

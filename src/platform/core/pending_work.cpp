@@ -1,10 +1,12 @@
 #include "platform/core/pending_work.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -90,4 +92,49 @@ std::string PendingWork::GiveUp() {
     if (n > 1) out += " x" + std::to_string(n);
   }
   return out;
+}
+
+namespace {
+
+struct Gate {
+  std::atomic<bool> closed{false};
+  std::mutex m;
+  uint64_t next = 1;
+  std::map<uint64_t, std::function<void()>> listeners;
+};
+
+Gate& G() {
+  static Gate* g = new Gate;
+  return *g;
+}
+
+}  // namespace
+
+void FrameGate::Close() { G().closed = true; }
+
+void FrameGate::Open() {
+  Gate& g = G();
+  g.closed = false;
+  std::vector<std::function<void()>> run;
+  {
+    std::lock_guard<std::mutex> lock(g.m);
+    for (const auto& [id, fn] : g.listeners) run.push_back(fn);
+  }
+  for (auto& fn : run) fn();
+}
+
+bool FrameGate::Closed() { return G().closed.load(); }
+
+uint64_t FrameGate::Listen(std::function<void()> onOpen) {
+  Gate& g = G();
+  std::lock_guard<std::mutex> lock(g.m);
+  const uint64_t id = g.next++;
+  g.listeners.emplace(id, std::move(onOpen));
+  return id;
+}
+
+void FrameGate::Unlisten(uint64_t id) {
+  Gate& g = G();
+  std::lock_guard<std::mutex> lock(g.m);
+  g.listeners.erase(id);
 }

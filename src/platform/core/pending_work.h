@@ -8,6 +8,8 @@
 //   worker.Post([job, held = PendingWork("backend")]() mutable { job(); held.Release(); });
 //
 // Copies share one hold; it is let go by Release() on any copy or when the last copy goes.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,4 +35,20 @@ class PendingWork {
 
  private:
   std::shared_ptr<Hold> hold_;
+};
+
+// Under --fast the program also closes this gate while a frame runs. A worker whose jobs must come
+// in one order (the embedded backend's) keeps what is posted meanwhile and starts it when the gate
+// opens, so its jobs never race the frame that queued them: the answers, and what the store holds,
+// come out the same on any machine. Open outside --fast, and whenever no frame runs.
+class FrameGate {
+ public:
+  // Main thread: the program's loop, around each frame.
+  static void Close();
+  static void Open();  // runs the listeners, in the order they came
+  // Thread-safe. A worker checks it under the lock that its listener also takes.
+  static bool Closed();
+  // `onOpen` runs on the main thread at each Open; it must not call Listen or Unlisten.
+  static uint64_t Listen(std::function<void()> onOpen);
+  static void Unlisten(uint64_t id);
 };
