@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/pending_work.h"
 #include "platform/device/device.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/prefs.h"
@@ -445,16 +446,24 @@ void FirebaseManager::UploadTextureToFirebase(const ImageData* texture, std::fun
     if (OnCompleted) OnCompleted(ok);
   };
   // Encoding (and shrinking) takes milliseconds: off the frame, the answer back on the main thread.
-  std::thread([picture = *texture, file = storageReference.Child(Parent).Child(UniqueIdentifier), report] {
+  // The bytes go to the store from the main thread, so the store sees its work in the order the
+  // frames queue it; held until then.
+  PendingWork held("avatar encode");
+  auto file = storageReference.Child(Parent).Child(UniqueIdentifier);
+  std::thread([picture = *texture, file, report, held]() mutable {
     std::vector<uint8_t> png;
+    std::string error;
     try {
       png = EncodeAvatarPng(picture);
     } catch (const std::exception& e) {
-      MainThreadQueue::Post([report, error = std::string(e.what())] { report(false, error); });
-      return;
+      error = e.what();
     }
-    file.PutBytes(std::move(png)).ContinueOnMainThread(
-        [report](const BackendDone& t) { report(t.IsSucceeded(), t.Error().message); });
+    MainThreadQueue::Post([file, png = std::move(png), error, report]() mutable {
+      if (!error.empty()) return report(false, error);
+      file.PutBytes(std::move(png)).ContinueOnMainThread(
+          [report](const BackendDone& t) { report(t.IsSucceeded(), t.Error().message); });
+    });
+    held.Release();
   }).detach();
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/pending_work.h"
 #include "platform/storage/paths.h"
 
 FileStamp FileStamp::Of(const std::string& path) {
@@ -142,13 +143,16 @@ PictureStoreWorker::~PictureStoreWorker() {
 }
 
 void PictureStoreWorker::Submit(Job job, Done done, Lane lane) {
-  auto task = [this, job = std::move(job), done = std::move(done)]() mutable {
+  // Let go once the answer is posted, or when a stop drops the task.
+  PendingWork held("picture store");
+  auto task = [this, job = std::move(job), done = std::move(done), held]() mutable {
     Result result = Store(job, &stopping_);
-    if (result.outcome == Outcome::Stopped) return;
+    if (result.outcome == Outcome::Stopped) return held.Release();
     job = {};  // the downloaded bytes are not needed any more
     MainThreadQueue::Post([done = std::move(done), result = std::move(result)]() mutable {
       if (done) done(std::move(result));
     });
+    held.Release();
   };
   const int l = lane == Lane::Background ? 1 : 0;
   std::function<void()> here;

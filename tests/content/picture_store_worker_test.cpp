@@ -11,6 +11,7 @@
 
 #include "content/content_fixture.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/pending_work.h"
 
 namespace content_test {
 namespace {
@@ -50,6 +51,9 @@ TEST(PictureStoreWorkerTest, BatchRunsEveryTaskOnceAndThreadsStartOnlyForWork) {
         answered = true;
       },
       PictureStoreWorker::Lane::Background);
+  // Held until its answer is in the main-thread queue, so a --fast frame waits for it.
+  EXPECT_TRUE(PendingWork::WaitIdle(10));
+  EXPECT_EQ(MainThreadQueue::Pending(), 1u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!answered && std::chrono::steady_clock::now() < deadline) {
     MainThreadQueue::Drain();
@@ -61,6 +65,14 @@ TEST(PictureStoreWorkerTest, BatchRunsEveryTaskOnceAndThreadsStartOnlyForWork) {
   EXPECT_TRUE(result.stamp.valid);
   EXPECT_EQ(result.stamp, FileStamp::Of(job.filePath));
   EXPECT_LE(pool.StartedThreads(), 4 + 3);
+
+  // Jobs a closing pool drops, or stops halfway, are held no longer.
+  {
+    PictureStoreWorker closing(1);
+    for (int i = 0; i < 4; ++i) closing.Submit(job, [](PictureStoreWorker::Result) {}, PictureStoreWorker::Lane::Shown);
+  }
+  EXPECT_EQ(PendingWork::Count(), 0);
+  MainThreadQueue::Drain();
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

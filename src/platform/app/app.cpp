@@ -15,6 +15,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/pending_work.h"
 #include "platform/gallery/gallery_picker.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
@@ -127,6 +128,26 @@ class SignalGuard {
   struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
+// Under --fast a frame starts only once the in-process work queued before it has answered (the
+// embedded backend, picture stores, file:// reads), and the embedded backend starts what a frame
+// queues once that frame is over (FrameGate), so a script reaches the same state at the same game
+// time on any machine. Work still held after kFastWaitCapS of real time is logged and no longer
+// waited for; a quit signal ends the wait at once.
+constexpr double kFastWaitCapS = 5;
+
+void WaitForInProcessWork(SignalGuard& signals) {
+  using Clk = std::chrono::steady_clock;
+  const auto end = Clk::now() + std::chrono::duration_cast<Clk::duration>(std::chrono::duration<double>(kFastWaitCapS));
+  while (!PendingWork::WaitIdle(0.05)) {
+    if (signals.Take()) return;
+    if (Clk::now() >= end) {
+      const std::string what = PendingWork::GiveUp();
+      if (!what.empty()) Log::Warning("--fast: going on after 5 s still waiting for " + what);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 struct App::Impl {
@@ -152,7 +173,9 @@ std::optional<int> App::ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   cli.add_flag("--headless", o.headless, "Run without a window (screenshots still work)");
   cli.add_option("--script", o.script, "JSON-lines input script; - or /dev/stdin reads standard input");
-  cli.add_flag("--fast", o.fast, "Step the frame time without waiting (default: real-time pace)");
+  cli.add_flag("--fast", o.fast,
+               "Step the frame time without waiting; each frame first waits for the in-process work queued before "
+               "it (default: real-time pace)");
   cli.add_option("--frame-time", o.frameTime, "Seconds per frame")->check(CLI::PositiveNumber);
   std::string screen;
   cli.add_option("--screen", screen, "Headless screen size WxH (default 1080x1920)");
@@ -388,11 +411,16 @@ int App::Run(const AppOptions& o) {
     }
     if (firstFrame) last = Clk::now();
     firstFrame = false;
+    if (o.fast) {
+      WaitForInProcessWork(signals);
+      FrameGate::Close();
+    }
     const auto tickStart = Clk::now();
     const uint64_t presentedBefore = Renderer::presentedFrames();
     engine.Tick(dt);
     realTime += dt;
     if (script) script->Step(realTime);
+    if (o.fast) FrameGate::Open();
     if (o.maxSeconds > 0 && realTime >= o.maxSeconds) {
       Log::Warning("Stopping after --max-seconds " + std::to_string(o.maxSeconds));
       break;

@@ -1,6 +1,8 @@
 #pragma once
 // The completion thread of the embedded backend: runs posted jobs one at a time, in the order
-// posted. Destroying it runs what is still queued, then stops.
+// posted. Destroying it runs what is still queued, then stops. While a --fast frame runs
+// (FrameGate) it starts nothing new: what the frame posts starts when the frame is over.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -19,5 +21,6 @@ class BackendWorker {
 
  private:
   std::shared_ptr<Queue> queue_;  // shared with the thread, which may outlive this object
+  uint64_t gateListener_ = 0;
   std::thread thread_;
 };

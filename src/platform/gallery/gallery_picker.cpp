@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/pending_work.h"
 #include "platform/gallery/desktop_chooser.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/input.h"
@@ -213,10 +214,11 @@ std::optional<ImageData> GalleryPicker::LoadImageAtPath(const std::string& path,
 
 void GalleryPicker::LoadImageAsync(const std::string& path, int maxSide, bool square,
                                    std::function<void(std::optional<ImageData>)> done) {
-  std::thread([path, maxSide, square, done = std::move(done)]() mutable {
+  std::thread([path, maxSide, square, done = std::move(done), held = PendingWork("picked picture")]() mutable {
     auto image = std::make_shared<std::optional<ImageData>>(LoadImageAtPath(path, maxSide, square));
     MainThreadQueue::Post([image, done = std::move(done)] {
       if (done) done(std::move(*image));
     });
+    held.Release();
   }).detach();
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/pending_work.h"
 
 #ifndef TWINPIX_VERSION
 #define TWINPIX_VERSION "0"
@@ -24,6 +25,7 @@ namespace {
 struct Waiting {
   uint64_t id;
   HttpRequest req;
+  PendingWork held;  // file:// only: a local read answers in-process, so --fast waits for it
 };
 
 // State shared by the client, its worker, its slots and the answers waiting in the main-thread
@@ -55,6 +57,13 @@ struct Shared {
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+bool IsFileUrl(const std::string& url) {
+  static constexpr std::string_view kScheme = "file://";
+  return url.size() >= kScheme.size() &&
+         std::equal(kScheme.begin(), kScheme.end(), url.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 long Millis(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0; }
 
 }  // namespace
@@ -64,6 +73,7 @@ namespace {
 struct Transfer {
   uint64_t id = 0;
   HttpRequest req;
+  PendingWork held;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::string body;
@@ -245,7 +255,12 @@ void RunWorker(std::shared_ptr<Shared> shared) {
   std::unordered_map<uint64_t, std::unique_ptr<Transfer>> running;
   std::vector<std::unique_ptr<Transfer>> cancelled;
   std::vector<Waiting> starting;
-  std::vector<std::pair<uint64_t, HttpResponse>> answers;
+  struct Answer {
+    uint64_t id;
+    HttpResponse response;
+    PendingWork held;
+  };
+  std::vector<Answer> answers;
 
   for (;;) {
     HttpClient::Options options;
@@ -277,13 +292,14 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       auto t = std::make_unique<Transfer>();
       t->id = q.id;
       t->req = std::move(q.req);
+      t->held = std::move(q.held);
       std::string problem = Setup(*t, options);
       if (problem.empty() && curl_multi_add_handle(multi, t->easy) != CURLM_OK)
         problem = "curl_multi_add_handle failed";
       if (!problem.empty()) {
         HttpResponse r;
         r.error = std::move(problem);
-        answers.emplace_back(q.id, std::move(r));
+        answers.push_back(Answer{q.id, std::move(r), std::move(t->held)});
         continue;
       }
       running.emplace(t->id, std::move(t));
@@ -302,7 +318,7 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       if (!raw) continue;
       auto it = running.find(raw->id);
       if (it == running.end()) continue;
-      answers.emplace_back(raw->id, Finish(*it->second, code));
+      answers.push_back(Answer{raw->id, Finish(*it->second, code), std::move(it->second->held)});
       running.erase(it);
     }
     if (!answers.empty()) {
@@ -312,7 +328,10 @@ void RunWorker(std::shared_ptr<Shared> shared) {
         std::lock_guard<std::mutex> lock(shared->m);
         shared->active -= static_cast<int>(answers.size());
       }
-      for (auto& [id, r] : answers) Deliver(shared, id, std::move(r));
+      for (auto& a : answers) {
+        Deliver(shared, a.id, std::move(a.response));
+        a.held.Release();
+      }
       answers.clear();
       continue;
     }
@@ -417,7 +436,8 @@ uint64_t HttpClient::Send(HttpRequest req, Callback onDone) {
   std::lock_guard<std::mutex> lock(s.m);
   s.callbacks.emplace(id, std::move(onDone));
   const int lane = req.lane == HttpLane::Background ? 1 : 0;
-  s.queue[lane].push_back(Waiting{id, std::move(req)});
+  PendingWork held = IsFileUrl(req.url) ? PendingWork("file read") : PendingWork();
+  s.queue[lane].push_back(Waiting{id, std::move(req), std::move(held)});
   s.Wake();
   return id;
 }
