@@ -152,6 +152,7 @@ TEST_F(Weekly, DevicesAreRefusedEveryPartOfTheReset) {
   BoardThen(3, std::string(kMonday) + "T08:00:00Z");
   Caller a = Device("dev-a");
   const json before = Tree();
+  const int64_t nowMs = a.Get("/api/timezone/utc").body["unixtime"].get<int64_t>() * 1000;
   struct Case {
     const char* what;
     const char* method;
@@ -160,7 +161,7 @@ TEST_F(Weekly, DevicesAreRefusedEveryPartOfTheReset) {
   };
   const Case cases[] = {
       {"a claim", "PUT", "/db/ResetScore.json",
-       json{{"IsReset", true}, {"Monday", "2026-12-28"}, {"By", "dev-a"}, {"At", 1}, {"Stage", "archive"}}.dump()},
+       json{{"IsReset", true}, {"Monday", kMonday}, {"By", "dev-a"}, {"At", nowMs}, {"Stage", "archive"}}.dump()},
       {"a fake winner", "POST", "/db/WinnersNew.json", R"({"Name":"me","Score":1000,"AvatarIndex":1,"Email":""})"},
       {"a winner removed", "DELETE", "/db/WinnersNew/player2.json", ""},
       {"a rival removed", "DELETE", "/db/UsersNew/player2.json", ""},
