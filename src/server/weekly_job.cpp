@@ -43,6 +43,15 @@ std::string Text(const json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
+// A member, or null when there is none: a const json's operator[] must not be asked for a key it
+// lacks.
+const json& Field(const json& v, const char* key) {
+  static const json kNull;
+  if (!v.is_object()) return kNull;
+  auto it = v.find(key);
+  return it == v.end() ? kNull : *it;
+}
+
 std::string UsersPath(const std::string& key, const char* field = nullptr) {
   std::vector<std::string> keys{"UsersNew", key};
   if (field) keys.emplace_back(field);
@@ -100,8 +109,8 @@ bool WeeklyJob::RunLocked(JsonStore& store, TimePoint now) {
   for (int round = 0; round < 8; ++round) {
     json rs = store.Get("/ResetScore");
     std::string monday, stage;
-    if (rs.is_object() && rs["Monday"].is_string()) {
-      monday = rs["Monday"].get<std::string>();
+    if (Field(rs, "Monday").is_string()) {
+      monday = Field(rs, "Monday").get<std::string>();
       stage = rs.value("Stage", std::string());
     } else {
       // A tree whose resets did not record their week: the last reset date tells it (a new store
@@ -149,15 +158,15 @@ bool WeeklyJob::Archive(JsonStore& store, const json& rs, const std::string& mon
   auto top = store.Query("/UsersNew", q);
   std::vector<StoreChild> best;
   for (auto it = top.rbegin(); it != top.rend() && static_cast<int>(best.size()) < kWinners; ++it)
-    if (it->value.is_object() && it->value["Score"].is_number()) best.push_back(std::move(*it));
+    if (it->value.is_object() && Field(it->value, "Score").is_number()) best.push_back(std::move(*it));
   json winners = json::object(), addresses = json::object();
   for (const auto& c : best) {
     const json& p = c.value;
     if (!p.contains("Name")) Log::Warning("weekly reset of " + monday + ": winner " + store_keys::Printable(c.key) + " has no name");
-    winners[c.key] = json{{"Score", Number(p["Score"])}, {"Name", Text(p["Name"])}, {"AvatarIndex", Number(p["AvatarIndex"])},
+    winners[c.key] = json{{"Score", Number(Field(p, "Score"))}, {"Name", Text(Field(p, "Name"))}, {"AvatarIndex", Number(Field(p, "AvatarIndex"))},
                           {"Email", ""}};
-    addresses[c.key] = json{{"Email", Text(p["Email"])}, {"BackUpEmail", Text(p["BackUpEmail"])}, {"Name", Text(p["Name"])},
-                            {"Score", Number(p["Score"])}};
+    addresses[c.key] = json{{"Email", Text(Field(p, "Email"))}, {"BackUpEmail", Text(Field(p, "BackUpEmail"))}, {"Name", Text(Field(p, "Name"))},
+                            {"Score", Number(Field(p, "Score"))}};
   }
   std::vector<JsonStore::PathValue> writes{
       {"/WinnersNew", winners.empty() ? json() : winners},

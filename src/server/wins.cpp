@@ -42,6 +42,15 @@ bool WholeIn(const json& v, int64_t lo, int64_t hi) {
   return v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
 }
 
+// A member, or null when there is none: a const json's operator[] must not be asked for a key it
+// lacks.
+const json& Field(const json& v, const char* key) {
+  static const json kNull;
+  if (!v.is_object()) return kNull;
+  auto it = v.find(key);
+  return it == v.end() ? kNull : *it;
+}
+
 std::string Base(const std::string& device) { return JoinPath({"~server", "wins", device}); }
 
 }  // namespace
@@ -61,11 +70,11 @@ void Wins::LoadTemplates() {
     std::stringstream text;
     text << in.rdbuf();
     json doc = json::parse(text.str(), nullptr, false);
-    if (!doc.is_object() || !doc["category"].is_string() || !doc["levels"].is_array()) continue;
+    if (!doc.is_object() || !Field(doc, "category").is_string() || !Field(doc, "levels").is_array()) continue;
     auto& levels = differences_[doc["category"].get<std::string>()];
     for (const auto& lv : doc["levels"])
-      if (lv.is_object() && lv["index"].is_number_integer() && lv["differences"].is_array() && !lv["differences"].empty())
-        levels[lv["index"].get<int>()] = static_cast<int>(lv["differences"].size());
+      if (lv.is_object() && Field(lv, "index").is_number_integer() && Field(lv, "differences").is_array() && !Field(lv, "differences").empty())
+        levels[Field(lv, "index").get<int>()] = static_cast<int>(Field(lv, "differences").size());
   }
   size_t n = 0;
   for (const auto& [c, l] : differences_) n += l.size();
@@ -88,24 +97,24 @@ Response Wins::Report(JsonStore& store, const std::string& device, const json& b
                  "a win is {\"category\", \"level\", \"seconds\", \"wrong\", \"spots\": [...], \"resumed\"}: " + why);
   };
   if (!body.is_object()) return bad("not an object");
-  if (!body["category"].is_string() || body["category"].get<std::string>().size() > 64) return bad("category");
-  if (!WholeIn(body["level"], 0, 100000)) return bad("level");
-  if (!body["seconds"].is_number() || !std::isfinite(body["seconds"].get<double>()) || body["seconds"].get<double>() < 0 ||
-      body["seconds"].get<double>() > 1e7)
+  if (!Field(body, "category").is_string() || Field(body, "category").get<std::string>().size() > 64) return bad("category");
+  if (!WholeIn(Field(body, "level"), 0, 100000)) return bad("level");
+  if (!Field(body, "seconds").is_number() || !std::isfinite(Field(body, "seconds").get<double>()) || Field(body, "seconds").get<double>() < 0 ||
+      Field(body, "seconds").get<double>() > 1e7)
     return bad("seconds");
-  if (!WholeIn(body["wrong"], 0, 100000)) return bad("wrong");
-  if (!body["spots"].is_array() || body["spots"].size() > 1000) return bad("spots");
+  if (!WholeIn(Field(body, "wrong"), 0, 100000)) return bad("wrong");
+  if (!Field(body, "spots").is_array() || Field(body, "spots").size() > 1000) return bad("spots");
   std::vector<int> spots;
-  for (const auto& s : body["spots"]) {
+  for (const auto& s : Field(body, "spots")) {
     if (!WholeIn(s, 0, 100000)) return bad("spots");
     spots.push_back(s.get<int>());
   }
-  const json resumedValue = body.contains("resumed") ? body["resumed"] : json(0);
+  const json resumedValue = body.contains("resumed") ? Field(body, "resumed") : json(0);
   if (!WholeIn(resumedValue, 0, static_cast<int64_t>(spots.size()))) return bad("resumed");
 
-  const std::string category = body["category"].get<std::string>();
-  const int level = body["level"].get<int>();
-  const double seconds = body["seconds"].get<double>();
+  const std::string category = Field(body, "category").get<std::string>();
+  const int level = Field(body, "level").get<int>();
+  const double seconds = Field(body, "seconds").get<double>();
   const int resumed = resumedValue.get<int>();
   const int differences = Differences(category, level);
   const std::string week = WeeklyJob::MondayOf(now);
@@ -128,7 +137,7 @@ Response Wins::Report(JsonStore& store, const std::string& device, const json& b
     }
     const int64_t score = IntOr(weekNode, "score"), refusedCount = IntOr(weekNode, "refused");
     const int64_t last = IntOr(state, "last");
-    json recent = state.is_object() && state["recent"].is_object() ? state["recent"] : json::object();
+    json recent = Field(state, "recent").is_object() ? Field(state, "recent") : json::object();
     for (auto it = recent.begin(); it != recent.end();) {
       if (!it->is_number_integer() || it->get<int64_t>() <= at - kHourMs) it = recent.erase(it);
       else ++it;
@@ -164,7 +173,7 @@ Response Wins::Report(JsonStore& store, const std::string& device, const json& b
       refuse("too_many", "at most " + settings_.String("wins.per_hour") + " wins an hour");
     const bool accepted = reason.empty();
 
-    json entry{{"category", category}, {"level", level},      {"seconds", seconds}, {"wrong", body["wrong"]},
+    json entry{{"category", category}, {"level", level},      {"seconds", seconds}, {"wrong", Field(body, "wrong")},
                {"spots", spotText},    {"resumed", resumed},  {"at", at},           {"week", week},
                {"accepted", accepted}, {"reason", reason},    {"message", message}};
     const std::string key = push_keys::Next();
@@ -201,10 +210,10 @@ Response Wins::Report(JsonStore& store, const std::string& device, const json& b
 }
 
 Response Wins::Unlock(JsonStore& store, const std::string& device, const json& body, TimePoint now) {
-  if (!body.is_object() || !body["category"].is_string() || !WholeIn(body["level"], 0, 100000))
+  if (!body.is_object() || !Field(body, "category").is_string() || !WholeIn(Field(body, "level"), 0, 100000))
     return Error(400, "bad_request", "an unlock is {\"category\", \"level\"}");
-  const std::string category = body["category"].get<std::string>();
-  const int level = body["level"].get<int>();
+  const std::string category = Field(body, "category").get<std::string>();
+  const int level = Field(body, "level").get<int>();
   if (Differences(category, level) < 0) return Error(404, "not_found", "there is no such level");
   const std::string base = Base(device);
   const std::string path = JoinPath({"~server", "wins", device, "unlocked", category, std::to_string(level)});
