@@ -466,12 +466,19 @@ TEST_F(RealServerTest, AWeekOfTwoGamesAndAHostileDevice) {
   EXPECT_EQ(db({"winners"})["2027-01-11"]["real-7"]["Email"], "r7@example.com");
   const std::vector<std::string> monday{"--now", "2027-01-11T09:00:00Z"};
   const std::string waitLogin = game_run::ScriptLine(0.5, R"("do": "wait", "text": "ADDING WINNERS", "timeout": 40)") +
-                                game_run::ScriptLine(2, R"("do": "quit")");
+                                game_run::ScriptLine(1, R"("do": "wait", "text": "Trophies reset", "timeout": 40)") +
+                                game_run::ScriptLine(3, R"("do": "quit")");
   auto mondays = play({{"one", "Demo", waitLogin, monday}, {"two", "Demo", waitLogin, monday}});
   for (const auto& err : mondays.second) {
     EXPECT_EQ(err.find("RESETTINGS"), std::string::npos) << err;
     EXPECT_EQ(err.find("Setting TOP SCORES"), std::string::npos);
+    EXPECT_NE(err.find("Trophies reset"), std::string::npos) << "the device's Monday rule ran";
   }
+  // Its Score = 0 was not sent: the server refused no write of either game.
+  httplib::Client metrics("127.0.0.1", std::atoi(server->Url().substr(server->Url().rfind(':') + 1).c_str()));
+  auto m = metrics.Get("/metrics");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->body.find("kind=\"forbidden\""), std::string::npos) << m->body;
   const json users = db({"export", "/UsersNew"});
   EXPECT_EQ(users[idOne]["Score"], 0);
   EXPECT_EQ(users[idOne]["Name"], "Name");
