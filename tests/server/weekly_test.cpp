@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ server::ServerClock::TimePoint At(const std::string& iso) {
   return t;
 }
 
-// Players with scores 0..n-1; player1 has only its score, player2 has no name.
+// Players with scores 0..n-1; of the best two, the first has only its score, the second no name.
 json Players(int n) {
   json players = json::object();
   for (int i = 0; i < n; ++i)
@@ -27,8 +28,10 @@ json Players(int n) {
                                                           {"AvatarIndex", i % 8},
                                                           {"Email", std::string("p") + std::to_string(i) + "@example.com"},
                                                           {"Country", "Chile"}};
-  players["player1"] = {{"Score", 1}};
-  players["player2"].erase("Name");
+  if (n >= 2) {
+    players["player" + std::to_string(n - 2)] = {{"Score", n - 2}};
+    players["player" + std::to_string(n - 1)].erase("Name");
+  }
   return players;
 }
 
@@ -48,24 +51,27 @@ class Weekly : public ServerTest {
 };
 
 TEST_F(Weekly, TheFirstRequestOfTheWeekRunsTheWholeReset) {
+  LogCapture log;
   BoardThen(14, std::string(kMonday) + "T00:00:05Z");
   EXPECT_EQ(Device("dev-a").Get("/db/LastResetDate.json").body, kMonday);
   const json tree = Tree();
-  // The ten best whatever else they hold, each under its record's key, with no address.
+  // The ten best whatever else they hold (an empty name shown as such), each under its record's
+  // key, with no address.
   ASSERT_TRUE(tree["WinnersNew"].is_object());
   EXPECT_EQ(tree["WinnersNew"].size(), 10u);
   for (int i = 4; i < 14; ++i) {
     const json& w = tree["WinnersNew"]["player" + std::to_string(i)];
     EXPECT_EQ(w["Score"], i);
-    EXPECT_EQ(w["Name"], "P" + std::to_string(i));
+    EXPECT_EQ(w["Name"], i >= 12 ? "" : "P" + std::to_string(i));
     EXPECT_EQ(w["Email"], "");
   }
+  EXPECT_EQ(tree["WinnersNew"]["player12"]["AvatarIndex"], 0);
   // Every player kept, with a score of 0; the seed entries beside them.
   for (int i = 0; i < 14; ++i) {
     const json& p = tree["UsersNew"]["player" + std::to_string(i)];
     EXPECT_EQ(p["Score"], 0) << i;
-    if (i != 1) EXPECT_EQ(p["Email"], "p" + std::to_string(i) + "@example.com");
-    if (i != 1) EXPECT_EQ(p["Country"], "Chile");
+    if (i != 12) EXPECT_EQ(p["Email"], "p" + std::to_string(i) + "@example.com");
+    if (i != 12) EXPECT_EQ(p["Country"], "Chile");
   }
   EXPECT_EQ(tree["UsersNew"].size(), 14u + 16u);
   EXPECT_EQ(tree["UsersNew"]["Top Score 1"], json::parse(R"({"Score":45,"Name":"Brivo","AvatarIndex":5,"Email":" "})"));
@@ -78,6 +84,11 @@ TEST_F(Weekly, TheFirstRequestOfTheWeekRunsTheWholeReset) {
   const json winners = Operator().Get("/winners").body;
   EXPECT_EQ(winners[kMonday]["player13"]["Email"], "p13@example.com");
   EXPECT_EQ(Device("dev-a").Get("/winners").kind(), "forbidden");
+  EXPECT_TRUE(log.Contains("weekly reset of 2026-12-21: archived 10 winners"));
+  EXPECT_TRUE(log.Contains("weekly reset of 2026-12-21: winner player12 has no name"));
+  EXPECT_TRUE(log.Contains("weekly reset of 2026-12-21: winner player13 has no name"));
+  EXPECT_TRUE(log.Contains("weekly reset of 2026-12-21: 13 scores set to 0"));  // player0 had 0 already
+  EXPECT_TRUE(log.Contains("weekly reset of 2026-12-21: seed entries written; done"));
   // The same week again: nothing more.
   api_->clock().Set(At(std::string(kMonday) + "T18:00:00Z"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -119,6 +130,17 @@ TEST_F(Weekly, AStageLeftUnfinishedIsFinishedWithoutTouchingTheArchive) {
   EXPECT_EQ(tree["ResetScore"]["Stage"], "done");
   EXPECT_EQ(tree["UsersNew"]["player11"]["Score"], 0);
   EXPECT_TRUE(tree["UsersNew"].contains("Top Score 3"));
+}
+
+TEST_F(Weekly, AStageTheServerDoesNotKnowIsLoggedAndTheResetRunAgain) {
+  BoardThen(12, "2026-12-20T12:00:00Z");
+  ASSERT_EQ(Operator().Put("/db/ResetScore.json", json{{"IsReset", true}, {"Monday", kMonday}, {"Stage", "sorting"}}.dump()).status, 200);
+  LogCapture log;
+  api_->clock().Set(At(std::string(kMonday) + "T09:00:00Z"));
+  ASSERT_EQ(Operator().Post("/weekly/run", "").status, 200);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "weekly reset of 2026-12-21: unknown stage sorting; starting again")) << log.Count("");
+  EXPECT_EQ(Tree()["WinnersNew"].size(), 10u);
+  EXPECT_EQ(Tree()["ResetScore"]["Stage"], "done");
 }
 
 TEST_F(Weekly, TwoInstancesOnOneStoreResetOnce) {
