@@ -444,6 +444,9 @@ TEST_F(RealServerTest, AWeekOfTwoGamesAndAHostileDevice) {
   EXPECT_EQ(log[1]["reason"], "not_reached");
   EXPECT_EQ(log[2]["reason"], "wrong_spots");
   EXPECT_EQ(db({"wins", idOne})["weeks"]["2027-01-04"]["score"], 2);
+  // The operator voids the hostile device's week: it had earned nothing, and earns nothing more.
+  EXPECT_EQ(db({"void", "hostile-1"})["voided"], 0);
+  EXPECT_EQ(db({"wins", "hostile-1"})["weeks"]["2027-01-04"]["voided"], true);
 
   // Sunday: both games show the same board, each player at its own place.
   day("2027-01-10T18:00:00Z");
