@@ -3,6 +3,7 @@
 //              get PATH | put PATH JSON | delete PATH | import PATH FILE.json | export PATH | block ID
 //              | revoke ID (a server's: the device's secret stops working, and it is blocked)
 //              | backup FILE | restore FILE
+//   with --server also: wins ID (a device's win log) | void ID [--week DATE] | winners (with addresses)
 // Paths are keys from the root ("/UsersNew/{id}/Score"); values are JSON text (false, '"2026-12-21"').
 // get and export print JSON, null for nothing there; export indents, for files to import again.
 // With --server, get /config and put /config are the server's remote configuration.
@@ -192,6 +193,31 @@ class ServerTree : public Tree {
   std::unique_ptr<RemoteBackend> backend_;
 };
 
+// An operator route of the server, outside the tree: the answer's JSON, or an error with the
+// server's message.
+json OperatorCall(const std::string& base, const std::string& token, const std::string& method, const std::string& path,
+                  const std::string& body = "") {
+  HttpRequest req;
+  req.method = method;
+  req.url = base + path;
+  req.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
+  req.body = body;
+  HttpClient client;
+  std::optional<HttpResponse> answer;
+  client.Send(req, [&](HttpResponse r) { answer = std::move(r); });
+  while (!answer) {
+    MainThreadQueue::Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (answer->result == HttpResult::ConnectionError) throw std::runtime_error("the server cannot be reached: " + answer->error);
+  json value = json::parse(answer->body, nullptr, false);
+  if (!answer->ok()) {
+    const std::string why = value.is_object() && value["error"].is_string() ? value["error"].get<std::string>() : answer->error;
+    throw std::runtime_error(why);
+  }
+  return value;
+}
+
 std::string ReadToken(const std::string& file) {
   std::string token = Paths::ReadAllText(file);
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
@@ -239,6 +265,14 @@ int main(int argc, char** argv) {
   backup->add_option("FILE", file, "The backup file to write")->required();
   auto* restore = cli.add_subcommand("restore", "Replace everything by the backup in FILE");
   restore->add_option("FILE", file, "A backup file")->required()->check(CLI::ExistingFile);
+  auto* winsCmd = cli.add_subcommand("wins", "With --server: a device's win log, every win taken or refused and why");
+  winsCmd->add_option("ID", device, "The device's identifier")->required();
+  std::string week;
+  auto* voidCmd = cli.add_subcommand("void", "With --server: void a device's week; its wins of that week stop counting");
+  voidCmd->add_option("ID", device, "The device's identifier")->required();
+  voidCmd->add_option("--week", week, "A day of the week to void, yyyy-MM-dd (default: this week)");
+  auto* winnersCmd = cli.add_subcommand("winners", "With --server: every archived week's winners with their addresses");
+  auto* runCmd = cli.add_subcommand("weekly-run", "With --server: run the weekly reset now when it is due");
   CLI11_PARSE(cli, argc, argv);
 
   try {
@@ -276,6 +310,20 @@ int main(int argc, char** argv) {
       } else {
         std::cout << Dump(ParseJson(calls.Call("GET", "/config"), "the answer"), get->parsed() ? -1 : 2) << "\n";
       }
+      return 0;
+    }
+    if (winsCmd->parsed() || voidCmd->parsed() || winnersCmd->parsed() || runCmd->parsed()) {
+      if (server.empty()) throw std::runtime_error("wins, void, winners and weekly-run need --server");
+      if (auto problem = store_keys::KeyProblem(device); problem && !device.empty())
+        throw std::runtime_error("device " + *problem);
+      const std::string token = ReadToken(tokenFile);
+      json out;
+      if (winsCmd->parsed()) out = OperatorCall(server, token, "GET", "/wins/" + device);
+      if (voidCmd->parsed())
+        out = OperatorCall(server, token, "POST", "/wins/" + device + "/void", week.empty() ? "" : json{{"week", week}}.dump());
+      if (winnersCmd->parsed()) out = OperatorCall(server, token, "GET", "/winners");
+      if (runCmd->parsed()) out = OperatorCall(server, token, "POST", "/weekly/run");
+      std::cout << Dump(out, 2) << "\n";
       return 0;
     }
     std::unique_ptr<Tree> tree;

@@ -514,12 +514,13 @@ void HttpScoreWrite(benchmark::State& state, Server& s) {
   const auto& [id, secret] = s.devices[static_cast<size_t>(state.thread_index())];
   Http cli(s.port);
   const std::string head =
-      Http::Head("PUT", "/db/UsersNew/" + id + "/Score.json", id, secret) + "Content-Type: application/json\r\n";
+      // A device's leaf write into its own record (its score it earns through /wins, not by a write).
+      Http::Head("PUT", "/db/UsersNew/" + id + "/AvatarIndex.json", id, secret) + "Content-Type: application/json\r\n";
   int score = 0;
   for (auto _ : state) {
     const std::string body = std::to_string(++score % 1000);  // below the board's top
     if (cli.Exchange(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body) != 200) {
-      state.SkipWithError("score write failed");
+      state.SkipWithError("record write failed");
       break;
     }
   }

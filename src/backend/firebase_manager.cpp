@@ -81,6 +81,10 @@ void FirebaseManager::Update() {
     lastResetDate = currentDates;
     shouldResetScore = false;
   }
+  if (scoreFromServer_) {
+    scoreFromServer_ = false;
+    if (CoinsManager::Instance) CoinsManager::Instance->SetScore(trophies);
+  }
   messagePoll_ += Time::unscaledDeltaTime();
   if (messagePoll_ > 2.0f) {
     messagePoll_ = 0;
@@ -118,6 +122,7 @@ void FirebaseManager::Initialized() {
     m->remoteConfig = services.remoteConfig;
     m->firebaseAuth = services.auth;
     m->messaging = services.messaging;
+    m->wins = services.wins;
     if (services.analytics) {
       // Weak: the events stop with the backend, which closes with the run.
       std::weak_ptr<AnalyticsSink> sink = services.analytics;
@@ -308,6 +313,37 @@ void FirebaseManager::SendScore(int Score) {
   _UserData.Score = Score;
 }
 
+void FirebaseManager::SendWin(const LevelWin& win) {
+  if (PlayerPrefs::GetInt(PrefKeys::blocked, 0) == 1) {
+    Log::Warning("BLOCKED USER");
+    return;
+  }
+  if (!wins) {
+    Log::Error("Win not reported: no game server");
+    return;
+  }
+  Ref<FirebaseManager> self(this);
+  wins->Report(win).ContinueOnMainThread([self](const BackendTask<WinAnswer>& t) {
+    if (!t.IsSucceeded()) {
+      Log::Error("Win not reported: " + t.Error().message);
+      return;
+    }
+    const WinAnswer& a = t.Result();
+    if (a.accepted) Log::Info("Win counted: score " + std::to_string(a.score));
+    else Log::Warning("Win refused (" + a.reason + "): " + a.message);
+    // The server's count is the score: a refused win takes back the point shown for it.
+    if (FirebaseManager* m = self.get()) m->_UserData.Score = a.score;
+    if (CoinsManager::Instance) CoinsManager::Instance->SetScore(a.score);
+  });
+}
+
+void FirebaseManager::SendUnlock(const std::string& category, int level) {
+  if (!wins) return;
+  wins->ReportUnlock(category, level).ContinueOnMainThread([](const BackendDone& t) {
+    if (!t.IsSucceeded()) Log::Error("Unlock not reported: " + t.Error().message);
+  });
+}
+
 void FirebaseManager::UpdateFirebaseUser() {
   if (!connected()) {
     Log::Error("Player record not written: no database connection");
@@ -318,7 +354,8 @@ void FirebaseManager::UpdateFirebaseUser() {
   own.Child("BackUpEmail").SetValue(_UserData.BackUpEmail);
   own.Child("Name").SetValue(_UserData.Name);
   own.Child("AvatarIndex").SetValue(_UserData.AvatarIndex);
-  own.Child("Score").SetValue(_UserData.Score);
+  // A game server keeps the score itself and refuses the write.
+  if (!ScoresEarnedOnServer()) own.Child("Score").SetValue(_UserData.Score);
 }
 
 void FirebaseManager::UpdateFireBaseUser(const std::string& Email, const std::string& BackUpEmail,
@@ -338,7 +375,7 @@ void FirebaseManager::UpdateFireBaseUser(const std::string& Email, const std::st
   own.Child("BackUpEmail").SetValue(BackUpEmail);
   own.Child("Name").SetValue(Name);
   own.Child("AvatarIndex").SetValue(avatarIndex);
-  own.Child("Score").SetValue(Score);
+  if (!ScoresEarnedOnServer()) own.Child("Score").SetValue(Score);
   if (!Email.empty() && Email != "Email" && PlayerPrefs::GetString(PrefKeys::SignedInEmail, "").empty()) SignUp(Email);
   own.Child("Country").SetValue(Country).ContinueWith([OnCompleted](const BackendDone& t) {
     if (!t.IsSucceeded()) {
@@ -358,7 +395,7 @@ void FirebaseManager::UploadSampleData() {
   own.Child("Name").SetValue("Name");
   own.Child("AvatarIndex").SetValue(-1);
   own.Child("Country").SetValue("Country");
-  own.Child("Score").SetValue(0);
+  if (!ScoresEarnedOnServer()) own.Child("Score").SetValue(0);
   SpritePtr first;
   if (Sound_Manager::instance && !Sound_Manager::instance->avatars.empty()) first = Sound_Manager::instance->avatars[0];
   ImageData picture = NewTexture2D(first);
@@ -640,6 +677,7 @@ void FirebaseManager::ResetScoresOnFirebase() {
   o.lastResetDate = lastResetDate;
   o.deviceToday = Clock::FormatDate(Clock::Now());
   o.addressesHidden = !Settings::GetString("backend.url").empty();
+  o.serverResets = ScoresEarnedOnServer();
   o.worldTime = [](WeeklyCycle::WorldTimeAnswer answer) {
     // Asked on the backend's completion thread; the HTTP client is the main thread's.
     MainThreadQueue::Post([answer] {
@@ -668,7 +706,10 @@ void FirebaseManager::ResetScoresOnFirebase() {
     }
   };
   o.trophies = [self](int v) {
-    if (FirebaseManager* m = self.get()) m->trophies = v;
+    if (FirebaseManager* m = self.get()) {
+      m->trophies = v;
+      m->scoreFromServer_ = m->ScoresEarnedOnServer();
+    }
   };
   o.zeroScores = [] {
     if (PlayerDataManager::instance) std::fill(PlayerDataManager::instance->scores.begin(), PlayerDataManager::instance->scores.end(), 0);

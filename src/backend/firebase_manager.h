@@ -45,6 +45,7 @@ class FirebaseManager : public Behaviour {
   std::shared_ptr<RemoteConfigService> remoteConfig;
   std::shared_ptr<AuthService> firebaseAuth;
   std::shared_ptr<MessagingService> messaging;
+  std::shared_ptr<WinsService> wins;  // a game server's; empty on the embedded backend
 
   float LoginRepeat_Time = 0;
   bool loginProcessing = false;
@@ -84,6 +85,11 @@ class FirebaseManager : public Behaviour {
 
   // The player's record, field by field.
   void SendScore(int Score);
+  // With a game server the score is earned there: a won level is reported and the server adds the
+  // point (the device never writes its Score); the answer's score becomes the stored score.
+  bool ScoresEarnedOnServer() const { return wins != nullptr; }
+  void SendWin(const LevelWin& win);
+  void SendUnlock(const std::string& category, int level);
   void UpdateFirebaseUser();
   void UpdateFireBaseUser(const std::string& Email, const std::string& BackUpEmail, const std::string& Name,
                           const std::string& Country, int avatarIndex, int Score,
@@ -128,6 +134,7 @@ class FirebaseManager : public Behaviour {
   void ReceiveMessages();
 
   std::shared_ptr<WeeklyCycle> weekly_;
+  bool scoreFromServer_ = false;  // `trophies` is the server's count: the stored score takes it
   float messagePoll_ = 0;
   bool receiving_ = false;
   int downloadAttempt_ = 0;

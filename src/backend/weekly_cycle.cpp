@@ -153,6 +153,10 @@ void WeeklyCycle::AfterWorldTime(Clock::TimePoint now) {
 }
 
 void WeeklyCycle::Decide() {
+  if (o_.serverResets) {
+    LoadWinners();
+    return;
+  }
   const bool monday = Clock::DayOfWeek(now_) == 1;
   const std::string week = MondayOf(now_);
   const std::string claimed = resetScore_.value("Monday", std::string());

@@ -41,6 +41,9 @@ class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
     // The game server shows nobody another player's "Email": a top-ten record without one is
     // archived with an empty address instead of ending the check (it could never end otherwise).
     bool addressesHidden = false;
+    // A game server runs the Monday reset itself: the check claims nothing and arms nothing, it
+    // reads the date, the flag and the winners the server left.
+    bool serverResets = false;
 
     // Run on the main thread.
     std::function<void(const std::string& currentDates)> shouldResetScore;

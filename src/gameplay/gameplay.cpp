@@ -251,6 +251,7 @@ void Gameplay::GetProgress() {
   // starts fresh, or it could never end.
   if (!preview && found.size() == v->Original_Hints.size()) found.clear();
 
+  ResumedSpots = static_cast<int>(found.size());
   if (found.empty()) {
     // In preview a record with fields leaves nothing to hint at.
     if (!preview || p.size() < 3) v->TotalHints = v->Original_Hints;
@@ -317,12 +318,14 @@ Coroutine Gameplay::StartTimer() {
     }
     SetText(TimeText, FormatTime(TimeInSeconds));
     TimeInSeconds -= 1;
+    SecondsPlayed += 1;
     co_await WaitForSeconds(1);
   }
 }
 
 void Gameplay::UpdateLives(int live) {
   lives += live;
+  if (live < 0) WrongTaps -= live;
   for (Image* img : lifeImage)
     if (img) img->gameObject()->SetActive(false);
   for (int i = 0; i < lives && i < static_cast<int>(lifeImage.size()); ++i)
@@ -458,10 +461,12 @@ int Gameplay::DiamondsAfterWin(int balance, int lastGain, int stars) {
 void Gameplay::ShowWin() {
   const std::string solvedKey = PrefKeys::LvlSolved(currentCategory, Currentlevel);
   CoinsManager* wallet = CoinsManager::Instance.get();
+  bool scored = false;
   SetText(levelText, std::to_string(Currentlevel + 1));
   if (PlayerPrefs::GetInt(solvedKey, 0) == 2) {
     SetText(coinsText, "0");
   } else {
+    scored = true;
     int coins = WinCoins(Currentlevel, PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD, 0) == 1);
     SetText(coinsText, "+" + std::to_string(coins));
     if (wallet) {
@@ -473,7 +478,19 @@ void Gameplay::ShowWin() {
   GiveStars();
   UpdatePoints();  // the top bar shows the diamonds just paid
   PlayerDataManager* players = PlayerDataManager::instance.get();
-  if (players && wallet) players->SendScores(wallet->GetScore());
+  if (players && wallet) {
+    LevelWin win;
+    win.category = currentCategory;
+    win.level = Currentlevel;
+    win.seconds = SecondsPlayed;
+    win.wrong = WrongTaps;
+    win.resumed = ResumedSpots;
+    for (const std::string& name : HintsFoundSoFar) {
+      int n = 0;
+      if (ParseIndex(name, n)) win.spots.push_back(n);
+    }
+    players->SendWin(win, scored, wallet->GetScore());
+  }
   PlayerPrefs::SetInt(solvedKey, 2);
   if (PlayerPrefs::GetInt(PrefKeys::RatedAlready, 0) != 1 && Random::Range(0, 10) < 5) OpenRateUsPopup();
   if (players) players->GetLeaderboard();

@@ -48,6 +48,11 @@ class Gameplay : public Behaviour {
   int _points_color = 0;
   std::vector<Image*> avatar_sp;
   std::vector<std::string> HintsFoundSoFar;
+  // What a game server is told of a win: the clock's seconds and the wrong taps of this play, and
+  // how many found spots came from an earlier play.
+  int SecondsPlayed = 0;
+  int WrongTaps = 0;
+  int ResumedSpots = 0;
   std::vector<std::string> p;
   SpritePtr FoundHint_sp;
   int index_solved = 0;

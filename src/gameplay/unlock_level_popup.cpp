@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/ads_manager.h"
+#include "backend/firebase_manager.h"
 #include "content/category_manager.h"
 #include "content/select_level.h"
 #include "platform/core/engine.h"
@@ -48,6 +49,8 @@ void UnlockLevelPopup::UnlockLevel() {
 void UnlockLevelPopup::OpenUnlockedLevel() {
   if (Select_Level* grid = Select_Level::instance.get()) grid->selectedlevel = currentLevel;
   PlayerPrefs::SetInt(PrefKeys::LvlSolved(CategoryManager::currentCategory, currentLevel), 1);
+  // A game server counts a level as reachable once it has seen the unlock.
+  if (FirebaseManager* fm = FirebaseManager::Instance()) fm->SendUnlock(CategoryManager::currentCategory, currentLevel);
   PlayerPrefs::SetInt(PrefKeys::selectedLevel, currentLevel);
   SceneManager::LoadScene("Gameplay");
 }

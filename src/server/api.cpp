@@ -7,6 +7,8 @@
 #include "server/limits.h"
 #include "server/record_rules.h"
 #include "server/request_target.h"
+#include "server/weekly_job.h"
+#include "server/wins.h"
 #include "store/keys.h"
 #include "store/push_keys.h"
 
@@ -130,19 +132,6 @@ int64_t Millis(ServerClock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-std::string MondayOf(ServerClock::TimePoint t) {
-  const int back = (Clock::DayOfWeek(t) + 6) % 7;
-  return Clock::FormatDate(t - std::chrono::hours(24 * back));
-}
-
-bool IsSeedKey(const std::string& key) {
-  for (int i = 1; i <= 3; ++i)
-    if (key == "Top Score " + std::to_string(i)) return true;
-  for (int i = 4; i <= 16; ++i)
-    if (key == "Score " + std::to_string(i)) return true;
-  return false;
-}
-
 const json kShippedConfig = {{"Prize1", 100}, {"Prize2", 50},     {"Prize3", 25},
                              {"Prize410", 10}, {"UPDATE", "0.1.0"}, {"UPDATEINT", 0.1}};
 
@@ -223,6 +212,9 @@ struct Api::Impl {
   std::mutex verifiedMu;
   std::unordered_map<std::string, Verified> verified;
 
+  WeeklyJob weekly;
+  Wins wins{api.settings_};
+
   explicit Impl(Api& a) : api(a) {}
   ~Impl() {
     if (geo) GeoIP_delete(geo);
@@ -292,18 +284,6 @@ struct Api::Impl {
       Response r = Error(429, "rate_limited", "too many requests; try again in " + std::to_string(retry) + " s");
       r.headers.emplace_back("Retry-After", std::to_string(retry));
       throw Refused{r};
-    }
-  }
-
-  // The holder of this Monday's unfinished reset removes the players one request each: a board
-  // bigger than the burst must not stall the reset halfway.
-  void LimitUnlessResetting(const Identity& id) {
-    try {
-      Limit("d:" + id.device);
-    } catch (const Refused&) {
-      const ClaimState c = Claim(*api.stores_.Take(), id);
-      if (c.holder && !c.finished) return;
-      throw;
     }
   }
 
@@ -439,13 +419,8 @@ struct Api::Impl {
 
   // How a device's write is judged.
   enum class Rule {
-    Allow,            // its own record, message removals
-    Holder,           // only the holder of this Monday's reset claim
-    HolderUnfinished, // the same, while the claimed reset has not reached "done"
-    ResetDate,        // the claim's holder, or anyone while there is no date yet
-    Claim,            // the whole of ResetScore: a claim, judged against the value found
-    Arm,              // IsReset false, on a day that is not Monday
-    Stage,            // the holder moves its reset on: archive, clear, seed, done, never back
+    Allow,      // below its own record, message removals
+    OwnRecord,  // its whole record: anything but a change of its Score
   };
 
   Rule DeviceRule(const Identity& id, const std::vector<std::string>& keys, const json& value) {
@@ -453,89 +428,19 @@ struct Api::Impl {
     const std::string& top = keys[0];
     const bool removal = value.is_null();
     if (top == "UsersNew") {
+      if (keys.size() >= 3 && keys[1] == id.device && keys[2] == "Score")
+        Refuse(403, "forbidden", "a score is earned through POST /wins, not written");
+      if (keys.size() == 2 && keys[1] == id.device) return Rule::OwnRecord;
       if (keys.size() >= 2 && keys[1] == id.device) return Rule::Allow;
-      if (removal && keys.size() <= 2) return Rule::HolderUnfinished;
-      if (keys.size() >= 2 && IsSeedKey(keys[1])) return Rule::Holder;
       Refuse(403, "forbidden", "only device " + store_keys::Printable(keys.size() >= 2 ? keys[1] : "") +
                                    " may write its record");
     }
-    if (top == "WinnersNew") return Rule::HolderUnfinished;
-    if (top == "LastResetDate" && keys.size() == 1 && value.is_string()) return Rule::ResetDate;
-    if (top == "ResetScore") {
-      if (keys.size() == 1) return Rule::Claim;
-      if (keys.size() == 2 && keys[1] == "IsReset" && value == json(false)) return Rule::Arm;
-      if (keys.size() == 2 && keys[1] == "Stage" && value.is_string()) {
-        static const std::set<std::string> kStages = {"archive", "clear", "seed", "done"};
-        if (kStages.count(value.get<std::string>())) return Rule::Stage;
-      }
-      Refuse(403, "forbidden", "ResetScore is set up only with the operator token");
-    }
+    // The weekly reset is the server's own: devices neither claim nor write any part of it.
+    if (top == "WinnersNew" || top == "LastResetDate" || top == "ResetScore")
+      Refuse(403, "forbidden", "the weekly reset is run by the server; devices do not write /" + top);
     if (top == "Messages" && keys.size() >= 2 && removal) return Rule::Allow;
     if (top == "Blocked") Refuse(403, "forbidden", "Blocked is written only with the operator token");
     Refuse(403, "forbidden", "devices may not write /" + store_keys::Printable(top));
-  }
-
-  static int StageRank(const json& stage) {
-    static const std::vector<std::string> kOrder = {"archive", "clear", "seed", "done"};
-    if (!stage.is_string()) return -1;
-    auto it = std::find(kOrder.begin(), kOrder.end(), stage.get<std::string>());
-    return it == kOrder.end() ? -1 : static_cast<int>(it - kOrder.begin());
-  }
-
-  // The claim on this Monday's reset as the store holds it.
-  struct ClaimState {
-    bool holder = false;
-    bool finished = false;
-  };
-  ClaimState Claim(JsonStore& store, const Identity& id) {
-    json rs = store.Get("/ResetScore");
-    ClaimState c;
-    if (!rs.is_object()) return c;
-    c.holder = rs.value("IsReset", json(false)) == json(true) && rs.value("Monday", std::string()) == MondayOf(Now()) &&
-               rs.value("By", std::string()) == id.device;
-    c.finished = rs.value("Stage", std::string()) == "done";
-    return c;
-  }
-
-  // A device's whole-ResetScore write: taking this Monday's claim, or taking up an unfinished one
-  // (its own, or one whose holder has been silent past the lease). Judged against `current`.
-  void JudgeClaim(JsonStore& store, const Identity& id, const json& current, const json& v) {
-    static const std::set<std::string> kClaimKeys = {"IsReset", "Monday", "By", "At", "Stage"};
-    auto no = [](const std::string& why) { Refuse(403, "forbidden", "reset claim refused: " + why); };
-    if (!current.is_object() || !current.contains("IsReset") || !current["IsReset"].is_boolean())
-      no("ResetScore/IsReset is not set up");
-    if (!v.is_object()) no("a claim is an object");
-    for (const auto& [k, x] : current.items())
-      if (!kClaimKeys.count(k) && (!v.contains(k) || v[k] != x)) no("it changes " + store_keys::Printable(k));
-    for (const auto& [k, x] : v.items())
-      if (!kClaimKeys.count(k) && !current.contains(k)) no("it adds " + store_keys::Printable(k));
-    const auto now = Now();
-    const std::string week = MondayOf(now);
-    const int64_t nowMs = Millis(now), leaseMs = api.settings_.Int("reset.claim_lease_s") * 1000;
-    if (v.value("IsReset", json()) != json(true)) no("IsReset must be true");
-    if (v.value("Monday", json()) != json(week)) no("the claim is for the Monday of this week, " + week);
-    if (v.value("By", json()) != json(id.device)) no("a device claims for itself");
-    if (!v.contains("At") || !v["At"].is_number_integer() || v["At"].get<int64_t>() < nowMs - leaseMs ||
-        v["At"].get<int64_t>() > nowMs + leaseMs)
-      no("At must be the claim's time by the server's clock");
-    if (!v.contains("Stage") || !v["Stage"].is_string()) no("Stage must be text");
-    const std::string stage = current.value("Stage", std::string());
-    const bool isReset = current["IsReset"].get<bool>();
-    if (isReset && current.value("Monday", std::string()) == week && !stage.empty() && stage != "done") {
-      const bool takeable =
-          current.value("By", std::string()) == id.device || nowMs - current.value("At", int64_t{0}) > leaseMs;
-      if (!takeable) no("another device holds this week's reset");
-      if (v["Stage"] != current["Stage"]) no("taking up a reset keeps its stage");
-      return;
-    }
-    if (Clock::DayOfWeek(now) != 1) no("the reset is claimed on a Monday (server time)");
-    std::string last = current.value("Monday", std::string());
-    if (!current.contains("Monday")) {
-      json date = store.Get("/LastResetDate");
-      last = date.is_string() ? date.get<std::string>() : "";
-    }
-    if (isReset && last >= week) no("this week's reset has been done");
-    if (v["Stage"] != json("archive")) no("a new claim starts at the stage archive");
   }
 
   // The write itself, for operator and device alike: plain, or compare-and-set when it depends on
@@ -548,22 +453,8 @@ struct Api::Impl {
     if (!id.op) {
       rule = DeviceRule(id, keys, value);
       CheckDeviceWrite(*store, id, keys, value);
-      if (*rule == Rule::Holder || *rule == Rule::HolderUnfinished || *rule == Rule::Stage) {
-        ClaimState c = Claim(*store, id);
-        if (!c.holder || (*rule == Rule::HolderUnfinished && c.finished))
-          Refuse(403, "forbidden", "only the device running this Monday's reset may write there");
-      } else if (*rule == Rule::Arm && Clock::DayOfWeek(Now()) == 1) {
-        Refuse(403, "forbidden", "the reset is armed on a day that is not Monday (server time)");
-      } else if (*rule == Rule::ResetDate) {
-        // The holder writes the date of its reset: this week's Monday, or the day it finishes.
-        ClaimState c = Claim(*store, id);
-        const std::string date = value.get<std::string>();
-        if (c.holder && !c.finished && date.size() == 10 && date >= MondayOf(Now()) && date <= Clock::FormatDate(Now()))
-          rule = Rule::Allow;
-      }
     }
-    const bool conditional =
-        !ifMatch.empty() || (rule && (*rule == Rule::Claim || *rule == Rule::ResetDate || *rule == Rule::Stage));
+    const bool conditional = !ifMatch.empty() || (rule && *rule == Rule::OwnRecord);
     if (keys.empty()) return WriteRoot(*store, id, std::move(value), ifMatch);
     if (!conditional) {
       store->Set(path, value);
@@ -571,11 +462,11 @@ struct Api::Impl {
       for (int attempt = 0;; ++attempt) {
         json current = store->Get(path);
         if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
-        if (rule && *rule == Rule::Claim) JudgeClaim(*store, id, current, value);
-        if (rule && *rule == Rule::ResetDate && !current.is_null())
-          Refuse(403, "forbidden", "LastResetDate is written by the device running this Monday's reset, with its date");
-        if (rule && *rule == Rule::Stage && StageRank(current) > StageRank(value))
-          Refuse(403, "forbidden", "a reset's stage only moves on");
+        if (rule && *rule == Rule::OwnRecord) {
+          const json was = current.is_object() && current.contains("Score") ? current["Score"] : json();
+          const json will = value.is_object() && value.contains("Score") ? value["Score"] : json();
+          if (was != will) Refuse(403, "forbidden", "a score is earned through POST /wins; a record write keeps it as stored");
+        }
         if (store->CompareAndSet(path, current, value)) break;
         if (attempt >= 10) Refuse(503, "unavailable", "the value kept changing; try again");
       }
@@ -623,7 +514,7 @@ struct Api::Impl {
     if (!keys->empty() && (*keys)[0] == kPrivate)
       Refuse(403, "forbidden", "the key " + std::string(kPrivate) + " is the server's own");
     Identity id = RequireIdentity(req);
-    if (!id.op) LimitUnlessResetting(id);
+    if (!id.op) Limit("d:" + id.device);
     if (req.method == "GET") return DbGet(id, *keys, t);
     if (req.method != "PUT" && req.method != "POST" && req.method != "DELETE")
       Refuse(405, "bad_request", "/db takes GET, PUT, POST and DELETE");
@@ -932,6 +823,60 @@ struct Api::Impl {
     return r;
   }
 
+  // ---- the weekly reset and the wins
+
+  // The week's reset, run when it is due (by the server's clock); true once it is done.
+  bool WeekReady() {
+    if (weekly.KnownDone(Now())) return true;
+    return weekly.Run(*api.stores_.Take(), Now());
+  }
+
+  Response WinRoutes(const Request& req, const request_target::Target& t) {
+    const std::string& p = t.path;
+    Identity id = RequireIdentity(req);
+    if (!id.op) Limit("d:" + id.device);
+    if (p == "/wins" || p == "/unlocks") {
+      if (id.op) Refuse(403, "forbidden", "wins and unlocks are reported by devices");
+      if (req.method != "POST") Refuse(405, "bad_request", p + " takes POST");
+      json body = BodyObject(req);
+      if (p == "/unlocks") return wins.Unlock(*api.stores_.Take(), id.device, body, Now());
+      if (!WeekReady()) Refuse(503, "unavailable", "the weekly reset has not finished; try again");
+      return wins.Report(*api.stores_.Take(), id.device, body, Now());
+    }
+    if (!id.op) Refuse(403, "forbidden", "this needs the operator token");
+    if (p == "/weekly/run") {
+      if (req.method != "POST") Refuse(405, "bad_request", "/weekly/run takes POST");
+      const bool done = WeekReady();
+      return Json(done ? 200 : 503, json{{"done", done}, {"ResetScore", api.stores_.Take()->Get("/ResetScore")}});
+    }
+    if (p == "/winners") {
+      if (req.method != "GET") Refuse(405, "bad_request", "/winners takes GET");
+      json all = api.stores_.Take()->Get(PrivatePath({"winners"}));
+      return Json(200, all.is_object() ? all : json::object());
+    }
+    // /wins/{device} and /wins/{device}/void
+    std::string rest = p.substr(6);
+    const bool isVoid = rest.size() > 5 && rest.compare(rest.size() - 5, 5, "/void") == 0;
+    if (isVoid) rest.resize(rest.size() - 5);
+    if (auto problem = store_keys::KeyProblem(rest)) Refuse(400, "invalid_key", "device: " + *problem);
+    if (!isVoid) {
+      if (req.method != "GET") Refuse(405, "bad_request", "/wins/{device} takes GET");
+      return Json(200, wins.History(*api.stores_.Take(), rest));
+    }
+    if (req.method != "POST") Refuse(405, "bad_request", "/wins/{device}/void takes POST");
+    std::string week = WeeklyJob::MondayOf(Now());
+    if (!req.body.empty()) {
+      json body = BodyObject(req);
+      if (body.contains("week")) {
+        Clock::TimePoint day;
+        if (!body["week"].is_string() || !Clock::ParseIso8601(body["week"].get<std::string>() + "T00:00:00Z", day))
+          Refuse(400, "bad_request", "the body is {\"week\": \"yyyy-MM-dd\"}");
+        week = WeeklyJob::MondayOf(day);
+      }
+    }
+    return Json(200, wins.Void(*api.stores_.Take(), rest, week, Now()));
+  }
+
   Response Dispatch(const Request& req) {
     Refusal why;
     auto t = request_target::ParseTarget(req.target, why);
@@ -946,6 +891,10 @@ struct Api::Impl {
       r.body = api.metrics_.Render();
       return r;
     }
+    // The server's own clock runs the weekly reset, at the first request of a new week.
+    WeekReady();
+    if (p == "/wins" || p == "/unlocks" || starts("/wins/") || p == "/winners" || p == "/weekly/run")
+      return WinRoutes(req, *t);
     if (starts("/db/")) return Db(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
@@ -991,6 +940,8 @@ Api::Api(const ServerSettings& settings, std::function<std::unique_ptr<JsonStore
   // shipped remote configuration.
   auto store = stores_.Take();
   store->CompareAndSet("/ResetScore/IsReset", nullptr, false);
+  // Its first week begins now: the first reset is next Monday's.
+  store->CompareAndSet("/LastResetDate", nullptr, WeeklyJob::MondayOf(clock_.Now()));
   store->CompareAndSet(PrivatePath({"config"}), nullptr, kShippedConfig);
 }
 
@@ -1003,7 +954,8 @@ std::string Api::Route(const std::string& target) {
       {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
       {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
-      {"/backup", "backup"}};
+      {"/backup", "backup"},
+      {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"}};
   for (const auto& [prefix, name] : kRoutes)
     if (p.rfind(prefix, 0) == 0) return name;
   return "other";

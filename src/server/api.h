@@ -10,6 +10,7 @@
 #include "server/server_settings.h"
 #include "store/json_store.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -42,15 +43,21 @@ struct Response {
 };
 
 // The server's clock: the system's, or one started at a set time (tests) that runs from there.
+// Set moves it while requests run (tests of a simulated week).
 class ServerClock {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
   ServerClock() = default;
-  explicit ServerClock(TimePoint startAt) : offset_(startAt - std::chrono::system_clock::now()) {}
-  TimePoint Now() const { return std::chrono::system_clock::now() + offset_; }
+  explicit ServerClock(TimePoint startAt) { Set(startAt); }
+  ServerClock& operator=(const ServerClock& other) {
+    offset_.store(other.offset_.load());
+    return *this;
+  }
+  TimePoint Now() const { return std::chrono::system_clock::now() + std::chrono::system_clock::duration(offset_.load()); }
+  void Set(TimePoint now) { offset_.store((now - std::chrono::system_clock::now()).count()); }
 
  private:
-  std::chrono::system_clock::duration offset_{0};
+  std::atomic<std::chrono::system_clock::duration::rep> offset_{0};
 };
 
 // A few store connections shared by the worker threads; a request holds one while it runs.

@@ -45,7 +45,11 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
       {"limits.analytics_events", 'i', "100", "Most events in one POST /analytics"},
       {"geoip.database", 's', "/usr/share/GeoIP/GeoIP.dat", "GeoIP country database for /json/"},
       {"geoip.default_country", 's', "United States", "Country /json/ answers when the address is not found"},
-      {"reset.claim_lease_s", 'i', "120", "A weekly reset's claim older than this may be taken over"},
+      {"wins.templates", 's', "", "Folder of the level templates (CATEGORY.json); empty: server.content"},
+      {"wins.min_ms_per_difference", 'i', "1000", "A win's claimed time must be at least this per difference found"},
+      {"wins.per_hour", 'i', "60", "Wins a device may earn within an hour"},
+      {"wins.clock_slack_s", 'i', "5", "Slack when a win's claimed time is set against the time since the last win"},
+      {"wins.refusals_logged_per_week", 'i', "1000", "Refused wins kept in a device's log each week; more are only counted"},
       {"clock.now", 's', "", "For tests and demos: the server's clock starts at this UTC time (ISO 8601)"},
       {"log.level", 's', "info", "Console log level: trace, debug, info, warn, error or off"},
   };

@@ -29,6 +29,21 @@ void PlayerDataManager::SendScores(int scores) {
   fm->SendScore(scores);
 }
 
+void PlayerDataManager::SendWin(const LevelWin& win, bool scored, int scores) {
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (!fm || !fm->ScoresEarnedOnServer()) {
+    SendScores(scores);
+    return;
+  }
+  if (!fm->logIn) {
+    Log::Error(" Unable to send score Firebase not login");
+    return;
+  }
+  if (!scored) return;  // a replay earns nothing; the server has the level's first win
+  Log::Info("SENDING SCORE:" + std::to_string(scores));
+  fm->SendWin(win);
+}
+
 void PlayerDataManager::GetLeaderboard() {
   names.clear();
   scores.clear();

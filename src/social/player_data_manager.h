@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/wins.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"
 
@@ -24,6 +25,9 @@ class PlayerDataManager : public Behaviour {
 
   void Awake() override;
   void SendScores(int scores);
+  // A won level: with a game server the win itself is reported (only one that earned a point,
+  // `scored`), else the stored total as SendScores does.
+  void SendWin(const LevelWin& win, bool scored, int scores);
   void GetLeaderboard();
   void CheckWinner();
 };

@@ -426,6 +426,21 @@ struct SqliteStore final : JsonStore::Impl {
     return out;
   }
 
+  bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
+             std::vector<json>& found) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Txn txn(*this, true);
+    bool match = true;
+    for (const auto& [keys, want] : expected) {
+      found.push_back(LoadAt(keys));
+      match = match && found.back() == want;
+    }
+    if (match)
+      for (const auto& [keys, value] : writes) WriteAt(keys, value);
+    txn.Commit();
+    return match;
+  }
+
   void Checkpoint() override {
     std::lock_guard<std::mutex> lock(mutex);
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -595,6 +610,27 @@ bool JsonStore::CompareAndSet(std::string_view path, const json& expected, const
   json found;
   bool match = impl_->CompareAndSet(keys, want, next, &found);
   if (current) *current = match ? next : std::move(found);
+  return match;
+}
+
+bool JsonStore::Apply(const std::vector<PathValue>& expected, const std::vector<PathValue>& writes,
+                      std::vector<json>* found) {
+  std::vector<Impl::KeyedValue> want, next;
+  for (const auto& e : expected) {
+    auto keys = SplitPath(e.path);
+    json v = NormalizeAt(e.value, keys.size());
+    want.emplace_back(std::move(keys), std::move(v));
+  }
+  for (const auto& w : writes) {
+    auto keys = SplitPath(w.path);
+    json v = NormalizeAt(w.value, keys.size());
+    if (keys.empty() && !v.is_null() && !v.is_object())
+      throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
+    next.emplace_back(std::move(keys), std::move(v));
+  }
+  std::vector<json> seen;
+  const bool match = impl_->Apply(want, next, seen);
+  if (found) *found = std::move(seen);
   return match;
 }
 

@@ -94,6 +94,16 @@ class JsonStore {
   using TransactionUpdate = std::function<std::optional<nlohmann::json>(const nlohmann::json& current)>;
   TransactionResult Transaction(std::string_view path, const TransactionUpdate& update, int maxAttempts = 25);
 
+  // Several paths in one database transaction: when the value at every `expected` path equals its
+  // value (null for nothing there), makes every write in order and returns true; otherwise writes
+  // nothing. `found` (may be null) receives the values found at the expected paths.
+  struct PathValue {
+    std::string path;
+    nlohmann::json value;
+  };
+  bool Apply(const std::vector<PathValue>& expected, const std::vector<PathValue>& writes,
+             std::vector<nlohmann::json>* found = nullptr);
+
   // SQLite: moves the write-ahead log into the main file (reads then need only the file).
   // PostgreSQL: nothing; the server checkpoints on its own.
   void Checkpoint();
@@ -116,6 +126,9 @@ class JsonStore {
     // `update` returns a normalized value. By default, compare-and-set in a loop.
     virtual TransactionResult Transaction(const std::vector<std::string>& keys, const TransactionUpdate& update,
                                           int maxAttempts);
+    using KeyedValue = std::pair<std::vector<std::string>, nlohmann::json>;
+    virtual bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
+                       std::vector<nlohmann::json>& found) = 0;
   };
 
  private:

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 using json = nlohmann::json;
@@ -561,6 +562,39 @@ class PostgresStore final : public JsonStore::Impl {
         c.Exec("COMMIT");
         return JsonStore::TransactionResult{true, std::move(*next)};
       }
+    });
+  }
+
+  bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
+             std::vector<json>& found) override {
+    return Retrying([&](Conn& c) {
+      found.clear();
+      c.Exec("BEGIN");
+      // Every lock in one call, in one order, so two of these meet without a deadlock more often.
+      ArrayText shared, excl;
+      std::set<int64_t> sharedIds, exclIds;
+      auto add = [&](const std::vector<std::string>& keys, bool removal) {
+        const size_t d = keys.size();
+        const size_t firstExcl = (removal && d >= 2) ? d - 1 : d;
+        for (size_t i = 0; i <= d; ++i) (i < firstExcl ? sharedIds : exclIds).insert(LockOf(StoredPath(Prefix(keys, i))));
+      };
+      for (const auto& [keys, v] : expected) add(keys, false);
+      for (const auto& [keys, v] : writes) add(keys, v.is_null());
+      for (int64_t id : exclIds) {
+        sharedIds.erase(id);
+        excl.Plain(std::to_string(id));
+      }
+      for (int64_t id : sharedIds) shared.Plain(std::to_string(id));
+      c.Run("lock", Params().Text(shared.Take()).Text(excl.Take()));
+      bool match = true;
+      for (const auto& [keys, want] : expected) {
+        found.push_back(LoadAt(c, keys));
+        match = match && found.back() == want;
+      }
+      if (match)
+        for (const auto& [keys, value] : writes) WriteAt(c, keys, value);
+      c.Exec("COMMIT");
+      return match;
     });
   }
 

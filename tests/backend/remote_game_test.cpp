@@ -8,7 +8,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <map>
 #include <thread>
+#include <tuple>
+
+#include <httplib.h>
 
 #include "fixtures/child_process.h"
 #include "fixtures/fake_game_server.h"
@@ -249,23 +253,28 @@ TEST_F(RealServerTest, TwoGamesOnTheSameMondayShareOneReset) {
     for (size_t at = errs.find(text); at != std::string::npos; at = errs.find(text, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("RESETTINGS......."), 1) << errs;
-  EXPECT_EQ(count("Setting TOP SCORES"), 1);
+  // The server reset the week: no game claimed it or wrote its seeds.
+  EXPECT_EQ(count("RESETTINGS......."), 0) << errs;
+  EXPECT_EQ(count("Setting TOP SCORES"), 0);
 
-  // The ten best archived once; the old players gone; the seeds; the week's date.
+  // The ten best archived once, under their records' keys; every player kept with a score of 0;
+  // the seeds; the week's date.
   const json winners = Db({"export", "/WinnersNew"});
   ASSERT_EQ(winners.size(), 10u) << winners.dump();
   std::vector<int> scores;
-  for (const auto& [k, v] : winners.items()) scores.push_back(v["Score"].get<int>());
+  for (const auto& [k, v] : winners.items()) scores.push_back(v["Score"].get<int>());  // keys player-104...
   EXPECT_EQ(scores, (std::vector<int>{18, 20, 22, 24, 26, 28, 30, 32, 34, 36}));
+  EXPECT_TRUE(winners.contains("player-113"));
   const json users = Db({"export", "/UsersNew"});
-  for (const auto& [k, v] : players.items()) EXPECT_FALSE(users.contains(k)) << k;
+  for (const auto& [k, v] : players.items()) {
+    EXPECT_EQ(users[k]["Score"], 0) << k;
+    EXPECT_EQ(users[k]["Email"], v["Email"]) << k;
+  }
   EXPECT_TRUE(users.contains("Top Score 1") && users.contains("Score 16")) << users.dump();
   EXPECT_EQ(Db({"get", "/LastResetDate"}), "2026-12-28");
   EXPECT_EQ(Db({"get", "/ResetScore/IsReset"}), true);
 
-  // Both games are in the new week: each check read the date before the reset had written it, so
-  // the next start of each applies it, and neither resets again.
+  // Both games are in the new week, and a later start of either resets nothing.
   for (const char* name : {"one", "two"}) {
     auto again = StartGame(name, "Demo", "", {"--now", "2026-12-28T11:00:00"});
     EXPECT_TRUE(again->WaitForStderr("Firebase User Loaded Successfully", 60)) << again->err();
@@ -286,6 +295,199 @@ TEST_F(RealServerTest, TwoGamesOnTheSameMondayShareOneReset) {
 }  // namespace
 
 namespace {
+
+// Wins a level of "Anime" by tapping every spot once logged in, and quits once the server has
+// counted it.
+std::string WinScript(int level) {
+  Resources::SetRoot(TWINPIX_ASSET_DIR);
+  LevelTemplates::Clear();
+  const LevelTemplate* t = LevelTemplates::Find("Anime", level);
+  const int spots = t ? static_cast<int>(t->differences.size()) : 0;
+  std::ostringstream s;
+  s << game_run::ScriptLine(0.5, R"("do": "wait", "text": "Firebase User Loaded Successfully", "timeout": 40)");
+  double at = 12;
+  for (int i = 0; i < spots; ++i, at += 0.4) {
+    const char* side = i % 2 == 0 ? "**/OriginalFrame/Original/" : "**/CopyFrame/Copy/";
+    s << game_run::ScriptLine(at, std::string(R"("do": "tap", "path": ")") + side + std::to_string(i) + "\"");
+  }
+  s << game_run::ScriptLine(at, R"("do": "wait", "text": "Win counted", "timeout": 20)")
+    << game_run::ScriptLine(at + 0.5, R"("do": "quit")");
+  return s.str();
+}
+
+// Opens the leaderboard from the main menu and prints the screen's tree.
+std::string BoardScript() {
+  std::ostringstream s;
+  s << game_run::ScriptLine(0.5, R"("do": "wait", "text": "Firebase User Loaded Successfully", "timeout": 40)")
+    << game_run::ScriptLine(1, R"("do": "wait", "text": "Not eligible for daily reward yet!", "timeout": 20)");
+  for (double t = 8; t < 14; t += 2) s << game_run::ScriptLine(t, R"("do": "tap", "path": "**/LeaderboardButton")");
+  s << game_run::ScriptLine(14, R"("do": "wait", "text": "POPULATE NEW LEADERBOARD", "timeout": 20)")
+    << game_run::ScriptLine(15, R"("do": "tree")") << game_run::ScriptLine(15, R"("do": "quit")");
+  return s.str();
+}
+
+const json* ChildNamed(const json& node, const std::string& name) {
+  for (const auto& c : node["children"])
+    if (c.value("name", "") == name) return &c;
+  return nullptr;
+}
+
+// The shown rows of a leaderboard tree: "name score" by place.
+std::vector<std::string> BoardRows(const std::string& out) {
+  std::vector<std::string> shown;
+  const json tree = json::parse(out.substr(0, out.find('\n')), nullptr, false);
+  const json* rows = tree.is_object() ? game_run::FindNode(tree["tree"], "Rows") : nullptr;
+  if (!rows) return shown;
+  for (int place = 1; place <= 10; ++place) {
+    const json* row = ChildNamed(*rows, "Row" + std::to_string(place));
+    if (!row || !(*row)["active"].get<bool>()) continue;
+    shown.push_back((*ChildNamed(*row, "TxtUserName"))["text"].get<std::string>() + " " +
+                    (*ChildNamed(*row, "TxtScore"))["text"].get<std::string>());
+  }
+  return shown;
+}
+
+// A week on one server: two games earn their points, a hostile device's impossible wins are
+// refused and logged, both games show the same board, and the Monday reset, run by the server with
+// no device claiming it, archives the ten real best.
+TEST_F(RealServerTest, AWeekOfTwoGamesAndAHostileDevice) {
+  // The server runs on each simulated day's clock: it is started again with the day's time.
+  std::unique_ptr<ServerProcess> server;
+  auto day = [&](const std::string& now) {
+    server.reset();
+    server = std::make_unique<ServerProcess>();
+    ASSERT_TRUE(server->Start(scratch_.path(), now)) << server->Log();
+  };
+  auto db = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {kDb, "--server", server->Url(), "--token-file", server->Token()});
+    std::string out, err;
+    EXPECT_EQ(ChildProcess::Run(args, &out, &err), 0) << err;
+    return json::parse(out, nullptr, false);
+  };
+  // Games run to their end, side by side.
+  using Run = std::tuple<std::string, std::string, std::string, std::vector<std::string>>;
+  auto play = [&](const std::vector<Run>& runs) {
+    std::vector<std::string> outs(runs.size()), errs(runs.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < runs.size(); ++i)
+      threads.emplace_back([&, i] {
+        const auto& [name, screen, script, extra] = runs[i];
+        std::vector<std::string> args{kBinary, "--headless", "--max-seconds", "100", "--data-dir", Data(name).string(),
+                                      "--start-screen", screen, "--pref", "ADS_DISCLAIMER=1", "--pref", "RatedAlready=1",
+                                      "--pref", "TutorialComplete=1", "--set", "backend.url=" + server->Url(), "--script", "-"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(ChildProcess::Run(args, &outs[i], &errs[i], script, 150, kNoDisplay), 0) << name << "\n" << errs[i];
+      });
+    for (auto& t : threads) t.join();
+    return std::make_pair(outs, errs);
+  };
+
+  day("2027-01-05T10:00:00Z");  // Tuesday
+  json players = json::object();
+  for (int i = 0; i < 8; ++i)
+    players["real-" + std::to_string(i)] = {{"Name", "Real " + std::to_string(i)}, {"Email", "r" + std::to_string(i) + "@example.com"},
+                                            {"Country", "Peru"}, {"AvatarIndex", i}, {"Score", 5 + i}};
+  std::ofstream(scratch_.path() / "players.json") << players.dump();
+  db({"import", "/UsersNew", (scratch_.path() / "players.json").string()});
+
+  const std::vector<std::string> tuesday{"--now", "2027-01-05T10:00:00Z"};
+  auto won = play({{"one", "Gameplay", WinScript(0), tuesday}, {"two", "Gameplay", WinScript(0), tuesday}});
+  for (const auto& err : won.second) EXPECT_NE(err.find("Win counted: score 1"), std::string::npos) << err;
+  won = play({{"one", "Gameplay", WinScript(1), {"--now", "2027-01-05T11:00:00Z", "--pref", "selectedLevel=1"}}});
+  EXPECT_NE(won.second[0].find("Win counted: score 2"), std::string::npos) << won.second[0];
+  const std::string idOne = ReadId(Data("one")), idTwo = ReadId(Data("two"));
+
+  // The hostile device: a score by hand, a win in no time, a level it never reached, a difference
+  // left out, fake winners and a claim of the reset. Each is refused and changes nothing.
+  const int port = std::atoi(server->Url().substr(server->Url().rfind(':') + 1).c_str());
+  httplib::Client hostile("127.0.0.1", port);
+  auto registered = hostile.Post("/devices", json{{"device", "hostile-1"}}.dump(), "application/json");
+  ASSERT_TRUE(registered && registered->status == 201);
+  const httplib::Headers as{{"X-Twinpix-Device", "hostile-1"},
+                            {"Authorization", "Device " + json::parse(registered->body).value("secret", "")}};
+  const json before = db({"export", "/"});
+  Resources::SetRoot(TWINPIX_ASSET_DIR);
+  LevelTemplates::Clear();
+  json all = json::array();
+  for (size_t i = 0; i < LevelTemplates::Find("Anime", 0)->differences.size(); ++i) all.push_back(i);
+  json fewer = all;
+  fewer.erase(0);
+  json far = json::array();
+  for (size_t i = 0; i < LevelTemplates::Find("Anime", 120)->differences.size(); ++i) far.push_back(i);
+  struct Attempt {
+    const char* method;
+    const char* path;
+    json body;
+    const char* reason;  // a refused win's, or "" for a refused write
+  };
+  const Attempt attempts[] = {
+      {"PUT", "/db/UsersNew/hostile-1/Score.json", 1000000, ""},
+      {"POST", "/wins", {{"category", "Anime"}, {"level", 0}, {"seconds", 0}, {"wrong", 0}, {"spots", all}}, "too_fast"},
+      {"POST", "/wins", {{"category", "Anime"}, {"level", 120}, {"seconds", 60}, {"wrong", 0}, {"spots", far}}, "not_reached"},
+      {"POST", "/wins", {{"category", "Anime"}, {"level", 1}, {"seconds", 60}, {"wrong", 0}, {"spots", fewer}}, "wrong_spots"},
+      {"POST", "/db/WinnersNew.json", {{"Name", "me"}, {"Score", 999}, {"AvatarIndex", 1}, {"Email", ""}}, ""},
+      {"PUT", "/db/ResetScore.json", {{"IsReset", true}, {"Monday", "2027-01-11"}, {"By", "hostile-1"}, {"Stage", "archive"}}, ""},
+  };
+  for (const Attempt& a : attempts) {
+    const std::string method = a.method;
+    auto r = method == "PUT" ? hostile.Put(a.path, as, a.body.dump(), "application/json")
+                             : hostile.Post(a.path, as, a.body.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403) << a.path << " " << r->body;
+    if (*a.reason) EXPECT_EQ(json::parse(r->body).value("reason", ""), a.reason) << r->body;
+  }
+  json after = db({"export", "/"});
+  EXPECT_EQ(after, before);
+  const json log = db({"wins", "hostile-1"})["log"];
+  ASSERT_EQ(log.size(), 3u) << log.dump();
+  EXPECT_EQ(log[0]["reason"], "too_fast");
+  EXPECT_EQ(log[1]["reason"], "not_reached");
+  EXPECT_EQ(log[2]["reason"], "wrong_spots");
+  EXPECT_EQ(db({"wins", idOne})["weeks"]["2027-01-04"]["score"], 2);
+  // The operator voids the hostile device's week: it had earned nothing, and earns nothing more.
+  EXPECT_EQ(db({"void", "hostile-1"})["voided"], 0);
+  EXPECT_EQ(db({"wins", "hostile-1"})["weeks"]["2027-01-04"]["voided"], true);
+
+  // Sunday: both games show the same board, each player at its own place.
+  day("2027-01-10T18:00:00Z");
+  const std::vector<std::string> sunday{"--now", "2027-01-10T18:00:00Z", "--pref", "LastRewardTime=2027-01-10T17:00:00Z"};
+  auto boards = play({{"one", "MainMenu", BoardScript(), sunday}, {"two", "MainMenu", BoardScript(), sunday}});
+  const std::vector<std::string> expected{"Real 7 12", "Real 6 11", "Real 5 10", "Real 4 9", "Real 3 8",
+                                          "Real 2 7",  "Real 1 6",  "Real 0 5",  "Name 2",   "Name 1"};
+  EXPECT_EQ(BoardRows(boards.first[0]), expected) << boards.second[0].substr(boards.second[0].size() > 3000 ? boards.second[0].size() - 3000 : 0);
+  EXPECT_EQ(BoardRows(boards.first[1]), expected);
+
+  // Monday: the server resets the week at its first request; neither game claims anything.
+  day("2027-01-11T00:00:30Z");
+  const json winners = db({"export", "/WinnersNew"});
+  ASSERT_EQ(winners.size(), 10u) << winners.dump();
+  std::map<std::string, int> scores;
+  for (const auto& [k, v] : winners.items()) scores[k] = v["Score"].get<int>();
+  std::map<std::string, int> want{{idOne, 2}, {idTwo, 1}};
+  for (int i = 0; i < 8; ++i) want["real-" + std::to_string(i)] = 5 + i;
+  EXPECT_EQ(scores, want);
+  EXPECT_EQ(db({"winners"})["2027-01-11"]["real-7"]["Email"], "r7@example.com");
+  const std::vector<std::string> monday{"--now", "2027-01-11T09:00:00Z"};
+  const std::string waitLogin = game_run::ScriptLine(0.5, R"("do": "wait", "text": "ADDING WINNERS", "timeout": 40)") +
+                                game_run::ScriptLine(1, R"("do": "wait", "text": "Trophies reset", "timeout": 40)") +
+                                game_run::ScriptLine(3, R"("do": "quit")");
+  auto mondays = play({{"one", "Demo", waitLogin, monday}, {"two", "Demo", waitLogin, monday}});
+  for (const auto& err : mondays.second) {
+    EXPECT_EQ(err.find("RESETTINGS"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Setting TOP SCORES"), std::string::npos);
+    EXPECT_NE(err.find("Trophies reset"), std::string::npos) << "the device's Monday rule ran";
+  }
+  // Its Score = 0 was not sent: the server refused no write of either game.
+  httplib::Client metrics("127.0.0.1", std::atoi(server->Url().substr(server->Url().rfind(':') + 1).c_str()));
+  auto m = metrics.Get("/metrics");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->body.find("kind=\"forbidden\""), std::string::npos) << m->body;
+  const json users = db({"export", "/UsersNew"});
+  EXPECT_EQ(users[idOne]["Score"], 0);
+  EXPECT_EQ(users[idOne]["Name"], "Name");
+  EXPECT_EQ(users["real-3"]["Email"], "r3@example.com");
+  EXPECT_TRUE(users.contains("Top Score 1"));
+}
 
 // The operator tool on a server: every path with the token, a device blocked, nothing without it.
 TEST_F(RealServerTest, OperatorToolReadsWritesAndBlocksWithTheTokenOnly) {

@@ -51,14 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
         Write{"AnotherDevicesPhoto", "PUT", "/files/UsersNew/victim", "EVIL", 403, "forbidden"},
         Write{"AnotherDevicesPhotoRemoved", "DELETE", "/files/UsersNew/victim", "", 403, "forbidden"},
         Write{"FileOutsideOwnPhoto", "PUT", "/files/Other/intruder", "X", 403, "forbidden"},
-        Write{"ClearUsersNewWithoutClaim", "DELETE", "/db/UsersNew.json", "", 403, "forbidden"},
+        Write{"ClearUsersNew", "DELETE", "/db/UsersNew.json", "", 403, "forbidden"},
         Write{"ClearUsersNewByNull", "PUT", "/db/UsersNew.json", "null", 403, "forbidden"},
-        Write{"SeedWithoutClaim", "PUT", "/db/UsersNew/Top%20Score%201/Score.json", "45", 403, "forbidden"},
-        Write{"WinnersWithoutClaim", "POST", "/db/WinnersNew.json", R"({"Name":"me","Score":1})", 403, "forbidden"},
-        Write{"WinnersClearedWithoutClaim", "DELETE", "/db/WinnersNew/w1.json", "", 403, "forbidden"},
-        Write{"ResetDateWithoutClaim", "PUT", "/db/LastResetDate.json", R"("2026-12-21")", 403, "forbidden"},
-        Write{"StageWithoutClaim", "PUT", "/db/ResetScore/Stage.json", R"("done")", 403, "forbidden"},
+        Write{"OwnScore", "PUT", "/db/UsersNew/intruder/Score.json", "1000000", 403, "forbidden"},
+        Write{"OwnScoreRemoved", "DELETE", "/db/UsersNew/intruder/Score.json", "", 403, "forbidden"},
+        Write{"OwnRecordWithAScore", "PUT", "/db/UsersNew/intruder.json", R"({"Name":"Me","Score":5})", 403, "forbidden"},
+        Write{"SeedEntry", "PUT", "/db/UsersNew/Top%20Score%201/Score.json", "45", 403, "forbidden"},
+        Write{"Winners", "POST", "/db/WinnersNew.json", R"({"Name":"me","Score":1})", 403, "forbidden"},
+        Write{"WinnersCleared", "DELETE", "/db/WinnersNew/w1.json", "", 403, "forbidden"},
+        Write{"ResetDate", "PUT", "/db/LastResetDate.json", R"("2026-12-21")", 403, "forbidden"},
+        Write{"ResetDateRemoved", "DELETE", "/db/LastResetDate.json", "", 403, "forbidden"},
+        Write{"ResetClaim", "PUT", "/db/ResetScore.json",
+              R"({"IsReset":true,"Monday":"2026-12-21","By":"intruder","At":1,"Stage":"archive"})", 403, "forbidden"},
+        Write{"Stage", "PUT", "/db/ResetScore/Stage.json", R"("done")", 403, "forbidden"},
         Write{"ResetFlagSetUp", "PUT", "/db/ResetScore/IsReset.json", "true", 403, "forbidden"},
+        Write{"ResetFlagArmed", "PUT", "/db/ResetScore/IsReset.json", "false", 403, "forbidden"},
         Write{"BlockedWithoutToken", "PUT", "/db/Blocked/intruder.json", "true", 403, "forbidden"},
         Write{"UnblockWithoutToken", "DELETE", "/db/Blocked/victim.json", "", 403, "forbidden"},
         Write{"Root", "PUT", "/db/.json", "{}", 403, "forbidden"},
@@ -68,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Access, OtherPlayersAddressesAreNeverRead) {
   Caller intruder = Device("intruder");
-  intruder.Put("/db/UsersNew/intruder.json", R"({"Name":"Me","Email":"me@example.com","Score":1})");
+  Operator().Put("/db/UsersNew/intruder.json", R"({"Name":"Me","Email":"me@example.com","Score":1})");
   const json others = json::parse(R"({"Name":"Vic","Score":7,"Country":"Chile","AvatarIndex":2})");
   EXPECT_EQ(intruder.Get("/db/UsersNew/victim.json").body, others);
   EXPECT_EQ(intruder.Get("/db/UsersNew/victim/Email.json").raw, "null");
@@ -105,18 +112,23 @@ TEST_F(Access, TheOperatorWritesAnythingButTheServersOwnData) {
 
 TEST_F(Access, ADeviceWritesItsOwnRecordAndPhotoAndTakesItsMessages) {
   Caller me = Device("me");
-  EXPECT_EQ(me.Put("/db/UsersNew/me/Score.json", "12").status, 200);
-  EXPECT_EQ(me.Put("/db/UsersNew/me.json", R"({"Name":"Me","Score":13})").status, 200);
+  EXPECT_EQ(me.Put("/db/UsersNew/me/Name.json", R"("Me")").status, 200);
+  EXPECT_EQ(me.Put("/db/UsersNew/me.json", R"({"Name":"Me","Country":"Chile"})").status, 200);
+  // Its score it earns: a record write keeps the stored one, and writes nothing that changes it.
+  Operator().Put("/db/UsersNew/me/Score.json", "3");
+  EXPECT_EQ(me.Put("/db/UsersNew/me.json", R"({"Name":"Me2","Score":3})").status, 200);
+  EXPECT_EQ(me.Put("/db/UsersNew/me.json", R"({"Name":"Me3"})").kind(), "forbidden");
+  EXPECT_EQ(me.Delete("/db/UsersNew/me.json").kind(), "forbidden");
+  EXPECT_EQ(Tree()["UsersNew"]["me"], json::parse(R"({"Name":"Me2","Score":3})"));
   EXPECT_EQ(me.Put("/files/UsersNew/me", kPngHead).status, 200);
   Operator().Put("/db/Messages/token1/hello.json", R"("Hello")");
   EXPECT_EQ(me.Get("/db/Messages/token1.json").body, json::parse(R"({"hello":"Hello"})"));
   EXPECT_EQ(me.Delete("/db/Messages/token1/hello.json").status, 200);
   EXPECT_EQ(me.Put("/db/Messages/token1/x.json", R"("spam")").kind(), "forbidden");
-  // A missing reset date may be created by any device, once.
+  // The reset date is the server's, also when it is missing.
   Operator().Delete("/db/LastResetDate.json");
-  EXPECT_EQ(me.Put("/db/LastResetDate.json", R"("2026-12-23")").status, 200);
-  EXPECT_EQ(Device("other").Put("/db/LastResetDate.json", R"("2026-12-24")").kind(), "forbidden");
-  EXPECT_EQ(Tree()["LastResetDate"], "2026-12-23");
+  EXPECT_EQ(me.Put("/db/LastResetDate.json", R"("2026-12-23")").kind(), "forbidden");
+  EXPECT_FALSE(Tree().contains("LastResetDate"));
 }
 
 }  // namespace

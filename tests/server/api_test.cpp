@@ -62,10 +62,10 @@ TEST_F(Api, AReplacedSecretStopsWorkingWithinSeconds) {
 
 TEST_F(Api, TreeReadsWritesPushesAndRemoves) {
   Caller a = Device("dev-a");
-  Answer put = a.Put("/db/UsersNew/dev-a.json", R"({"Name":"Ann","Score":3,"Tags":["x","y"],"Gone":{}})");
+  Answer put = a.Put("/db/UsersNew/dev-a.json", R"({"Name":"Ann","Level":3,"Tags":["x","y"],"Gone":{}})");
   ASSERT_EQ(put.status, 200) << put.raw;
-  EXPECT_EQ(put.body, json::parse(R"({"Name":"Ann","Score":3,"Tags":{"0":"x","1":"y"}})"));  // as stored
-  EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Score.json").body, 3);
+  EXPECT_EQ(put.body, json::parse(R"({"Name":"Ann","Level":3,"Tags":{"0":"x","1":"y"}})"));  // as stored
+  EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Level.json").body, 3);
   EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Nothing.json").raw, "null");
   EXPECT_FALSE(a.Get("/db/UsersNew/dev-a/Nothing.json").etag.empty());  // null has one too
 
@@ -79,22 +79,22 @@ TEST_F(Api, TreeReadsWritesPushesAndRemoves) {
 
   EXPECT_EQ(a.Delete("/db/UsersNew/dev-a/Log.json").raw, "null");
   EXPECT_EQ(a.Put("/db/UsersNew/dev-a/Tags.json", "null").status, 200);
-  EXPECT_EQ(a.Get("/db/UsersNew/dev-a.json").body, json::parse(R"({"Name":"Ann","Score":3})"));
+  EXPECT_EQ(a.Get("/db/UsersNew/dev-a.json").body, json::parse(R"({"Name":"Ann","Level":3})"));
 }
 
 TEST_F(Api, IfMatchRunsATransaction) {
   Caller a = Device("dev-a");
-  Answer read = a.Get("/db/UsersNew/dev-a/Score.json");
+  Answer read = a.Get("/db/UsersNew/dev-a/Level.json");
   ASSERT_EQ(read.raw, "null");
-  EXPECT_EQ(a.Put("/db/UsersNew/dev-a/Score.json", "1", read.etag).status, 200);
+  EXPECT_EQ(a.Put("/db/UsersNew/dev-a/Level.json", "1", read.etag).status, 200);
   // The same ETag again: the value has moved on.
-  Answer stale = a.Put("/db/UsersNew/dev-a/Score.json", "2", read.etag);
+  Answer stale = a.Put("/db/UsersNew/dev-a/Level.json", "2", read.etag);
   EXPECT_EQ(stale.status, 412);
   EXPECT_EQ(stale.kind(), "precondition_failed");
   EXPECT_EQ(stale.body["current"], 1);
-  EXPECT_EQ(stale.etag, a.Get("/db/UsersNew/dev-a/Score.json").etag);
-  EXPECT_EQ(a.Put("/db/UsersNew/dev-a/Score.json", "2", stale.etag).status, 200);
-  EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Score.json").body, 2);
+  EXPECT_EQ(stale.etag, a.Get("/db/UsersNew/dev-a/Level.json").etag);
+  EXPECT_EQ(a.Put("/db/UsersNew/dev-a/Level.json", "2", stale.etag).status, 200);
+  EXPECT_EQ(a.Get("/db/UsersNew/dev-a/Level.json").body, 2);
   // Equal values give equal tags, whatever the order of their keys.
   a.Put("/db/UsersNew/dev-a/P.json", R"({"x":1,"y":2})");
   EXPECT_EQ(a.Get("/db/UsersNew/dev-a/P.json").etag, server::ETagOf(json::parse(R"({"y":2,"x":1})")));

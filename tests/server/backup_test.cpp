@@ -55,7 +55,7 @@ TEST_F(BackupTest, TakenUnderLoadAndRestoredIntoANewServerEveryGameCarriesOn) {
   for (size_t g = 0; g < games.size(); ++g) {
     Caller dev = Device(games[g]);
     ASSERT_EQ(dev.Put("/db/UsersNew/" + games[g] + ".json",
-                      json{{"Name", "Player " + std::to_string(g)}, {"Email", games[g] + "@example.com"}, {"Score", 3}}
+                      json{{"Name", "Player " + std::to_string(g)}, {"Email", games[g] + "@example.com"}}
                           .dump())
                   .status,
               200);
@@ -123,7 +123,7 @@ TEST_F(BackupTest, TakenUnderLoadAndRestoredIntoANewServerEveryGameCarriesOn) {
     Answer photo = dev.Get("/files/UsersNew/" + games[g]);
     EXPECT_EQ(photo.status, 200);
     EXPECT_EQ(photo.raw, Photo(static_cast<int>(g)));
-    EXPECT_EQ(dev.Put("/db/UsersNew/" + games[g] + "/Score.json", "4").status, 200);
+    EXPECT_EQ(dev.Put("/db/UsersNew/" + games[g] + "/Name.json", "\"Player on\"").status, 200);
     // A wrong secret is still refused.
     Caller wrong(restored.Port(), {{"X-Twinpix-Device", games[g]}, {"Authorization", "Device nope"}});
     EXPECT_EQ(wrong.Get("/db/UsersNew/" + games[g] + ".json").status, 401);
@@ -138,7 +138,7 @@ TEST_F(BackupTest, TakenUnderLoadAndRestoredIntoANewServerEveryGameCarriesOn) {
 TEST_F(BackupTest, OnlyTheOperatorTakesOrRestoresABackupAndABadOneChangesNothing) {
   Boot();
   Caller dev = Device("game-a");
-  ASSERT_EQ(dev.Put("/db/UsersNew/game-a/Score.json", "5").status, 200);
+  ASSERT_EQ(Operator().Put("/db/UsersNew/game-a/Score.json", "5").status, 200);
   const json before = OpenServerStore(settings_.String("server.db"))->Get("/");
   Answer good = Operator().Get("/backup");
   ASSERT_EQ(good.status, 200);
@@ -184,7 +184,7 @@ TEST(BackupToolTest, BacksUpOneServerRestoresAnotherAndShowsTheConfiguration) {
   ASSERT_TRUE(b.Start());
   std::string secret;
   Caller dev = RegisterDevice(a.port(), "game-a", &secret);
-  ASSERT_EQ(dev.Put("/db/UsersNew/game-a/Score.json", "9").status, 200);
+  ASSERT_EQ(dev.Put("/db/UsersNew/game-a/Name.json", "\"Ann\"").status, 200);
   ASSERT_EQ(dev.Put("/files/UsersNew/game-a", Photo(1)).status, 200);
 
   const std::string tool = std::string(TWINPIX_BINARY_DIR) + "/apps/twinpix-db";
@@ -203,7 +203,7 @@ TEST(BackupToolTest, BacksUpOneServerRestoresAnotherAndShowsTheConfiguration) {
   ASSERT_EQ(run(std::to_string(b.port()), dir / "b" / "operator_token", {"restore", backup.string()}), 0);
 
   Caller moved(b.port(), {{"X-Twinpix-Device", "game-a"}, {"Authorization", "Device " + secret}});
-  EXPECT_EQ(moved.Get("/db/UsersNew/game-a/Score.json").body, 9);
+  EXPECT_EQ(moved.Get("/db/UsersNew/game-a/Name.json").body, "Ann");
   EXPECT_EQ(moved.Get("/files/UsersNew/game-a").raw, Photo(1));
 
   std::string out;

@@ -180,7 +180,7 @@ TEST_F(ServerTest, AFloodFromOneDeviceIsRateLimited) {
   Answer last;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 40; ++i) {
-    Answer a = flood.Put("/db/UsersNew/flood/Score.json", std::to_string(i));
+    Answer a = flood.Put("/db/UsersNew/flood/AvatarIndex.json", std::to_string(i));
     if (a.status == 200) {
       ++ok;
       lastOk = i;
@@ -198,7 +198,7 @@ TEST_F(ServerTest, AFloodFromOneDeviceIsRateLimited) {
   EXPECT_EQ(last.kind(), "rate_limited");
   EXPECT_GE(std::stoi(last.retryAfter), 1);
   // The refused writes wrote nothing: the score is the last accepted one.
-  EXPECT_EQ(Operator().Get("/db/UsersNew/flood/Score.json").body, lastOk);
+  EXPECT_EQ(Operator().Get("/db/UsersNew/flood/AvatarIndex.json").body, lastOk);
   // Another device is not held back.
   EXPECT_EQ(calm.Get("/db/UsersNew.json").status, 200);
 }

@@ -90,11 +90,11 @@ TEST_F(Limits, HostileWritesAreRefusedAndChangeNothing) {
       {"invalid UTF-8 in a key", "me", "PUT", "/db/UsersNew/me/%C0%AF.json", "1", 400, "invalid_key"},
       {"invalid UTF-8 in a key of the body", "me", "PUT", "/db/UsersNew/me.json", "{\"\xc0\xaf\":1}", 400, "invalid_value"},
       {"invalid UTF-8 in a text", "me", "PUT", "/db/UsersNew/me/Name.json", "\"\xed\xa0\x80\"", 400, "invalid_value"},
-      {"a score past 32 bits", "me", "PUT", "/db/UsersNew/me/Score.json", "2147483648", 400, "invalid_value"},
-      {"a score of 1e308", "me", "PUT", "/db/UsersNew/me/Score.json", "1e308", 400, "invalid_value"},
-      {"a negative score", "me", "PUT", "/db/UsersNew/me/Score.json", "-5", 400, "invalid_value"},
-      {"a score as text", "me", "PUT", "/db/UsersNew/me/Score.json", "\"a\"", 400, "invalid_value"},
-      {"a score as an object", "me", "PUT", "/db/UsersNew/me/Score.json", R"({"x":1})", 400, "invalid_value"},
+      {"a score past 32 bits", "me", "PUT", "/db/UsersNew/me/Score.json", "2147483648", 403, "forbidden"},
+      {"a score of 1e308", "me", "PUT", "/db/UsersNew/me/Score.json", "1e308", 403, "forbidden"},
+      {"a negative score", "me", "PUT", "/db/UsersNew/me/Score.json", "-5", 403, "forbidden"},
+      {"a score as text", "me", "PUT", "/db/UsersNew/me/Score.json", "\"a\"", 403, "forbidden"},
+      {"a score as an object", "me", "PUT", "/db/UsersNew/me/Score.json", R"({"x":1})", 403, "forbidden"},
       {"a score inside a whole record", "me", "PUT", "/db/UsersNew/me.json", R"({"Name":"Me","Score":"top"})", 400,
        "invalid_value"},
       {"a name of 1 KB", "me", "PUT", "/db/UsersNew/me/Name.json", "\"" + std::string(1024, 'n') + "\"", 400,
@@ -113,7 +113,7 @@ TEST_F(Limits, HostileWritesAreRefusedAndChangeNothing) {
       {"delete another device's messages", "me", "DELETE", "/db/Messages/tokA.json", "", 403, "forbidden"},
       {"a picture that is not one", "me", "PUT", "/files/UsersNew/me", "<html>not a picture</html>", 415,
        "not_a_picture"},
-      {"a blocked device's score", "blocked", "PUT", "/db/UsersNew/blocked/Score.json", "99", 403, "blocked"},
+      {"a blocked device's name", "blocked", "PUT", "/db/UsersNew/blocked/Name.json", "\"Top\"", 403, "blocked"},
       {"a blocked device's name", "blocked", "PUT", "/db/UsersNew/blocked/Name.json", "\"Top\"", 403, "blocked"},
       {"a blocked device's picture", "blocked", "PUT", "/files/UsersNew/blocked", kPngHead, 403, "blocked"},
       {"a revoked device's write", "revoked", "PUT", "/db/UsersNew/revoked/Score.json", "1", 401, "unauthenticated"},
@@ -148,7 +148,7 @@ TEST_F(Limits, ATextStoredBeforeTheChecksDoesNotBreakReads) {
   if (OnPostgres()) GTEST_SKIP() << "the bad row is written into the SQLite file";
   Boot();
   Caller me = Device("me");
-  ASSERT_EQ(me.Put("/db/UsersNew/me/Score.json", "4").status, 200);
+  ASSERT_EQ(Operator().Put("/db/UsersNew/me/Score.json", "4").status, 200);
   {
     // As an older server let it in: a player key and a name that are not UTF-8.
     sqlite3* db = nullptr;
@@ -177,7 +177,7 @@ TEST_F(Limits, RootReadsLeaveThePrivatePartUnread) {
   const std::string picture = kPngHead + std::string(250000, 'p');
   for (int i = 0; i < 120; ++i) ASSERT_EQ(Device("p" + std::to_string(i)).Put("/files/UsersNew/p" + std::to_string(i), picture).status, 200);
   Caller me = Device("me");
-  ASSERT_EQ(me.Put("/db/UsersNew/me/Score.json", "5").status, 200);
+  ASSERT_EQ(Operator().Put("/db/UsersNew/me/Score.json", "5").status, 200);
   auto peakKiB = [] {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);

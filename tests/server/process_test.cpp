@@ -69,7 +69,7 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   timeval tv{10, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  const std::string head = "PUT /db/UsersNew/dev/Score.json HTTP/1.1\r\nHost: x\r\nX-Twinpix-Device: dev\r\n"
+  const std::string head = "PUT /db/UsersNew/dev/AvatarIndex.json HTTP/1.1\r\nHost: x\r\nX-Twinpix-Device: dev\r\n"
                            "Authorization: Device " + secret + "\r\nContent-Length: 4\r\n\r\n12";
   ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
   // Until the server has taken it up: the gauge counts it and the /metrics request itself.
@@ -95,7 +95,7 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ServerProcess again(dir);
   ASSERT_TRUE(again.Start());
   Caller op(again.port(), {{"Authorization", "Bearer " + ReadToken(dir / "operator_token")}});
-  EXPECT_EQ(op.Get("/db/UsersNew/dev/Score.json").body, 1234);
+  EXPECT_EQ(op.Get("/db/UsersNew/dev/AvatarIndex.json").body, 1234);
   again.child().Signal(SIGTERM);
   EXPECT_EQ(again.child().Wait(20), 0);
   RemoveTreeWhenFree(dir);

@@ -274,6 +274,35 @@ TEST_P(AnyStoreTest, TransactionsQueueOnTheirPath) {
   EXPECT_TRUE(S().Get("/x").is_null());
 }
 
+// Several paths in one transaction: all written when every expected value holds, none otherwise;
+// two clients moving a sum between two paths never lose or make any.
+TEST_P(AnyStoreTest, ApplyWritesEveryPathOrNone) {
+  S().Set("/a", json{{"n", 5}});
+  std::vector<json> found;
+  EXPECT_FALSE(S().Apply({{"/a", json{{"n", 4}}}, {"/b", nullptr}}, {{"/a/n", 0}, {"/b/n", 9}, {"/c", "x"}}, &found));
+  EXPECT_EQ(found, (std::vector<json>{json{{"n", 5}}, json()}));
+  EXPECT_EQ(S().Get("/b"), json());
+  EXPECT_EQ(S().Get("/c"), json());
+  EXPECT_TRUE(S().Apply({{"/a", json{{"n", 5}}}, {"/b", nullptr}}, {{"/a/n", 0}, {"/b/n", 5}, {"/a", nullptr}, {"/c", "x"}}));
+  EXPECT_EQ(S().Get("/"), json::parse(R"({"b":{"n":5},"c":"x"})"));
+
+  S().Set("/x", 100);
+  S().Set("/y", 0);
+  auto other = OpenAnother();
+  auto move = [](JsonStore& store) {
+    for (int i = 0; i < 25;) {
+      const json x = store.Get("/x"), y = store.Get("/y");
+      if (store.Apply({{"/x", x}, {"/y", y}}, {{"/x", x.get<int>() - 1}, {"/y", y.get<int>() + 1}})) ++i;
+    }
+  };
+  std::thread a(move, std::ref(S()));
+  std::thread b(move, std::ref(*other));
+  a.join();
+  b.join();
+  EXPECT_EQ(S().Get("/x"), 50);
+  EXPECT_EQ(S().Get("/y"), 50);
+}
+
 TWINPIX_ON_ANY_STORE(AnyStoreTest);
 
 }  // namespace

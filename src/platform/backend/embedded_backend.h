@@ -13,6 +13,7 @@
 #include "platform/backend/file_store.h"
 #include "platform/backend/messaging.h"
 #include "platform/backend/remote_config.h"
+#include "platform/backend/wins.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@ struct BackendServices {
   std::shared_ptr<RemoteConfigService> remoteConfig;
   std::shared_ptr<MessagingService> messaging;
   std::shared_ptr<AnalyticsSink> analytics;  // empty: events stay on the device
+  std::shared_ptr<WinsService> wins;         // a game server's: scores are earned there; empty: written
 
   DatabaseReference DatabaseRoot() const { return DatabaseReference::Root(database); }
   StorageReference StorageRoot() const { return StorageReference::Root(files); }

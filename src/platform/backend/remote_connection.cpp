@@ -286,6 +286,7 @@ RemoteBackend::RemoteBackend(RemoteBackendOptions options) {
   services_.auth = MakeRemoteAccounts(connection_);
   services_.remoteConfig = MakeRemoteConfig(connection_);
   services_.analytics = MakeRemoteAnalytics(connection_);
+  services_.wins = MakeRemoteWins(connection_);
   if (!options.dataDir.empty())
     services_.messaging = MakeEmbeddedMessaging(connection_->Worker(), services_.database, options.dataDir);
 }
