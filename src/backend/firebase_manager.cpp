@@ -312,6 +312,10 @@ void FirebaseManager::UpdateFirebaseUser() {
     Log::Error("Player record not written: no database connection");
     return;
   }
+  if (!RecordLoaded()) {
+    Log::Warning("Player record not written: it has not been loaded yet");
+    return;
+  }
   const DatabaseReference own = Own();
   own.Child("Email").SetValue(_UserData.Email);
   own.Child("BackUpEmail").SetValue(_UserData.BackUpEmail);
@@ -658,6 +662,9 @@ void FirebaseManager::ResetScoresOnFirebase() {
       m->shouldResetScore = true;
     }
   };
+  o.resetDate = [self](const std::string& date) {
+    if (FirebaseManager* m = self.get()) m->serverResetDate = date;
+  };
   o.trophies = [self](int v) {
     if (FirebaseManager* m = self.get()) m->trophies = v;
   };
@@ -667,11 +674,17 @@ void FirebaseManager::ResetScoresOnFirebase() {
   o.clearWinners = [] {
     if (PreviousWinnersManager::Instance) PreviousWinnersManager::Instance->ClearWinners();
   };
-  o.winners = [](const std::vector<WinnerRecord>& list) {
+  o.winners = [self](const std::vector<WinnerRecord>& list) {
     PreviousWinnersManager* p = PreviousWinnersManager::Instance.get();
     if (!p) return;
     for (const auto& w : list) p->AddWinner(w.score, w.username, w.avatar, w.email, w.ID);
     p->SortWinnersByScore();
+    // The winners are keyed by their records, whose photos stay stored: fetched for their cards.
+    FirebaseManager* m = self.get();
+    if (!m || !m->FirebaseleaderBoard || list.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& w : list) keys.push_back(w.ID);
+    m->FirebaseleaderBoard->StartCoroutine(m->FirebaseleaderBoard->GetLeaderBoardImage(std::move(keys)));
   };
   o.resetDone = [self] {
     if (FirebaseManager* m = self.get()) m->canTopScoresBeSet = true;

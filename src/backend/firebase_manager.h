@@ -59,6 +59,13 @@ class FirebaseManager : public Behaviour {
   std::string currentDates;
   std::string lastResetDate;
   int trophies = 0;
+  // The server's reset date as the weekly check last read or wrote it; empty until it has.
+  std::string serverResetDate;
+  // Whether the week that ends on this Monday ("yyyy-MM-dd") has been archived.
+  bool WeekArchived(const std::string& monday) const { return !serverResetDate.empty() && serverResetDate >= monday; }
+  // Whether the player's own record has been read and is a registered one: nothing is written to
+  // it before, or the record would be overwritten with what this run has not loaded yet.
+  bool RecordLoaded() const { return LoadLoginAndRegistration && !_UserData.Email.empty(); }
 
   // The player's picture.
   std::vector<uint8_t> Contents;
