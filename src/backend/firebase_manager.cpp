@@ -72,6 +72,13 @@ void FirebaseManager::Update() {
     StartCoroutine(SetTopScores());
     canTopScoresBeSet = false;
     if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
+    // This device has just reset the week: it starts the new one at 0 rather than at the score just
+    // archived, and has applied the new reset date, so its next start keeps this week's points.
+    trophies = 0;
+    if (!serverResetDate.empty()) {
+      PlayerPrefs::SetString(PrefKeys::LastResetDate, serverResetDate);
+      lastResetDate = serverResetDate;
+    }
   }
   if (shouldResetScore) {
     // A fresh install has no week on record: what it scored before this first check is this week's.
@@ -693,7 +700,7 @@ void FirebaseManager::ResetScoresOnFirebase() {
     if (FirebaseManager* m = self.get(); m && m->FirebaseleaderBoard) m->FirebaseleaderBoard->GetTop10Names();
   };
   weekly_ = std::make_shared<WeeklyCycle>(std::move(o));
-  weekly_->Run();
+  weeklyCheck = weekly_->Run();
 }
 
 Coroutine FirebaseManager::SetTopScores() {

@@ -61,6 +61,7 @@ class FirebaseManager : public Behaviour {
   int trophies = 0;
   // The server's reset date as the weekly check last read or wrote it; empty until it has.
   std::string serverResetDate;
+  BackendDone weeklyCheck;  // the last weekly check started; completes when it has ended
   // Whether the week that ends on this Monday ("yyyy-MM-dd") has been archived.
   bool WeekArchived(const std::string& monday) const { return !serverResetDate.empty() && serverResetDate >= monday; }
   // Whether the player's own record has been read and is a registered one: nothing is written to
