@@ -703,6 +703,32 @@ void FirebaseManager::ResetScoresOnFirebase() {
   weeklyCheck = weekly_->Run();
 }
 
+void FirebaseManager::RefreshResetDate() {
+  if (!connected() || refreshingResetDate_ || !weeklyCheck.IsCompleted()) return;
+  const Clock::TimePoint now = Clock::Now();
+  if (lastResetDateRead_ != Clock::TimePoint{} && now - lastResetDateRead_ < std::chrono::seconds(10)) return;
+  lastResetDateRead_ = now;
+  refreshingResetDate_ = true;
+  Ref<FirebaseManager> self(this);
+  dbReference.Child("LastResetDate").GetValue().ContinueOnMainThread([self](const BackendTask<DataSnapshot>& t) {
+    FirebaseManager* m = self.get();
+    if (!m) return;
+    m->refreshingResetDate_ = false;
+    if (!t.IsSucceeded()) {
+      Log::Error("Failed to retrieve last reset date: " + t.Error().message);
+      return;
+    }
+    const json v = t.Result().Value();
+    if (!v.is_string() || v.get<std::string>() <= m->serverResetDate) return;
+    m->serverResetDate = v.get<std::string>();
+    if (m->lastResetDate != m->serverResetDate) {
+      m->currentDates = m->serverResetDate;
+      m->shouldResetScore = true;
+    }
+    if (PlayerDataManager::instance) PlayerDataManager::instance->GetLeaderboard();
+  });
+}
+
 Coroutine FirebaseManager::SetTopScores() {
   Log::Info("Setting TOP SCORES");
   std::vector<int> scores;

@@ -3,6 +3,7 @@
 // configuration and the weekly cycle's hand-over. Every backend answer it uses is handed to the
 // main thread (ContinueOnMainThread) before it touches a member, so no member is shared between
 // threads.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,6 +119,10 @@ class FirebaseManager : public Behaviour {
   // The weekly cycle.
   void ResetScoresOnFirebase();
   void SetPlayerScore();
+  // Reads the server's reset date again (a run that goes on past a reset learns of it); a newer one
+  // is applied as the weekly check would, and the Monday rule is tried again. At most one read at a
+  // time, and one every 10 s.
+  void RefreshResetDate();
 
   // The password of an account: the address followed by the configured suffix.
   static std::string AccountPassword(const std::string& email);
@@ -136,6 +141,8 @@ class FirebaseManager : public Behaviour {
   void ReceiveMessages();
 
   std::shared_ptr<WeeklyCycle> weekly_;
+  bool refreshingResetDate_ = false;
+  std::chrono::system_clock::time_point lastResetDateRead_{};
   float messagePoll_ = 0;
   bool receiving_ = false;
   int downloadAttempt_ = 0;

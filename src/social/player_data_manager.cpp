@@ -72,7 +72,11 @@ void PlayerDataManager::CheckWinner() {
   // The week this Monday ends is reset (and archived) by UTC: ahead of UTC a device reaches its
   // Monday first, and its score still counts for the week. So the rule waits, and is tried again at
   // the next top-list load, until that week is archived and the player's own record has loaded.
-  if (fm && (!fm->WeekArchived(LocalDate(Clock::Now())) || !fm->RecordLoaded())) return;
+  if (fm && !fm->WeekArchived(LocalDate(Clock::Now()))) {
+    fm->RefreshResetDate();  // a run that began before the reset learns of it
+    return;
+  }
+  if (fm && !fm->RecordLoaded()) return;
   {
     // The reset and its mark land together: a kill between them would skip the week's reset.
     PlayerPrefs::Transaction reset;
