@@ -6,7 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <optional>
+
 #include "backend_game_fixture.h"
+#include "backend/weekly_cycle.h"
+#include "platform/backend/embedded_backend.h"
 #include "platform/media/image_codec.h"
 
 using json = nlohmann::json;
@@ -205,6 +210,179 @@ TEST_F(WeeklyGameTest, WinnersKeepTheirKeysAddressesAndPhotos) {
   ASSERT_TRUE(photo && photo->texture);
   EXPECT_EQ(photo->texture->image().rgba, DecodeImage(Photo(90)).rgba);
   EXPECT_EQ(StoredPhoto("p5"), Photo(90));
+}
+
+// The ten best of a board as it stood: numeric scores, equal scores by the greater key.
+std::map<std::string, int> TopTen(const json& users) {
+  std::vector<std::pair<int, std::string>> all;
+  for (const auto& [k, v] : users.items())
+    if (v.is_object() && v.contains("Score") && v["Score"].is_number()) all.emplace_back(v["Score"].get<int>(), k);
+  std::sort(all.begin(), all.end());
+  std::map<std::string, int> top;
+  for (size_t i = all.size() > 10 ? all.size() - 10 : 0; i < all.size(); ++i) top[all[i].second] = all[i].first;
+  return top;
+}
+
+bool IsSeed(const std::string& key) { return key.rfind("Top Score ", 0) == 0 || key.rfind("Score ", 0) == 0; }
+
+std::string Day(const std::string& monday, int plusDays, const char* time) {
+  Clock::TimePoint t;
+  Clock::ParseIso8601(monday + "T00:00:00Z", t);
+  return Clock::FormatDate(t + std::chrono::hours(24 * plusDays)) + "T" + time + "Z";
+}
+
+// Ten weeks, Mondays 2027-01-11 to 2027-03-15, on one embedded board: this device is a player in
+// Sydney (ahead of UTC) who plays midweek and early on her Monday, another device writes nothing
+// but a score to its record and runs its own weekly checks, eleven more players score. Mondays are
+// reset by either device, once by a game that runs across midnight, one week has no check between
+// its Mondays, one Monday has no device at all, and one check cannot reach the world time.
+TEST_F(WeeklyGameTest, TenWeeks) {
+  SetTimeZone("Australia/Sydney");
+  const std::string id = AliceOnABoard("2027-01-06T10:00:00Z", 0);
+  EmbeddedBackendOptions fast;
+  fast.fullSync = false;
+  BackendServices other = OpenEmbeddedBackend(dir_, fast);  // the other device's client of the same board
+  const DatabaseReference root = other.DatabaseRoot();
+  auto get = [&](const std::string& path) { return Wait(root.Child(path).GetValue()).Result().Value(); };
+  auto put = [&](const std::string& path, const json& v) { ASSERT_TRUE(Wait(root.Child(path).SetValue(v)).IsSucceeded()); };
+  // The other device's weekly check at `when`; false when it failed.
+  auto otherCheck = [&](const std::string& when, bool worldTime = true) {
+    Clock::TimePoint now;
+    Clock::ParseIso8601(when, now);
+    WeeklyCycle::Options o;
+    o.root = root;
+    o.deviceId = "device-b";
+    o.deviceToday = Clock::FormatDate(now);
+    o.worldTime = [now, worldTime](WeeklyCycle::WorldTimeAnswer answer) {
+      answer(worldTime ? std::optional<Clock::TimePoint>(now) : std::nullopt);
+    };
+    o.resetDone = [this, root] { Wait(WeeklyCycle::WriteSeeds(root, std::vector<int>(13, 7))); };
+    BackendDone done = std::make_shared<WeeklyCycle>(std::move(o))->Run();
+    Wait(done);
+    if (engine_) Run(0.3);
+    else MainThreadQueue::Drain();
+    return done.IsSucceeded();
+  };
+  // This device: a run at `when`, logged in, optionally a win that sends `score`.
+  LogCapture log;
+  auto play = [&](const std::string& when, std::optional<int> score) {
+    At(when.c_str());
+    StartGame();
+    ASSERT_TRUE(LogIn()) << when;
+    ASSERT_TRUE(WeeklyCheckEnded()) << when;
+    if (score) {
+      CoinsManager::Instance->SetScore(*score);
+      PlayerDataManager::instance->SendScores(*score);
+      ASSERT_TRUE(RunUntil([&] { return get("/UsersNew/" + id + "/Score") == json(*score); })) << when;
+    }
+    Run(0.3);
+    StopGame();
+  };
+  auto profileKept = [&](const std::string& when) {
+    const json users = get("/UsersNew");
+    for (const char* k : {"Name", "Email", "Country", "AvatarIndex", "BackUpEmail"})
+      EXPECT_EQ(users[id][k], kAlice[k]) << when << " " << k;
+    for (int i = 1; i <= 11; ++i)
+      for (const char* k : {"Name", "Email", "Country", "AvatarIndex"})
+        EXPECT_EQ(users["p" + std::to_string(i)][k], Player(i)[k]) << when << " p" << i << " " << k;
+    for (const auto& [key, shade] : {std::pair<std::string, uint8_t>{id, 200}, {"p5", 90}}) {
+      auto photo = Wait(other.StorageRoot().Child("UsersNew/" + key).GetBytes(262144));
+      EXPECT_TRUE(photo.IsSucceeded() && photo.Result() == Photo(shade)) << when << " " << key;
+    }
+  };
+
+  json winners = get("/WinnersNew");
+  std::string lastReset = get("/LastResetDate").get<std::string>();
+  for (int w = 0; w < 10; ++w) {
+    Clock::TimePoint m;
+    Clock::ParseIso8601("2027-01-11T00:00:00Z", m);
+    const std::string monday = Clock::FormatDate(m + std::chrono::hours(24 * 7 * w));
+    SCOPED_TRACE("the week ending " + monday);
+    const bool quietWeek = w == 4;      // no device runs between the Mondays
+    const bool nobodyOnMonday = w == 6;  // nor on this Monday: no reset until the next one
+    // Midweek: the players score, the other device writes only a score and checks.
+    for (int i = 1; i <= 11; ++i) put("/UsersNew/p" + std::to_string(i) + "/Score", (i * 7 + w * 11) % 60 + 1);
+    put("/UsersNew/device-b/Score", 30 + 3 * w);
+    if (!quietWeek) {
+      play(Day(monday, -5, "10:00:00"), 60 + 5 * w);
+      ASSERT_TRUE(otherCheck(Day(monday, -5, "12:00:00")));
+      if (w == 2) {
+        EXPECT_FALSE(otherCheck(Day(monday, -4, "12:00:00"), false));
+        EXPECT_TRUE(log.Contains("Weekly check failed: world time unavailable"));
+      }
+      // Sydney's Monday begins while it is Sunday by UTC: her score still counts for the week.
+      play(Day(monday, -1, "14:00:10"), std::nullopt);
+    }
+    EXPECT_EQ(get("/WinnersNew"), winners) << "no reset midweek";
+    EXPECT_EQ(get("/LastResetDate"), lastReset);
+    profileKept("midweek");
+    const json before = get("/UsersNew");
+    if (!quietWeek) {
+      EXPECT_EQ(before[id]["Score"], 60 + 5 * w);
+    }
+
+    if (nobodyOnMonday) {
+      play(Day(monday, 1, "09:00:00"), std::nullopt);
+      ASSERT_TRUE(otherCheck(Day(monday, 1, "10:00:00")));
+      EXPECT_EQ(get("/WinnersNew"), winners) << "no reset on a Tuesday";
+      EXPECT_EQ(get("/UsersNew"), before);
+      continue;
+    }
+    if (w == 3) {
+      // A game running across midnight; the other device resets in the meantime.
+      At(Day(monday, -1, "23:59:40").c_str());
+      StartGame();
+      ASSERT_TRUE(LogIn());
+      ASSERT_TRUE(WeeklyCheckEnded());
+      At(Day(monday, 0, "00:00:05").c_str());
+      PlayerDataManager::instance->GetLeaderboard();
+      Run(0.3);
+      ASSERT_TRUE(otherCheck(Day(monday, 0, "00:00:30")));
+      At(Day(monday, 0, "00:01:00").c_str());
+      Run(0.3);
+      PlayerDataManager::instance->GetLeaderboard();  // the next top-list load of the same run
+      ASSERT_TRUE(RunUntil([&] { return PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0) == 1; }));
+      EXPECT_EQ(CoinsManager::Instance->GetScore(), 0);
+      StopGame();
+    } else if (w % 2 == 0) {
+      MondayReset(Day(monday, 0, "00:00:30").c_str());  // this device resets, at 11:00 in Sydney
+      ASSERT_TRUE(LogIn());
+      StopGame();
+    } else {
+      ASSERT_TRUE(otherCheck(Day(monday, 0, "06:00:00")));
+      play(Day(monday, 0, "07:00:00"), std::nullopt);
+    }
+
+    winners = get("/WinnersNew");
+    lastReset = monday;
+    EXPECT_EQ(get("/LastResetDate"), monday);
+    std::map<std::string, int> archived;
+    for (const auto& [k, v] : winners.items()) archived[k] = v["Score"].get<int>();
+    EXPECT_EQ(archived, TopTen(before));
+    for (const auto& [k, v] : winners.items()) {
+      EXPECT_EQ(v["Name"], before[k].value("Name", "")) << k;
+      EXPECT_EQ(v["Email"], before[k].value("Email", "")) << k;
+    }
+    if (!quietWeek) {
+      ASSERT_TRUE(winners.contains(id));
+      EXPECT_EQ(winners[id]["Score"], before[id]["Score"]);
+      EXPECT_EQ(winners[id]["Email"], "alice@example.com");
+    }
+    EXPECT_TRUE(winners.contains("device-b"));  // a record with only a score
+    const json after = get("/UsersNew");
+    for (const auto& [k, v] : after.items())
+      if (!IsSeed(k)) {
+        EXPECT_EQ(v["Score"], 0) << k;
+      }
+    EXPECT_EQ(after["device-b"], (json{{"Score", 0}}));
+    profileKept("after the reset");
+  }
+  EXPECT_EQ(log.Count("Firebase User Loading Sample "), 0);
+  // The only failure of the ten weeks is the world time that could not be reached.
+  for (const auto& line : log.Lines())
+    if (line.level == LogLevel::Error) {
+      EXPECT_NE(line.text.find("world time"), std::string::npos) << line.text;
+    }
 }
 
 }  // namespace
