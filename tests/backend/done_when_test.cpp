@@ -78,7 +78,7 @@ TEST_F(DoneWhenTest, FreshInstallLogsInAndAMondayArchivesTheTenBest) {
   ASSERT_EQ(winners.size(), 10u) << winners.dump();
   for (int i = 15; i < 25; ++i) {
     const std::string key = "player-" + std::to_string(100 + i);
-    EXPECT_EQ(winners[key], (json{{"Score", 10 + i * 2}, {"Name", "Player " + std::to_string(i)},
+    EXPECT_EQ(winners.value(key, json()), (json{{"Score", 10 + i * 2}, {"Name", "Player " + std::to_string(i)},
                                   {"AvatarIndex", i % 16}, {"Email", "p" + std::to_string(i) + "@example.com"}}))
         << key;
   }
@@ -87,7 +87,7 @@ TEST_F(DoneWhenTest, FreshInstallLogsInAndAMondayArchivesTheTenBest) {
   for (const auto& [k, v] : players.items()) {
     json expected = v;
     expected["Score"] = 0;
-    EXPECT_EQ(users[k], expected) << k;
+    EXPECT_EQ(users.value(k, json()), expected) << k;
   }
   EXPECT_TRUE(users.contains("Top Score 1") && users.contains("Top Score 3") && users.contains("Score 16"));
   EXPECT_EQ(users[id]["Email"], "Email");
