@@ -324,11 +324,16 @@ void WeeklyCycle::Clear() {
       Fail("the board could not be read for clearing: " + t.Error().message);
       return;
     }
-    // Scores only: every player keeps name, address, country and avatar into the new week.
+    // Scores only: every player keeps name, address, country and avatar into the new week. The
+    // game server lets a device remove another player's record but not write into it, so there
+    // the other players' records go as they always have.
     std::vector<BackendDone> zeros;
+    const DatabaseReference users = o_.root.Child("UsersNew");
     for (const auto& child : t.Result().Children()) {
       const json score = child.Child("Score").Value();
-      if (!score.is_null() && score != json(0)) zeros.push_back(o_.root.Child("UsersNew").Child(child.Key()).Child("Score").SetValue(0));
+      const bool seed = child.Key().rfind("Top Score ", 0) == 0 || child.Key().rfind("Score ", 0) == 0;
+      if (o_.addressesHidden && child.Key() != o_.deviceId && !seed) zeros.push_back(users.Child(child.Key()).RemoveValue());
+      else if (!score.is_null() && score != json(0)) zeros.push_back(users.Child(child.Key()).Child("Score").SetValue(0));
     }
     WhenAll(zeros, [this](bool ok, std::string error) {
       if (!ok) {

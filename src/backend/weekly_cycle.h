@@ -40,8 +40,8 @@ class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
     // Asks the world-time service; the answer (nullopt: failed) may come on any thread.
     std::function<void(WorldTimeAnswer)> worldTime;
     double claimLeaseS = 120;
-    // The game server shows nobody another player's "Email": a top-ten record without one is
-    // archived with an empty address instead of ending the check (it could never end otherwise).
+    // The backend is the game server: it shows nobody another player's "Email" (so the archive
+    // has none of them) and lets the reset remove other players' records but not write them.
     bool addressesHidden = false;
 
     // Run on the main thread.

@@ -244,7 +244,8 @@ TEST_F(WeeklyCycleTest, RecordsWithOnlyAScoreAreArchivedAndTheCheckEnds) {
     EXPECT_EQ(seen.winners.back().ID, "p03");  // ascending, as archived
     EXPECT_EQ(seen.winners.back().username, "");
     EXPECT_EQ(Get(backend_, "/ResetScore/Stage"), "done");
-    EXPECT_EQ(Get(backend_, "/UsersNew/p03"), (json{{"Score", 0}}));
+    // The game server lets the reset remove other players' records, not write them.
+    EXPECT_EQ(Get(backend_, "/UsersNew/p03"), hidden ? json() : json{{"Score", 0}});
   }
 }
 
