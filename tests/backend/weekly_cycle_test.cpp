@@ -245,7 +245,7 @@ TEST_F(WeeklyCycleTest, RecordsWithOnlyAScoreAreArchivedAndTheCheckEnds) {
     EXPECT_EQ(seen.winners.back().username, "");
     EXPECT_EQ(Get(backend_, "/ResetScore/Stage"), "done");
     // The game server lets the reset remove other players' records, not write them.
-    EXPECT_EQ(Get(backend_, "/UsersNew/p03"), hidden ? json() : json{{"Score", 0}});
+    EXPECT_EQ(Get(backend_, "/UsersNew/p03"), (hidden ? json() : json{{"Score", 0}}));
   }
 }
 
