@@ -174,7 +174,9 @@ TEST_F(RemoteWeeksTest, TenWeeks) {
     EXPECT_EQ(Db({"get", "/LastResetDate"}), lastReset);
     if (!devicesReset) profilesKept("midweek");
     const json before = Db({"export", "/UsersNew"});
-    if (!devicesReset) EXPECT_EQ(before[alice]["Score"], 70 + w);
+    if (!devicesReset) {
+      EXPECT_EQ(before[alice]["Score"], 70 + w);
+    }
 
     if (nobodyOnMonday) {
       ServerAt(Day(monday, 1, "09:00:00"));
@@ -207,10 +209,14 @@ TEST_F(RemoteWeeksTest, TenWeeks) {
     EXPECT_EQ(archived, TopTen(before));
     for (const auto& [k, v] : winners.items()) {
       EXPECT_EQ(v.value("Name", json()), before[k].value("Name", "")) << k;
-      if (!byDevice) EXPECT_EQ(v.value("Email", json()), before[k].value("Email", "")) << k;
+      if (!byDevice) {
+        EXPECT_EQ(v.value("Email", json()), before[k].value("Email", "")) << k;
+      }
     }
     EXPECT_TRUE(winners.contains("score-only"));
-    if (!devicesReset) EXPECT_TRUE(winners.contains(alice));
+    if (!devicesReset) {
+      EXPECT_TRUE(winners.contains(alice));
+    }
     if (!byDevice) profilesKept("after the reset");
 
   }
