@@ -73,6 +73,13 @@ void FirebaseManager::Update() {
     StartCoroutine(SetTopScores());
     canTopScoresBeSet = false;
     if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
+    // This device has just reset the week: it starts the new one at 0 rather than at the score just
+    // archived, and has applied the new reset date, so its next start keeps this week's points.
+    trophies = 0;
+    if (!serverResetDate.empty()) {
+      PlayerPrefs::SetString(PrefKeys::LastResetDate, serverResetDate);
+      lastResetDate = serverResetDate;
+    }
   }
   if (shouldResetScore) {
     // A fresh install has no week on record: what it scored before this first check is this week's.
@@ -347,6 +354,10 @@ void FirebaseManager::SendUnlock(const std::string& category, int level) {
 void FirebaseManager::UpdateFirebaseUser() {
   if (!connected()) {
     Log::Error("Player record not written: no database connection");
+    return;
+  }
+  if (!RecordLoaded()) {
+    Log::Warning("Player record not written: it has not been loaded yet");
     return;
   }
   const DatabaseReference own = Own();
@@ -705,6 +716,9 @@ void FirebaseManager::ResetScoresOnFirebase() {
       m->shouldResetScore = true;
     }
   };
+  o.resetDate = [self](const std::string& date) {
+    if (FirebaseManager* m = self.get()) m->serverResetDate = date;
+  };
   o.trophies = [self](int v) {
     if (FirebaseManager* m = self.get()) {
       m->trophies = v;
@@ -717,11 +731,17 @@ void FirebaseManager::ResetScoresOnFirebase() {
   o.clearWinners = [] {
     if (PreviousWinnersManager::Instance) PreviousWinnersManager::Instance->ClearWinners();
   };
-  o.winners = [](const std::vector<WinnerRecord>& list) {
+  o.winners = [self](const std::vector<WinnerRecord>& list) {
     PreviousWinnersManager* p = PreviousWinnersManager::Instance.get();
     if (!p) return;
     for (const auto& w : list) p->AddWinner(w.score, w.username, w.avatar, w.email, w.ID);
     p->SortWinnersByScore();
+    // The winners are keyed by their records, whose photos stay stored: fetched for their cards.
+    FirebaseManager* m = self.get();
+    if (!m || !m->FirebaseleaderBoard || list.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& w : list) keys.push_back(w.ID);
+    m->FirebaseleaderBoard->StartCoroutine(m->FirebaseleaderBoard->GetLeaderBoardImage(std::move(keys)));
   };
   o.resetDone = [self] {
     if (FirebaseManager* m = self.get()) m->canTopScoresBeSet = true;
@@ -730,7 +750,33 @@ void FirebaseManager::ResetScoresOnFirebase() {
     if (FirebaseManager* m = self.get(); m && m->FirebaseleaderBoard) m->FirebaseleaderBoard->GetTop10Names();
   };
   weekly_ = std::make_shared<WeeklyCycle>(std::move(o));
-  weekly_->Run();
+  weeklyCheck = weekly_->Run();
+}
+
+void FirebaseManager::RefreshResetDate() {
+  if (!connected() || refreshingResetDate_ || !weeklyCheck.IsCompleted()) return;
+  const Clock::TimePoint now = Clock::Now();
+  if (lastResetDateRead_ != Clock::TimePoint{} && now - lastResetDateRead_ < std::chrono::seconds(10)) return;
+  lastResetDateRead_ = now;
+  refreshingResetDate_ = true;
+  Ref<FirebaseManager> self(this);
+  dbReference.Child("LastResetDate").GetValue().ContinueOnMainThread([self](const BackendTask<DataSnapshot>& t) {
+    FirebaseManager* m = self.get();
+    if (!m) return;
+    m->refreshingResetDate_ = false;
+    if (!t.IsSucceeded()) {
+      Log::Error("Failed to retrieve last reset date: " + t.Error().message);
+      return;
+    }
+    const json v = t.Result().Value();
+    if (!v.is_string() || v.get<std::string>() <= m->serverResetDate) return;
+    m->serverResetDate = v.get<std::string>();
+    if (m->lastResetDate != m->serverResetDate) {
+      m->currentDates = m->serverResetDate;
+      m->shouldResetScore = true;
+    }
+    if (PlayerDataManager::instance) PlayerDataManager::instance->GetLeaderboard();
+  });
 }
 
 Coroutine FirebaseManager::SetTopScores() {

@@ -3,6 +3,7 @@
 // configuration and the weekly cycle's hand-over. Every backend answer it uses is handed to the
 // main thread (ContinueOnMainThread) before it touches a member, so no member is shared between
 // threads.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,14 @@ class FirebaseManager : public Behaviour {
   std::string currentDates;
   std::string lastResetDate;
   int trophies = 0;
+  // The server's reset date as the weekly check last read or wrote it; empty until it has.
+  std::string serverResetDate;
+  BackendDone weeklyCheck;  // the last weekly check started; completes when it has ended
+  // Whether the week that ends on this Monday ("yyyy-MM-dd") has been archived.
+  bool WeekArchived(const std::string& monday) const { return !serverResetDate.empty() && serverResetDate >= monday; }
+  // Whether the player's own record has been read and is a registered one: nothing is written to
+  // it before, or the record would be overwritten with what this run has not loaded yet.
+  bool RecordLoaded() const { return LoadLoginAndRegistration && !_UserData.Email.empty(); }
 
   // The player's picture.
   std::vector<uint8_t> Contents;
@@ -116,6 +125,10 @@ class FirebaseManager : public Behaviour {
   // The weekly cycle.
   void ResetScoresOnFirebase();
   void SetPlayerScore();
+  // Reads the server's reset date again (a run that goes on past a reset learns of it); a newer one
+  // is applied as the weekly check would, and the Monday rule is tried again. At most one read at a
+  // time, and one every 10 s.
+  void RefreshResetDate();
 
   // The password of an account: the address followed by the configured suffix.
   static std::string AccountPassword(const std::string& email);
@@ -135,6 +148,8 @@ class FirebaseManager : public Behaviour {
 
   std::shared_ptr<WeeklyCycle> weekly_;
   bool scoreFromServer_ = false;  // `trophies` is the server's count: the stored score takes it
+  bool refreshingResetDate_ = false;
+  std::chrono::system_clock::time_point lastResetDateRead_{};
   float messagePoll_ = 0;
   bool receiving_ = false;
   int downloadAttempt_ = 0;

@@ -1,5 +1,6 @@
 #include "backend/weekly_cycle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -85,6 +86,7 @@ bool WeeklyCycle::Interrupted(const std::string& step) {
 }
 
 void WeeklyCycle::Fail(const std::string& why) {
+  Log::Error("Weekly check failed: " + why);
   done_.Fail(BackendError{BackendErrorKind::Unavailable, why});
   self_.reset();
 }
@@ -106,6 +108,7 @@ BackendDone WeeklyCycle::Run() {
       o_.root.Child("LastResetDate").SetValue(currentDates_);
       Log::Info("CREATING LAST RESET");
     }
+    if (o_.resetDate) Post([fn = o_.resetDate, d = currentDates_] { fn(d); });
     AfterDate();
   });
   return done_;
@@ -131,7 +134,7 @@ void WeeklyCycle::AfterWorldTime(Clock::TimePoint now) {
   now_ = now;
   o_.root.Child("ResetScore").GetValue().ContinueWith([this](const BackendTask<DataSnapshot>& t) {
     if (!t.IsSucceeded()) {
-      Fail(t.Error().message);
+      Fail("ResetScore could not be read: " + t.Error().message);
       return;
     }
     resetScore_ = t.Result().Value();
@@ -143,7 +146,7 @@ void WeeklyCycle::AfterWorldTime(Clock::TimePoint now) {
     o_.root.Child("UsersNew").Child(o_.deviceId).Child("Score").GetValue().ContinueWith(
         [this](const BackendTask<DataSnapshot>& s) {
           if (!s.IsSucceeded()) {
-            Fail(s.Error().message);
+            Fail("the player's score could not be read: " + s.Error().message);
             return;
           }
           if (s.Result().Exists() && o_.trophies) Post([fn = o_.trophies, v = Number(s.Result().Value())] { fn(v); });
@@ -164,16 +167,20 @@ void WeeklyCycle::Decide() {
   const std::string by = resetScore_.value("By", std::string());
   const int64_t at = resetScore_.value("At", int64_t{0});
   const bool stale = by == o_.deviceId || Millis(now_) - at > static_cast<int64_t>(o_.claimLeaseS * 1000);
-  if (resetScore_["IsReset"].get<bool>() && claimed == week && !stage.empty() && stage != "done" && stale) {
+  const bool unfinished = resetScore_["IsReset"].get<bool>() && !stage.empty() && stage != "done";
+  // Only on its own Monday: a day later the players have earned the new week's scores.
+  if (unfinished && monday && claimed == week && stale) {
     Log::Warning("RESETTINGS....... (finishing the reset of " + week + ")");
     Claim(true);
     return;
   }
+  if (unfinished && (!monday || claimed != week))
+    Log::Error("The reset of " + claimed + " was left unfinished at \"" + stage + "\"; the scores since then are kept");
   if (!monday) {
     Log::Warning("IS NOT MONDAY");
     o_.root.Child("ResetScore").Child("IsReset").SetValue(false).ContinueWith([this](const BackendDone& t) {
       if (!t.IsSucceeded()) {
-        Fail(t.Error().message);
+        Fail("IsReset could not be written: " + t.Error().message);
         return;
       }
       LoadWinners();
@@ -219,7 +226,7 @@ void WeeklyCycle::Claim(bool resume) {
       })
       .ContinueWith([this, stageSeen](const BackendTask<TransactionOutcome>& t) {
         if (!t.IsSucceeded()) {
-          Fail(t.Error().message);
+          Fail("the reset could not be claimed: " + t.Error().message);
           return;
         }
         if (!t.Result().committed) {
@@ -241,60 +248,75 @@ void WeeklyCycle::Claim(bool resume) {
       });
 }
 
+static bool Scored(const DataSnapshot& child) { return child.Child("Score").Value().is_number(); }
+
+// The ten best scores are read before anything is touched.
 void WeeklyCycle::Archive() {
-  Log::Info("CLEARING PREVIOUS WINNERS");
-  o_.root.Child("WinnersNew").GetValue().ContinueWith([this](const BackendTask<DataSnapshot>& t) {
-    if (!t.IsSucceeded()) {
-      Fail(t.Error().message);
+  const DatabaseReference users = o_.root.Child("UsersNew");
+  users.OrderByChild("Score").LimitToLast(10).GetValue().ContinueWith([this, users](const BackendTask<DataSnapshot>& top) {
+    if (!top.IsSucceeded()) {
+      Fail("the top ten could not be read: " + top.Error().message);
       return;
     }
-    std::vector<BackendDone> removals;
-    for (const auto& child : t.Result().Children()) removals.push_back(o_.root.Child("WinnersNew").Child(child.Key()).RemoveValue());
-    WhenAll(removals, [this](bool ok, std::string error) {
-      if (!ok) {
-        Fail(error);
+    const std::vector<DataSnapshot> children = top.Result().Children();
+    if (std::all_of(children.begin(), children.end(), [](const DataSnapshot& c) { return Scored(c); })) {
+      WriteArchive(children);
+      return;
+    }
+    // Records without a number for a score sort among the last ten: the whole board is read once,
+    // so that the ten best scores are archived all the same.
+    users.OrderByChild("Score").GetValue().ContinueWith([this](const BackendTask<DataSnapshot>& all) {
+      if (!all.IsSucceeded()) {
+        Fail("the top ten could not be read: " + all.Error().message);
         return;
       }
-      Post(o_.clearWinners);
-      Log::Info("CLEARED PREVIOUS WINNERS");
-      o_.root.Child("UsersNew").OrderByChild("Score").LimitToLast(10).GetValue().ContinueWith(
-          [this](const BackendTask<DataSnapshot>& top) {
-            if (!top.IsSucceeded()) {
-              Fail(top.Error().message);
-              return;
-            }
-            std::vector<BackendDone> writes;
-            for (const auto& child : top.Result().Children()) {
-              std::string name, email;
-              const bool hidden = o_.addressesHidden && !child.HasChild("Email");
-              if (!Text(child.Child("Name").Value(), name) || (!hidden && !Text(child.Child("Email").Value(), email))) {
-                Fail("a top-ten record without Name or Email: " + child.Key());
-                return;
-              }
-              DatabaseReference w = o_.root.Child("WinnersNew").Push();
-              writes.push_back(w.Child("Score").SetValue(Number(child.Child("Score").Value())));
-              writes.push_back(w.Child("Name").SetValue(name));
-              writes.push_back(w.Child("AvatarIndex").SetValue(Number(child.Child("AvatarIndex").Value())));
-              writes.push_back(w.Child("Email").SetValue(email));
-            }
-            // The date of the Monday reset, by the world time that decided it.
-            writes.push_back(o_.root.Child("LastResetDate").SetValue(Clock::FormatDate(now_)));
-            WhenAll(writes, [this](bool ok, std::string error) {
-              if (!ok) {
-                Fail(error);
-                return;
-              }
-              Log::Info("Last reset date updated successfully.");
-              o_.root.Child("ResetScore").Child("Stage").SetValue("clear").ContinueWith([this](const BackendDone& s) {
-                if (!s.IsSucceeded()) {
-                  Fail(s.Error().message);
-                  return;
-                }
-                if (Interrupted("archived")) return;
-                Clear();
-              });
-            });
-          });
+      WriteArchive(all.Result().Children());
+    });
+  });
+}
+
+// `children` in the board's order (ascending score); the last ten with a score are the winners.
+// Each is kept under its record's key, with whatever of its name and address it has.
+void WeeklyCycle::WriteArchive(const std::vector<DataSnapshot>& children) {
+  std::vector<const DataSnapshot*> scored;
+  for (const auto& child : children)
+    if (Scored(child)) scored.push_back(&child);
+  if (scored.size() > 10) scored.erase(scored.begin(), scored.end() - 10);
+  json archive = json::object();
+  for (const DataSnapshot* child : scored) {
+    std::string name, email;
+    Text(child->Child("Name").Value(), name);
+    Text(child->Child("Email").Value(), email);
+    archive[child->Key()] = {{"Score", Number(child->Child("Score").Value())},
+                             {"Name", name},
+                             {"AvatarIndex", Number(child->Child("AvatarIndex").Value())},
+                             {"Email", email}};
+  }
+  Log::Info("CLEARING PREVIOUS WINNERS");
+  // One write: last week's winners give way to the whole new archive, or stay if it fails.
+  o_.root.Child("WinnersNew").SetValue(archive.empty() ? json() : archive).ContinueWith([this](const BackendDone& t) {
+    if (!t.IsSucceeded()) {
+      Fail("the winners could not be archived: " + t.Error().message);
+      return;
+    }
+    Post(o_.clearWinners);
+    Log::Info("CLEARED PREVIOUS WINNERS");
+    const std::string week = MondayOf(now_);
+    o_.root.Child("LastResetDate").SetValue(week).ContinueWith([this, week](const BackendDone& d) {
+      if (d.IsSucceeded()) {
+        Log::Info("Last reset date updated successfully.");
+        if (o_.resetDate) Post([fn = o_.resetDate, week] { fn(week); });
+      } else {
+        Log::Error("Failed to update last reset date: " + d.Error().message);
+      }
+      o_.root.Child("ResetScore").Child("Stage").SetValue("clear").ContinueWith([this](const BackendDone& s) {
+        if (!s.IsSucceeded()) {
+          Fail("the reset's stage could not be written: " + s.Error().message);
+          return;
+        }
+        if (Interrupted("archived")) return;
+        Clear();
+      });
     });
   });
 }
@@ -303,19 +325,28 @@ void WeeklyCycle::Clear() {
   Log::Info("CLeARING ALL SCOREs");
   o_.root.Child("UsersNew").OrderByKey().GetValue().ContinueWith([this](const BackendTask<DataSnapshot>& t) {
     if (!t.IsSucceeded()) {
-      Fail(t.Error().message);
+      Fail("the board could not be read for clearing: " + t.Error().message);
       return;
     }
-    std::vector<BackendDone> removals;
-    for (const auto& child : t.Result().Children()) removals.push_back(o_.root.Child("UsersNew").Child(child.Key()).RemoveValue());
-    WhenAll(removals, [this](bool ok, std::string error) {
+    // Scores only: every player keeps name, address, country and avatar into the new week. The
+    // game server lets a device remove another player's record but not write into it, so there
+    // the other players' records go as they always have.
+    std::vector<BackendDone> zeros;
+    const DatabaseReference users = o_.root.Child("UsersNew");
+    for (const auto& child : t.Result().Children()) {
+      const json score = child.Child("Score").Value();
+      const bool seed = child.Key().rfind("Top Score ", 0) == 0 || child.Key().rfind("Score ", 0) == 0;
+      if (o_.addressesHidden && child.Key() != o_.deviceId && !seed) zeros.push_back(users.Child(child.Key()).RemoveValue());
+      else if (!score.is_null() && score != json(0)) zeros.push_back(users.Child(child.Key()).Child("Score").SetValue(0));
+    }
+    WhenAll(zeros, [this](bool ok, std::string error) {
       if (!ok) {
-        Fail(error);
+        Fail("the scores could not be cleared: " + error);
         return;
       }
       o_.root.Child("ResetScore").Child("Stage").SetValue("seed").ContinueWith([this](const BackendDone& s) {
         if (!s.IsSucceeded()) {
-          Fail(s.Error().message);
+          Fail("the reset's stage could not be written: " + s.Error().message);
           return;
         }
         if (Interrupted("cleared")) return;
@@ -329,16 +360,15 @@ void WeeklyCycle::Clear() {
 void WeeklyCycle::LoadWinners() {
   o_.root.Child("WinnersNew").OrderByChild("Score").GetValue().ContinueWith([this](const BackendTask<DataSnapshot>& t) {
     if (!t.IsSucceeded()) {
-      Fail(t.Error().message);
+      Fail("the winners could not be read: " + t.Error().message);
       return;
     }
     std::vector<WinnerRecord> list;
     for (const auto& child : t.Result().Children()) {
       WinnerRecord w;
-      if (!Text(child.Child("Name").Value(), w.username) || !Text(child.Child("Email").Value(), w.email)) {
-        Fail("a winner without Name or Email: " + child.Key());
-        return;
-      }
+      // A winner without a name or address is shown as such.
+      Text(child.Child("Name").Value(), w.username);
+      Text(child.Child("Email").Value(), w.email);
       w.score = Number(child.Child("Score").Value());
       w.avatar = Number(child.Child("AvatarIndex").Value());
       w.ID = child.Key();

@@ -5,10 +5,12 @@
 // The Monday reset is claimed through a transaction on "ResetScore": IsReset goes from false to
 // true together with the claimed Monday, the claiming device, the claim's time and the reset's
 // stage ("archive", "clear", "seed", "done"). Only the device that won the claim resets; a reset
-// left unfinished (the device was killed) is taken up by a later check of the same week, at the
+// left unfinished (the device was killed) is taken up by a later check on the same Monday, at the
 // stage it reached, by the same device at once or by another one once the claim is older than
-// the lease. Each stage can be run again without harm: the archive is made before the players are
-// touched, the clearing and the seeds come out the same however often they run.
+// the lease. On any later day it is left alone (and logged): finishing it then would clear the
+// new week's scores. Each stage can be run again without harm: the archive is written whole, in
+// one write, before any player is touched; the clearing only sets scores to 0 and keeps the
+// players' records; the seeds come out the same however often they run.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +25,7 @@ struct WinnerRecord {
   std::string username;
   int avatar = 0;
   std::string email;
-  std::string ID;
+  std::string ID;  // the key of the player's record, under which the archive keeps the winner
 };
 
 class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
@@ -38,8 +40,8 @@ class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
     // Asks the world-time service; the answer (nullopt: failed) may come on any thread.
     std::function<void(WorldTimeAnswer)> worldTime;
     double claimLeaseS = 120;
-    // The game server shows nobody another player's "Email": a top-ten record without one is
-    // archived with an empty address instead of ending the check (it could never end otherwise).
+    // The backend is the game server: it shows nobody another player's "Email" (so the archive
+    // has none of them) and lets the reset remove other players' records but not write them.
     bool addressesHidden = false;
     // A game server runs the Monday reset itself: the check claims nothing and arms nothing, it
     // reads the date, the flag and the winners the server left.
@@ -47,6 +49,8 @@ class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
 
     // Run on the main thread.
     std::function<void(const std::string& currentDates)> shouldResetScore;
+    // The server's reset date as read by the check, and again once this device has reset.
+    std::function<void(const std::string& resetDate)> resetDate;
     std::function<void(int trophies)> trophies;
     std::function<void()> zeroScores;
     std::function<void()> clearWinners;
@@ -78,6 +82,7 @@ class WeeklyCycle : public std::enable_shared_from_this<WeeklyCycle> {
   void Decide();
   void Claim(bool resume);
   void Archive();
+  void WriteArchive(const std::vector<DataSnapshot>& top);
   void Clear();
   void LoadWinners();
   bool Interrupted(const std::string& step);

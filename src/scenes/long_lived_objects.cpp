@@ -35,9 +35,10 @@ void CreateFirebaseDebugger() {
   GameObject* panel = Stretch(GameObject::Create("OverlayPanel", root));
   AddImage(panel, "panel", Palette::Dim, Palette::Dim, true);
   debugger->DebugText = AddText(Stretch(GameObject::Create("DebugText", panel), 30, 30, 30, 200), "", Light(30, false));
+  // Beside the panel, not in it: a hidden panel would take its own toggle with it.
   ButtonStyle style;
-  style.label = "Hide Debugger";
-  debugger->btnShow = MakeButton(&panel->transform(), "btnShow", Anchor::Top, {420, 110}, {0, -80}, style);
+  style.label = "Show Debugger";
+  debugger->btnShow = MakeButton(&root->transform(), "btnShow", Anchor::BottomLeft, {300, 80}, {170, 60}, style);
   debugger->btnLabel = debugger->btnShow->gameObject()->GetComponentInChildren<Text>();
   debugger->OverlayPanel = panel;
   panel->SetActive(false);

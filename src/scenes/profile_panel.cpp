@@ -179,6 +179,11 @@ ProfileScreen* MakeProfilePanel(Transform* parent, const std::string& name) {
   countries->countryDropdown = dropdown;
   profile->InputCountry = countries;
 
+  // Played before on this device under an address: sign in by typing it.
+  Button* signIn = MakeButton(c, "OpenEmailSignIn", Anchor::Top, {800, 100}, {0, -1330},
+                              LabelStyle("Sign in with e-mail", "", Palette::Sky));
+  BindHandler(signIn, profile, "OpenEmailSignIn");
+
   Button* skip = MakeButton(c, "OnSkip", Anchor::Bottom, {380, 140}, {-210, 70}, LabelStyle("Skip", "", Palette::Sky));
   BindHandler(skip, profile, "OnSkip");
   Button* save = MakeButton(c, "OnClickOk", Anchor::Bottom, {380, 140}, {210, 70},

@@ -1,5 +1,8 @@
 #include "social/player_data_manager.h"
 
+#include <chrono>
+#include <ctime>
+
 #include "backend/firebase_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -8,6 +11,18 @@
 #include "state/pref_keys.h"
 
 Ref<PlayerDataManager> PlayerDataManager::instance;
+
+namespace {
+// "yyyy-MM-dd" of the device's local date.
+std::string LocalDate(Clock::TimePoint t) {
+  const time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+}  // namespace
 
 std::string PlayerDataManager::MyName() { return PlayerPrefs::GetString(PrefKeys::My_Name, ""); }
 void PlayerDataManager::MyName(const std::string& value) { PlayerPrefs::SetString(PrefKeys::My_Name, value); }
@@ -68,13 +83,21 @@ void PlayerDataManager::CheckWinner() {
     return;
   }
   if (PlayerPrefs::GetInt(PrefKeys::LeaderBoardApplied, 0) == 1) return;
+  FirebaseManager* fm = FirebaseManager::Instance();
+  // The week this Monday ends is reset (and archived) by UTC: ahead of UTC a device reaches its
+  // Monday first, and its score still counts for the week. So the rule waits, and is tried again at
+  // the next top-list load, until that week is archived and the player's own record has loaded.
+  if (fm && !fm->WeekArchived(LocalDate(Clock::Now()))) {
+    fm->RefreshResetDate();  // a run that began before the reset learns of it
+    return;
+  }
+  if (fm && !fm->RecordLoaded()) return;
   {
     // The reset and its mark land together: a kill between them would skip the week's reset.
     PlayerPrefs::Transaction reset;
     PlayerPrefs::SetInt(PrefKeys::LeaderBoardApplied, 1);
     if (CoinsManager::Instance) CoinsManager::Instance->ResetScore();
   }
-  FirebaseManager* fm = FirebaseManager::Instance();
   if (fm) {
     fm->_UserData.Score = CoinsManager::Instance ? CoinsManager::Instance->GetScore() : 0;
     fm->UpdateFirebaseUser();

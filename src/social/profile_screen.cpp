@@ -50,6 +50,7 @@ ProfileScreen::ProfileScreen() {
   RegisterHandler("CloseProfilePic", [this] { CloseProfilePic(); });
   RegisterHandler("CloseAvatSelecT", [this] { CloseAvatSelecT(); });
   RegisterHandler("DisablePopup", [this] { DisablePopup(); });
+  RegisterHandler("OpenEmailSignIn", [this] { OpenEmailSignIn(); });
   RegisterHandler("UploadToFirebase", [this] { UploadToFirebase(); });
   RegisterHandler("OnClickOk", [this] { OnClickOk(); });
   RegisterHandler("OnSkip", [this] { OnSkip(); });
@@ -118,6 +119,11 @@ void ProfileScreen::CloseAvatSelecT() { CloseProfilePic(); }
 
 void ProfileScreen::DisablePopup() {
   if (panel) panel->SetActive(false);
+}
+
+void ProfileScreen::OpenEmailSignIn() {
+  DisablePopup();
+  if (SignController* sign = SignController::instance.get()) sign->ShowEmailPanel();
 }
 
 void ProfileScreen::SelectAvatarCategory(const std::string& category) {

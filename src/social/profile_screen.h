@@ -50,6 +50,8 @@ class ProfileScreen : public Behaviour {
   void CloseProfilePic();
   void CloseAvatSelecT();
   void DisablePopup();
+  // Closes the profile for the e-mail sign-in panel.
+  void OpenEmailSignIn();
   void SelectAvatarCategory(const std::string& category);
   void SelectAvatr(GameObject* obj);
   void UploadToFirebase();

@@ -14,6 +14,7 @@ SignController::SignController() {
   RegisterHandler("ApplyForSignIn", [this] { ApplyForSignIn(); });
   RegisterHandler("SkipLogin", [this] { SkipLogin(); });
   RegisterHandler("Hide", [this] { Hide(); });
+  RegisterHandler("ShowEmailPanel", [this] { ShowEmailPanel(); });
 }
 
 void SignController::Awake() { instance = this; }
@@ -79,6 +80,12 @@ void SignController::Show() {
 void SignController::Hide() {
   if (Overlay) Overlay->SetActive(false);
   if (EmailPanel) EmailPanel->SetActive(false);
+}
+
+void SignController::ShowEmailPanel() {
+  if (NotificationPanel) NotificationPanel->SetActive(false);
+  if (Overlay) Overlay->SetActive(true);
+  if (EmailPanel) EmailPanel->SetActive(true);
 }
 
 void SignController::SkipLogin() {

@@ -40,6 +40,9 @@ class SignController : public Behaviour {
 
   void Show();
   void Hide();
+  // The e-mail panel, for a player who signs in by typing the address (from the profile or the
+  // "Not signed in" notice).
+  void ShowEmailPanel();
   void SkipLogin();
   void ApplyForSignIn();
   void OnSignInSuccess();

@@ -9,7 +9,7 @@
 
 namespace {
 // The loaded photo of the player of this week's list who carries exactly this name (names are
-// unique on the board); the winners' list keeps no key of the player's record.
+// unique on the board).
 SpritePtr PhotoOfName(const std::string& name) {
   PlayerDataManager* players = PlayerDataManager::instance.get();
   FirebaseManager* fm = FirebaseManager::Instance();
@@ -53,7 +53,10 @@ void TopPlayer::UpdatePreviousWinners() {
     return;
   }
   const WinnerData& w = winners->winnersList[at];
-  const SpritePtr photo = PhotoOfName(w.username);
+  // Winners are kept under their records' keys (older archives: by name in this week's list).
+  FirebaseManager* fm = FirebaseManager::Instance();
+  SpritePtr photo = fm && fm->FirebaseleaderBoard ? fm->FirebaseleaderBoard->ImageOf(w.ID) : nullptr;
+  if (!photo) photo = PhotoOfName(w.username);
   if (TxtScore) TxtScore->text = std::to_string(w.score);
   if (TxtUserName) TxtUserName->text = w.username.empty() ? "Waiting" : w.username;
   const int index = w.avatar == -1 ? 0 : w.avatar;

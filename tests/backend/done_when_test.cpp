@@ -73,17 +73,24 @@ TEST_F(DoneWhenTest, FreshInstallLogsInAndAMondayArchivesTheTenBest) {
   EXPECT_NE(err.find("RESETTINGS......."), std::string::npos);
   EXPECT_EQ(err.find("Firebase User Loading Sample "), std::string::npos);
 
+  // The ten best, each under its record's key; every player keeps the record, at score 0.
   const json winners = Db({"export", "/WinnersNew"});
   ASSERT_EQ(winners.size(), 10u) << winners.dump();
-  std::vector<int> scores;
-  for (const auto& [k, v] : winners.items()) scores.push_back(v["Score"].get<int>());  // keys in creation order
-  EXPECT_EQ(scores, (std::vector<int>{40, 42, 44, 46, 48, 50, 52, 54, 56, 58}));
-  EXPECT_EQ(winners.begin().value()["Name"], "Player 15");
+  for (int i = 15; i < 25; ++i) {
+    const std::string key = "player-" + std::to_string(100 + i);
+    EXPECT_EQ(winners.value(key, json()), (json{{"Score", 10 + i * 2}, {"Name", "Player " + std::to_string(i)},
+                                  {"AvatarIndex", i % 16}, {"Email", "p" + std::to_string(i) + "@example.com"}}))
+        << key;
+  }
 
   const json users = Db({"export", "/UsersNew"});
-  for (const auto& [k, v] : players.items()) EXPECT_FALSE(users.contains(k)) << k;
+  for (const auto& [k, v] : players.items()) {
+    json expected = v;
+    expected["Score"] = 0;
+    EXPECT_EQ(users.value(k, json()), expected) << k;
+  }
   EXPECT_TRUE(users.contains("Top Score 1") && users.contains("Top Score 3") && users.contains("Score 16"));
-  for (const auto& [k, v] : users.items()) EXPECT_TRUE(k.find("Score") != std::string::npos || k == id) << k;
+  EXPECT_EQ(users[id]["Email"], "Email");
   EXPECT_EQ(Db({"get", "/ResetScore/IsReset"}), true);
   EXPECT_EQ(Db({"get", "/LastResetDate"}), "2026-12-28");
 }

@@ -111,20 +111,31 @@ class WeeklyCycleTest : public ::testing::Test {
 };
 
 std::vector<int> ArchivedScores(const json& winners) {
-  // Push keys sort in creation order; the archive was written in ascending score.
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : winners.items()) keys.push_back(k);
-  std::sort(keys.begin(), keys.end());
   std::vector<int> scores;
-  for (const auto& k : keys) scores.push_back(winners[k]["Score"].get<int>());
+  for (const auto& [k, v] : winners.items()) scores.push_back(v["Score"].get<int>());
+  std::sort(scores.begin(), scores.end());
   return scores;
 }
 
-bool OnlySeeds(const json& users) {
-  if (!users.is_object() || users.size() != 16) return false;
-  for (const auto& [k, v] : users.items())
-    if (k.rfind("Top Score ", 0) != 0 && k.rfind("Score ", 0) != 0) return false;
-  return users["Top Score 1"] == json{{"Score", 45}, {"Name", "Brivo"}, {"AvatarIndex", 5}, {"Email", " "}};
+bool IsSeed(const std::string& key) { return key.rfind("Top Score ", 0) == 0 || key.rfind("Score ", 0) == 0; }
+
+// The board after a reset: the seed entries, and every player of `players` with all its fields
+// but a score of 0.
+::testing::AssertionResult ResetBoard(const json& users, const json& players) {
+  if (!users.is_object()) return ::testing::AssertionFailure() << "no board: " << users.dump();
+  int seeds = 0;
+  for (const auto& [k, v] : users.items()) seeds += IsSeed(k);
+  if (seeds != 16) return ::testing::AssertionFailure() << seeds << " seed entries";
+  if (users["Top Score 1"] != json{{"Score", 45}, {"Name", "Brivo"}, {"AvatarIndex", 5}, {"Email", " "}})
+    return ::testing::AssertionFailure() << users["Top Score 1"].dump();
+  for (const auto& [k, v] : players.items()) {
+    json expected = v;
+    expected["Score"] = 0;
+    if (!users.contains(k) || users[k] != expected)
+      return ::testing::AssertionFailure() << k << ": " << (users.contains(k) ? users[k].dump() : "gone");
+  }
+  if (users.size() != 16 + players.size()) return ::testing::AssertionFailure() << users.size() << " entries";
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(WeeklyCycleTest, Weeks) {
@@ -164,7 +175,14 @@ TEST_F(WeeklyCycleTest, Weeks) {
     EXPECT_EQ(seen.resets, c.resets ? 1 : 0);
     if (c.resets) {
       EXPECT_EQ(ArchivedScores(all["WinnersNew"]), c.archived);
-      EXPECT_TRUE(OnlySeeds(all["UsersNew"])) << all["UsersNew"].dump();
+      // Each winner under its record's key, with its name and address.
+      for (const auto& [k, v] : all["WinnersNew"].items()) {
+        const json player = Players(c.players)[k];
+        EXPECT_EQ(v, (json{{"Score", player["Score"]}, {"Name", player["Name"]}, {"AvatarIndex", player["AvatarIndex"]},
+                           {"Email", player["Email"]}}))
+            << k;
+      }
+      EXPECT_TRUE(ResetBoard(all["UsersNew"], Players(c.players)));
       EXPECT_EQ(all["ResetScore"]["IsReset"], true);
       EXPECT_EQ(all["ResetScore"]["Stage"], "done");
       EXPECT_EQ(all["LastResetDate"], Clock::FormatDate(now));
@@ -172,6 +190,7 @@ TEST_F(WeeklyCycleTest, Weeks) {
       // The local list is the archive, read back after the reset.
       ASSERT_EQ(seen.winners.size(), c.archived.size());
       EXPECT_EQ(seen.winners.back().score, c.archived.back());
+      EXPECT_TRUE(Players(c.players).contains(seen.winners.back().ID)) << seen.winners.back().ID;
     } else {
       EXPECT_EQ(all["UsersNew"], Players(c.players));
       EXPECT_EQ(all["WinnersNew"].size(), 1u);
@@ -195,26 +214,72 @@ TEST_F(WeeklyCycleTest, EqualScoresAtTheBoundaryTakeTheGreaterKeys) {
                                              "Player 8", "Player 9", "Player 10", "Player 11"}));
 }
 
-// The game server hides other players' addresses: with the backend saying so the reset archives
-// them with an empty one; otherwise a record without "Email" still ends the check at the copy.
-TEST_F(WeeklyCycleTest, RecordsWithoutAddressesResetOnlyWhereTheServerHidesThem) {
+// A record may hold no more than a score (a device's score write after the reset, say): the ten
+// best scores are archived whatever else their records lack, and the check ends, on both kinds of
+// backend. A record whose score is no number is no contender.
+TEST_F(WeeklyCycleTest, RecordsWithOnlyAScoreAreArchivedAndTheCheckEnds) {
   for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
     json users = Players(12);
-    for (auto& [k, v] : users.items()) v.erase("Email");
+    users["p03"] = {{"Score", 100}};                       // only a score
+    users["p04"].erase("Name");                            // no name
+    users["p05"].erase("Email");                           // no address
+    users["zz"] = {{"Score", "lots"}, {"Name", "Cheat"}};  // sorts after every number
     Put("/UsersNew", users);
-    Put("/WinnersNew", nullptr);
+    Put("/WinnersNew", json{{"-old", {{"Score", 1}, {"Name", "Old"}, {"AvatarIndex", 0}, {"Email", "o@x"}}}});
     Put("/ResetScore", json{{"IsReset", false}});
+    LogCapture log;
     Seen seen;
-    EXPECT_EQ(RunCheck(Check(backend_, "me", At("2026-12-28T09:00:00"), seen, {}, hidden)), hidden);
+    EXPECT_TRUE(RunCheck(Check(backend_, "me", At("2026-12-28T09:00:00"), seen, {}, hidden)));
+    EXPECT_EQ(log.Count("Weekly check failed"), 0);
     const json winners = Get(backend_, "/WinnersNew");
-    if (!hidden) {
-      EXPECT_TRUE(winners.is_null()) << winners.dump();
-      EXPECT_EQ(Get(backend_, "/ResetScore/Stage"), "archive");
-      continue;
+    ASSERT_EQ(winners.size(), 10u) << winners.dump();
+    EXPECT_EQ(ArchivedScores(winners), (std::vector<int>{9, 15, 18, 21, 24, 27, 30, 33, 36, 100}));
+    EXPECT_EQ(winners["p03"], (json{{"Score", 100}, {"Name", ""}, {"AvatarIndex", 0}, {"Email", ""}}));
+    EXPECT_EQ(winners["p04"]["Name"], "");
+    EXPECT_EQ(winners["p05"]["Email"], "");
+    EXPECT_EQ(winners["p04"]["Email"], "p04@example.com");
+    EXPECT_FALSE(winners.contains("zz"));
+    ASSERT_FALSE(seen.winners.empty());
+    EXPECT_EQ(seen.winners.back().ID, "p03");  // ascending, as archived
+    EXPECT_EQ(seen.winners.back().username, "");
+    EXPECT_EQ(Get(backend_, "/ResetScore/Stage"), "done");
+    // The game server lets the reset remove other players' records, not write them.
+    EXPECT_EQ(Get(backend_, "/UsersNew/p03"), (hidden ? json() : json{{"Score", 0}}));
+  }
+}
+
+// Every way the check can fail says so in the log.
+TEST_F(WeeklyCycleTest, EveryFailureIsLogged) {
+  struct Case {
+    const char* name;
+    json resetScore;
+    bool worldTime;
+    const char* says;
+  } cases[] = {
+      {"NoFlag", nullptr, true, "ResetScore/IsReset is missing or not a boolean"},
+      {"FlagNotABoolean", json{{"IsReset", "yes"}}, true, "ResetScore/IsReset is missing or not a boolean"},
+      {"NoWorldTime", json{{"IsReset", false}}, false, "Weekly check failed: world time unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("/ResetScore", c.resetScore);
+    Put("/UsersNew", Players(3));
+    LogCapture log;
+    Seen seen;
+    auto cycle = Check(backend_, "me", At("2026-12-28T09:00:00"), seen);
+    if (!c.worldTime) {
+      WeeklyCycle::Options o;
+      o.root = backend_.DatabaseRoot();
+      o.deviceId = "me";
+      o.deviceToday = "2026-12-28";
+      o.worldTime = [](WeeklyCycle::WorldTimeAnswer answer) { answer(std::nullopt); };
+      cycle = std::make_shared<WeeklyCycle>(std::move(o));
     }
-    ASSERT_EQ(winners.size(), 10u);
-    for (const auto& [k, v] : winners.items()) EXPECT_EQ(v["Email"], "") << k;
-    EXPECT_TRUE(OnlySeeds(Get(backend_, "/UsersNew")));
+    EXPECT_FALSE(RunCheck(cycle));
+    EXPECT_TRUE(log.Contains(c.says));
+    EXPECT_TRUE(log.Contains("Weekly check failed"));
+    EXPECT_EQ(Get(backend_, "/UsersNew"), Players(3));
   }
 }
 
@@ -236,7 +301,7 @@ TEST_F(WeeklyCycleTest, TwoDevicesOnOneMondayGiveOneReset) {
     const json all = Get(backend_, "/");
     EXPECT_EQ(all["WinnersNew"].size(), 10u);
     EXPECT_EQ(ArchivedScores(all["WinnersNew"]), (std::vector<int>{48, 51, 54, 57, 60, 63, 66, 69, 72, 75}));
-    EXPECT_TRUE(OnlySeeds(all["UsersNew"]));
+    EXPECT_TRUE(ResetBoard(all["UsersNew"], Players(25)));
   }
 }
 
@@ -264,7 +329,7 @@ TEST_F(WeeklyCycleTest, AResetStoppedAfterTheClaimIsFinishedByALaterCheck) {
     EXPECT_EQ(again.resets, 1);
     const json all = Get(backend_, "/");
     EXPECT_EQ(ArchivedScores(all["WinnersNew"]), (std::vector<int>{48, 51, 54, 57, 60, 63, 66, 69, 72, 75}));
-    EXPECT_TRUE(OnlySeeds(all["UsersNew"]));
+    EXPECT_TRUE(ResetBoard(all["UsersNew"], Players(25)));
     EXPECT_EQ(all["ResetScore"]["Stage"], "done");
   }
 
@@ -275,8 +340,40 @@ TEST_F(WeeklyCycleTest, AResetStoppedAfterTheClaimIsFinishedByALaterCheck) {
   RunCheck(Check(backend_, "gone", monday, gone, [](const std::string& s) { return s == "archived"; }));
   ASSERT_TRUE(RunCheck(Check(backend_, "other", monday + std::chrono::minutes(5), later)));
   EXPECT_EQ(later.resets, 1);
-  EXPECT_TRUE(OnlySeeds(Get(backend_, "/UsersNew")));
+  EXPECT_TRUE(ResetBoard(Get(backend_, "/UsersNew"), Players(25)));
   EXPECT_EQ(Get(backend_, "/WinnersNew").size(), 10u);
+}
+
+// A reset left unfinished is taken up on its own Monday only: on a later day it is logged and
+// left alone, so the scores earned since that Monday stay, and the next Monday resets as usual.
+TEST_F(WeeklyCycleTest, AStalledResetIsNotFinishedLaterInTheWeek) {
+  const Clock::TimePoint monday = At("2026-12-28T08:00:00");
+  for (const char* step : {"claimed", "archived", "cleared"}) {
+    SCOPED_TRACE(step);
+    Wait(backend_.DatabaseRoot().SetValue(json{{"ResetScore", {{"IsReset", false}}},
+                                                {"LastResetDate", "2026-12-21"},
+                                                {"UsersNew", Players(12)},
+                                                {"WinnersNew", nullptr}}));
+    Seen first;
+    EXPECT_FALSE(RunCheck(Check(backend_, "me", monday, first, [step](const std::string& s) { return s == step; })));
+    const json lastReset = Get(backend_, "/LastResetDate");
+    Put("/UsersNew/p00/Score", 500);  // earned on Tuesday
+
+    LogCapture log;
+    Seen wednesday;
+    ASSERT_TRUE(RunCheck(Check(backend_, "me", At("2026-12-30T10:00:00"), wednesday)));
+    EXPECT_EQ(wednesday.resets, 0);
+    EXPECT_TRUE(log.Contains("The reset of 2026-12-28 was left unfinished"));
+    EXPECT_EQ(Get(backend_, "/UsersNew/p00/Score"), 500);
+    EXPECT_EQ(Get(backend_, "/LastResetDate"), lastReset);
+    EXPECT_EQ(Get(backend_, "/ResetScore/IsReset"), false);
+
+    Seen next;
+    ASSERT_TRUE(RunCheck(Check(backend_, "other", At("2027-01-04T08:00:00"), next)));
+    EXPECT_EQ(next.resets, 1);
+    EXPECT_EQ(Get(backend_, "/WinnersNew/p00/Score"), 500);
+    EXPECT_EQ(Get(backend_, "/LastResetDate"), "2027-01-04");
+  }
 }
 
 TEST(WorldTimeTest, MondayOfAWeek) {

@@ -301,6 +301,9 @@ TEST_F(LeaderboardTest, PlaceDisplaysShowTheirPrizeAndLastWeeksWinner) {
   }
   Board()->LeaderBoardImage.push_back(Sprite::FromImage(Solid(200, 0, 0), "k-ann"));
   EXPECT_EQ(ColorOf(display(1, true)->AvatarImage->sprite), 0xc80000);
+  // A winner archived under the key of her record: the photo of that key, whatever this week's list.
+  Board()->LeaderBoardImage.push_back(Sprite::FromImage(Solid(0, 0, 200), "w2"));
+  EXPECT_EQ(ColorOf(display(1, true)->AvatarImage->sprite), 0x0000c8);
 }
 
 TEST(PreviousWinnersTest, SortKeepsEqualScoresInOrderAndASecondManagerLeaves) {

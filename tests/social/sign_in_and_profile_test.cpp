@@ -138,6 +138,48 @@ TEST_F(SocialTest, AddressTypedBeforeTheBackendConnectsSignsInOnceItDoes) {
   EXPECT_EQ(SignController::SignInEmail(), "");
 }
 
+// The e-mail panel is offered by the "Not signed in" notice and by the profile; an address typed
+// there signs in.
+TEST_F(SocialTest, TheNoticeAndTheProfileOfferTheEmailPanel) {
+  StoreOwnRecord(json{{"Email", "ann@example.com"}, {"BackUpEmail", ""}, {"Name", "Ann"}, {"Score", 3}});
+  PlayerPrefs::Open(Paths::Combine(dir_, "prefs.sqlite"));
+  SignController::SetSignInEmail("zed@example.com");
+  PlayerPrefs::Close();
+  StartGame(true);
+  ASSERT_TRUE(RunUntil([&] { return manager_->logIn; }));
+  ASSERT_TRUE(sign_->NotificationPanel->activeSelf());
+  auto button = [](GameObject* under, const std::string& name) -> Button* {
+    std::function<Button*(Transform*)> find = [&](Transform* t) -> Button* {
+      if (t->gameObject()->name() == name) return t->gameObject()->GetComponent<Button>();
+      for (int i = 0; i < t->childCount(); ++i)
+        if (Button* b = find(t->GetChild(i))) return b;
+      return nullptr;
+    };
+    return find(&under->transform());
+  };
+  Button* signIn = button(sign_->NotificationPanel, "SignIn");
+  ASSERT_TRUE(signIn);
+  signIn->onClick.Invoke();
+  EXPECT_FALSE(sign_->NotificationPanel->activeSelf());
+  ASSERT_TRUE(sign_->EmailPanel->activeInHierarchy());
+  int ok = 0;
+  const auto id = FirebaseManager::OnSignInSuccess.AddListener([&] { ++ok; });
+  sign_->TxtEmail->SetTextWithoutNotify("ann@example.com");
+  sign_->btnOkay->onClick.Invoke();
+  ASSERT_TRUE(RunUntil([&] { return ok == 1; }));
+  FirebaseManager::OnSignInSuccess.RemoveListener(id);
+  EXPECT_EQ(SignController::SignInEmail(), "ann@example.com");
+  EXPECT_FALSE(sign_->EmailPanel->activeSelf());
+
+  ProfileScreen* profile = OpenProfile();
+  Button* fromProfile = button(profile->panel, "OpenEmailSignIn");
+  ASSERT_TRUE(fromProfile && fromProfile->gameObject()->activeInHierarchy());
+  fromProfile->onClick.Invoke();
+  Run(0.1);
+  EXPECT_FALSE(profile->panel->activeSelf());
+  EXPECT_TRUE(sign_->EmailPanel->activeInHierarchy());
+}
+
 TEST_F(SocialTest, FormChecksNamesAndAddresses) {
   StartGame(false);
   ASSERT_TRUE(LogIn());

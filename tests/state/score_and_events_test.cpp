@@ -108,7 +108,7 @@ TEST_F(WalletTest, LevelEventsCarryTheLevelAsSixtyFourBits) {
 TEST_F(WalletTest, ScoresNeedALoginAndMondayResetsOnce) {
   auto* backend = GameObject::Create("FirebaseManager");
   backend->AddComponent<FirebaseLeaderBoard>();
-  backend->AddComponent<FirebaseManager>();
+  auto* fm = backend->AddComponent<FirebaseManager>();
   auto* pdm = GameObject::Create("PlayerDataManager")->AddComponent<PlayerDataManager>();
   LogCapture log;
   coins->SetScore(4);
@@ -118,18 +118,27 @@ TEST_F(WalletTest, ScoresNeedALoginAndMondayResetsOnce) {
 
   struct Day {
     const char* date;
+    const char* serverResetDate;  // as the weekly check read it
+    bool recordLoaded;
     int scoreBefore, scoreAfter, applied;
   };
   const Day days[] = {
-      {"2026-12-20T12:00:00", 4, 4, 0},  // Sunday: armed
-      {"2026-12-21T12:00:00", 4, 0, 1},  // Monday: reset once
-      {"2026-12-21T18:00:00", 3, 3, 1},  // same Monday: nothing
-      {"2026-12-22T09:00:00", 3, 3, 0},  // Tuesday: armed again
+      {"2026-12-20T12:00:00", "2026-12-14", true, 4, 4, 0},  // Sunday: armed
+      // Monday, but the week it ends is not archived yet, or the own record has not loaded: waits.
+      {"2026-12-21T08:00:00", "2026-12-14", true, 4, 4, 0},
+      {"2026-12-21T08:00:00", "", true, 4, 4, 0},
+      {"2026-12-21T09:00:00", "2026-12-21", false, 4, 4, 0},
+      {"2026-12-21T12:00:00", "2026-12-21", true, 4, 0, 1},  // Monday: reset once
+      {"2026-12-21T18:00:00", "2026-12-21", true, 3, 3, 1},  // same Monday: nothing
+      {"2026-12-22T09:00:00", "2026-12-21", true, 3, 3, 0},  // Tuesday: armed again
   };
   for (const Day& d : days) {
     Clock::TimePoint t;
     ASSERT_TRUE(Clock::ParseIso8601(d.date, t));
     Clock::Set(t);
+    fm->serverResetDate = d.serverResetDate;
+    fm->LoadLoginAndRegistration = d.recordLoaded;
+    fm->_UserData.Email = d.recordLoaded ? "a@example.com" : "";
     coins->SetScore(d.scoreBefore);
     pdm->GetLeaderboard();
     EXPECT_EQ(coins->GetScore(), d.scoreAfter) << d.date;
