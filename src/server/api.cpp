@@ -142,6 +142,14 @@ bool IsSeedKey(const std::string& key) {
   return false;
 }
 
+// The method as a metrics label: the HTTP library passes any token on, and each new name would be
+// a series kept for ever.
+std::string MethodLabel(const std::string& method) {
+  for (const char* known : {"GET", "HEAD", "PUT", "POST", "DELETE", "OPTIONS", "PATCH"})
+    if (method == known) return method;
+  return "other";
+}
+
 const json kShippedConfig = {{"Prize1", 100}, {"Prize2", 50},     {"Prize3", 25},
                              {"Prize410", 10}, {"UPDATE", "0.1.0"}, {"UPDATEINT", 0.1}};
 
@@ -1027,7 +1035,7 @@ Response Api::Handle(const Request& request) {
     json body = json::parse(r.body, nullptr, false);
     if (body.is_object() && body["kind"].is_string()) metrics_.RecordError(body["kind"].get<std::string>());
   }
-  metrics_.Record(Route(request.target), request.method, r.status, std::chrono::steady_clock::now() - start);
+  metrics_.Record(Route(request.target), MethodLabel(request.method), r.status, std::chrono::steady_clock::now() - start);
   return r;
 }
 

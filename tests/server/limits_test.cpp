@@ -320,6 +320,21 @@ TEST_F(Limits, ARequestHeadIsAtMostSixteenKiB) {
   EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz", {"X-Pad: " + std::string(17 * 1024, 'p')}), 431);
 }
 
+// Any token passes as a method: made-up ones are counted as "other", not each as a series of its
+// own (memory never freed, and a long name broke the line it was printed on).
+TEST_F(Limits, MadeUpMethodsAddNoMetricsSeries) {
+  Boot();
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "M" + std::to_string(i) + std::string(600, 'X'), "/healthz"), 200);
+  EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz"), 200);
+  Answer m = Operator().Get("/metrics");
+  ASSERT_EQ(m.status, 200);
+  EXPECT_EQ(m.raw.find("XXXX"), std::string::npos);
+  EXPECT_NE(m.raw.find(R"(twinpix_requests_total{route="healthz",method="other",status="200"} 20)"), std::string::npos)
+      << m.raw;
+  EXPECT_NE(m.raw.find(R"(twinpix_requests_total{route="healthz",method="GET",status="200"} 1)"), std::string::npos);
+}
+
 TEST_F(Limits, WholeNumbersAreStoredExactlyOrRefused) {
   Boot();
   Caller op = Operator();
