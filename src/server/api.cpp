@@ -13,6 +13,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -230,7 +231,15 @@ struct Api::Impl {
   std::mutex verifiedMu;
   std::unordered_map<std::string, Verified> verified;
 
-  explicit Impl(Api& a) : api(a) {}
+  // A password hash takes tens of milliseconds and 64 MiB: an address gets a few of them, apart
+  // from its other budget, and only a few run at once, so guessed sign-ins hold neither every
+  // thread nor the memory.
+  static constexpr int kHashingAtOnce = 4;
+  std::atomic<int> hashing{0};
+  RateLimiter passwords;
+
+  explicit Impl(Api& a)
+      : api(a), passwords(a.settings_.Int("limits.rate_per_s") > 0 ? 1.0 : 0.0, 10.0) {}
   ~Impl() {
     if (geo) GeoIP_delete(geo);
   }
@@ -293,9 +302,9 @@ struct Api::Impl {
     Limit(id ? server_limits::DeviceBudget(id->device) : server_limits::AddressBudget(req.peer));
   }
 
-  void Limit(const std::string& who) {
+  void Limit(const std::string& who, RateLimiter* limiter = nullptr) {
     int retry = 1;
-    if (!api.limiter_.Take(who, std::chrono::steady_clock::now(), retry)) {
+    if (!(limiter ? *limiter : api.limiter_).Take(who, std::chrono::steady_clock::now(), retry)) {
       Response r = Error(429, "rate_limited", "too many requests; try again in " + std::to_string(retry) + " s");
       r.headers.emplace_back("Retry-After", std::to_string(retry));
       throw Refused{r};
@@ -770,6 +779,25 @@ struct Api::Impl {
     return hash;
   }
 
+  // One of the few password hashes that may run at once; refused while all are taken.
+  class HashSlot {
+   public:
+    explicit HashSlot(std::atomic<int>& running) : running_(running) {
+      if (running_.fetch_add(1) >= kHashingAtOnce) {
+        running_.fetch_sub(1);
+        Response r = Error(503, "unavailable", "the server is busy checking passwords; try again in 1 s");
+        r.headers.emplace_back("Retry-After", "1");
+        throw Refused{r};
+      }
+    }
+    ~HashSlot() { running_.fetch_sub(1); }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+
+   private:
+    std::atomic<int>& running_;
+  };
+
   Response Accounts(const Request& req, const std::string& what) {
     if (req.method != "POST") Refuse(405, "bad_request", "/accounts takes POST");
     json body = BodyObject(req);
@@ -781,6 +809,8 @@ struct Api::Impl {
       if (!PlausibleEmail(email)) Refuse(400, "invalid_email", "not an e-mail address");
       if (password.size() < 6) Refuse(400, "weak_password", "a password needs at least 6 characters");
       if (password.size() > 4096) Refuse(400, "weak_password", "a password is at most 4096 characters");
+      Limit(server_limits::AddressBudget(req.peer), &passwords);
+      HashSlot slot(hashing);
       char hash[crypto_pwhash_STRBYTES];
       if (crypto_pwhash_str_alg(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                 crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -791,6 +821,8 @@ struct Api::Impl {
       return Json(200, json{{"uid", uid}, {"email", email}});
     }
     if (what != "signin") Refuse(404, "not_found", "no such endpoint");
+    Limit(server_limits::AddressBudget(req.peer), &passwords);
+    HashSlot slot(hashing);
     json account = PlausibleEmail(email) ? api.stores_.Take()->Get(path) : json();
     const bool known = account.is_object() && account["hash"].is_string();
     // An unknown address costs one verification too, so the answer's time does not tell it apart.

@@ -320,6 +320,27 @@ TEST_F(Limits, ARequestHeadIsAtMostSixteenKiB) {
   EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz", {"X-Pad: " + std::string(17 * 1024, 'p')}), 431);
 }
 
+// Each sign-in costs a password hash (tens of ms, 64 MiB): guesses from one address get a few, far
+// below its budget for other calls, and do not spend that budget's registrations.
+TEST_F(Limits, PasswordGuessesFromOneAddressAreFewHashes) {
+  settings_.Set("limits.rate_per_s", "50");
+  Boot();
+  Caller anyone = Anyone();
+  ASSERT_EQ(anyone.Post("/accounts/create", R"({"email":"ann@example.com","password":"secret1"})").status, 200);
+  int hashed = 0, limited = 0;
+  for (int i = 0; i < 30; ++i) {
+    Answer a = anyone.Post("/accounts/signin", R"({"email":"ann@example.com","password":"guess!"})");
+    if (a.kind() == "invalid_credentials") ++hashed;
+    if (a.kind() == "rate_limited") {
+      ++limited;
+      EXPECT_FALSE(a.retryAfter.empty());
+    }
+  }
+  EXPECT_LE(hashed, 10);
+  EXPECT_EQ(hashed + limited, 30);
+  EXPECT_EQ(anyone.Post("/devices", R"({"device":"after-guesses"})").status, 201);
+}
+
 // Any token passes as a method: made-up ones are counted as "other", not each as a series of its
 // own (memory never freed, and a long name broke the line it was printed on).
 TEST_F(Limits, MadeUpMethodsAddNoMetricsSeries) {
