@@ -30,6 +30,8 @@ namespace {
 
 constexpr const char* kPrivate = "~server";
 constexpr size_t kMaxPictureBytes = 16 * 1024 * 1024;
+// An event's parameters are a few named numbers.
+constexpr size_t kMaxEventParamsBytes = 1024;
 
 std::string Hex(const unsigned char* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
@@ -874,7 +876,13 @@ struct Api::Impl {
       if (auto problem = store_keys::KeyProblem(e["name"].get<std::string>()))
         Refuse(400, "invalid_key", "event name: " + *problem);
       if (e.contains("params") && !e["params"].is_object()) Refuse(400, "bad_request", "an event's params are an object");
+      if (e.contains("params") && e["params"].dump().size() > kMaxEventParamsBytes)
+        Refuse(413, "too_large", "an event's params are at most " + std::to_string(kMaxEventParamsBytes) + " bytes of JSON");
     }
+    // Every event is kept: each counts as one of the device's requests (the game sends them one
+    // at a time), so a batch cannot store a hundred times the device's rate.
+    if (!id.op)
+      for (size_t i = 1; i < events.size(); ++i) Limit("d:" + id.device);
     auto store = api.stores_.Take();
     const int64_t at = Millis(Now());
     for (const auto& e : events) {

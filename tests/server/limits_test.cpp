@@ -341,6 +341,26 @@ TEST_F(Limits, PasswordGuessesFromOneAddressAreFewHashes) {
   EXPECT_EQ(anyone.Post("/devices", R"({"device":"after-guesses"})").status, 201);
 }
 
+// Analytics events are kept: a batch costs the device one request per event, and an event's
+// parameters are small, so a device cannot store a hundred large events per request.
+TEST_F(Limits, AnalyticsEventsCountAgainstTheDeviceOneEach) {
+  settings_.Set("limits.rate_per_s", "1");
+  settings_.Set("limits.rate_burst", "300");
+  Boot();
+  Caller dev = Device("chatty");
+  json batch{{"events", json::array()}};
+  for (int i = 0; i < 100; ++i) batch["events"].push_back({{"name", "level_started"}, {"params", {{"level_count", i}}}});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dev.Post("/analytics", batch.dump()).status, 200) << i;
+  Answer fourth = dev.Post("/analytics", batch.dump());
+  EXPECT_EQ(fourth.kind(), "rate_limited") << fourth.raw;
+  EXPECT_EQ(Operator().Get("/analytics/counts").body["level_started"], 300);
+
+  Caller other = Device("wordy");
+  json big{{"events", {{{"name", "level_started"}, {"params", {{"p", std::string(2000, 'x')}}}}}}};
+  EXPECT_EQ(other.Post("/analytics", big.dump()).kind(), "too_large");
+  EXPECT_EQ(Operator().Get("/analytics/counts").body["level_started"], 300);
+}
+
 // Any token passes as a method: made-up ones are counted as "other", not each as a series of its
 // own (memory never freed, and a long name broke the line it was printed on).
 TEST_F(Limits, MadeUpMethodsAddNoMetricsSeries) {
