@@ -740,6 +740,8 @@ struct Api::Impl {
     if (!body["device"].is_string()) Refuse(400, "bad_request", "the body is {\"device\": \"<id>\"}");
     const std::string device = body["device"].get<std::string>();
     if (auto problem = store_keys::KeyProblem(device)) Refuse(400, "invalid_key", "device id: " + *problem);
+    // The seed entries of the board are the weekly reset's, not a player's record.
+    if (IsSeedKey(device)) Refuse(403, "forbidden", "device id: \"" + device + "\" is an entry of the board's own");
     const std::string secret = RandomUrlSafe(32);
     json record{{"hash", HashHex(secret)}, {"created", Millis(Now())}};
     json found;

@@ -601,6 +601,14 @@ def last_reset_date_poison():
 
 
 @case
+def seed_entry_as_device_id():
+    # A device registered as "Top Score 1" would own the board's seed entry (and the week's reset
+    # holder would write into its record).
+    attempts = [(k, call("POST", "/devices", {"device": k})) for k in ("Top Score 1", "Score 4", "Score 16")]
+    return refused_all(attempts)
+
+
+@case
 def player_name_taken():
     # The game refuses a name another player has, but only on the device.
     a = call("PUT", "/db/UsersNew/attacker-a/Name.json", '"Bea"', A)
