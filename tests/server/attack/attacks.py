@@ -421,6 +421,64 @@ def root_reads_do_not_load_pictures():
 
 
 @case
+def sybil_records_inflate_the_board():
+    # Each record is capped, but a new device id is free: 250 devices of one address, each with a
+    # full record of junk and a score, and every game's top list (the 1000 best) grows with them.
+    before = call("GET", '/db/UsersNew.json?orderBy=%22Score%22&limitToLast=1000', headers=B)
+    junk = {"Score": 1, "Name": "s"}
+    junk.update({"j%02d" % i: "x" * 100 for i in range(30)})
+    made = 0
+    until = time.time() + 20
+    for i in range(250):
+        if time.time() > until:
+            break
+        a = call("POST", "/devices", {"device": "sybil-%03d" % i})
+        if a.status != 201:
+            break
+        d = {"X-Twinpix-Device": "sybil-%03d" % i, "Authorization": "Device " + a.body["secret"]}
+        made += call("PUT", "/db/UsersNew/sybil-%03d.json" % i, junk, d).status == 200
+    after = call("GET", '/db/UsersNew.json?orderBy=%22Score%22&limitToLast=1000', headers=B)
+    for i in range(250):
+        call("DELETE", "/db/UsersNew/sybil-%03d.json" % i, headers=OP)
+    if len(after.raw) > 512 * 1024:
+        return ("%d new devices of one address, %d B of record each, took the game's top-list read from %d B to %d B"
+                % (made, len(json.dumps(junk)), len(before.raw), len(after.raw)))
+    return None
+
+
+@case
+def slow_bodies_hold_memory():
+    # Bodies sent a byte at a time are kept until they end: one address, 60 connections, each
+    # 1 MB of a /db body sent and the rest held back.
+    socks = []
+    before = rss_kib()
+    chunk = b"[" + b"1," * 100000
+    try:
+        for _ in range(60):
+            s = socket.create_connection((HOST, MAIN), timeout=5)
+            s.sendall(("PUT /db/UsersNew/attacker-a/x.json HTTP/1.1\r\nHost: x\r\nX-Twinpix-Device: attacker-a\r\n"
+                       "Authorization: %s\r\nContent-Length: 1048576\r\n\r\n" % A["Authorization"]).encode())
+            socks.append(s)
+        for s in socks:
+            for _ in range(5):
+                s.sendall(chunk)  # 1 MB in all, just under the limit
+        time.sleep(1)
+        held = (rss_kib() - before) // 1024
+        t = time.time()
+        other = call("GET", "/healthz", timeout=5)
+        took = time.time() - t
+    finally:
+        for s in socks:
+            s.close()
+    problems = []
+    if held > 100:
+        problems.append("60 unfinished 1 MB bodies held %d MiB" % held)
+    if other.status != 200 or took > 1:
+        problems.append("a request beside them answered %d in %.1f s" % (other.status, took))
+    return "; ".join(problems) if problems else None
+
+
+@case
 def forged_device_names_spend_no_budget():
     # 1000 world-time reads, each naming a new device without its secret: they count against the
     # address, and the named device (a real one here) keeps its own budget.
@@ -563,7 +621,7 @@ def password_hashing_flood():
         problems.append("%d sign-ins were hashed in 5 s (%s)" % (hashed, counts))
     if median > 0.05 or worst > 0.5:
         problems.append("a bystander's /healthz took %.0f ms (median), %.0f ms (worst)" % (median * 1000, worst * 1000))
-    if (peak[0] - before) // 1024 > 200:
+    if (peak[0] - before) // 1024 > 300:  # four hashes of 64 MiB may run at once
         problems.append("the server grew from %d to %d MiB" % (before // 1024, peak[0] // 1024))
     time.sleep(3)  # the address's budget fills again for the cases after
     return "; ".join(problems) if problems else None
