@@ -63,4 +63,10 @@ export ATTACK_DIR=$dir
 export ATTACK_MAIN_PORT=$(cat "$dir/main.port") ATTACK_MAIN_PID=$(cat "$dir/main.pid")
 export ATTACK_MAIN_SQLITE=$([ "$main_db" = "sqlite:$dir/main/s.sqlite" ] && echo "$dir/main/s.sqlite" || true)
 export ATTACK_MONDAY_PORT=$(cat "$dir/monday.port") ATTACK_MONDAY_PID=$(cat "$dir/monday.pid")
-timeout 600 "$py" "$here/attacks.py" "$@"
+# In the background, so that a signal to this script stops the cases at once too.
+timeout 600 "$py" "$here/attacks.py" "$@" &
+cases=$!
+pids=("$cases" "${pids[@]}")
+rc=0
+wait "$cases" || rc=$?
+exit "$rc"
