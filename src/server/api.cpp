@@ -376,7 +376,12 @@ struct Api::Impl {
   bool OwnsMessages(JsonStore& store, const Identity& id, const std::string& token) {
     const std::string path = PrivatePath({"messageTokens", token});
     json owner = store.Get(path);
-    if (owner.is_null() && store.CompareAndSet(path, nullptr, id.device, &owner)) return true;
+    if (owner.is_null()) {
+      // A token without messages shows nothing and is taken by nobody, so reading made-up tokens
+      // writes nothing.
+      if (store.ChildKeys(PathOf({"Messages", token})).empty()) return true;
+      if (store.CompareAndSet(path, nullptr, id.device, &owner)) return true;
+    }
     return owner == json(id.device);
   }
 

@@ -361,6 +361,25 @@ TEST_F(Limits, AnalyticsEventsCountAgainstTheDeviceOneEach) {
   EXPECT_EQ(Operator().Get("/analytics/counts").body["level_started"], 300);
 }
 
+// A token is taken by the first device reading its messages, but only once there are some: reads
+// of made-up tokens are answered null and write nothing.
+TEST_F(Limits, PushTokensWithoutMessagesAreNotTaken) {
+  Boot();
+  Caller me = Device("me");
+  for (int i = 0; i < 5; ++i) {
+    Answer a = me.Get("/db/Messages/made-up-" + std::to_string(i) + ".json");
+    EXPECT_EQ(a.status, 200) << a.raw;
+    EXPECT_TRUE(a.body.is_null());
+  }
+  EXPECT_EQ(me.Delete("/db/Messages/made-up-9.json").status, 200);
+  EXPECT_TRUE(OpenServerStore(settings_.String("server.db"))->Get("/~server/messageTokens").is_null());
+  // A token with messages is still the first reader's alone.
+  Operator().Put("/db/Messages/made-up-0/m.json", R"("hi")");
+  EXPECT_EQ(me.Get("/db/Messages/made-up-0.json").body, json::parse(R"({"m":"hi"})"));
+  EXPECT_EQ(Device("other").Get("/db/Messages/made-up-0.json").kind(), "forbidden");
+  EXPECT_EQ(Device("other").Delete("/db/Messages/made-up-0.json").kind(), "forbidden");
+}
+
 // Any token passes as a method: made-up ones are counted as "other", not each as a series of its
 // own (memory never freed, and a long name broke the line it was printed on).
 TEST_F(Limits, MadeUpMethodsAddNoMetricsSeries) {

@@ -84,9 +84,17 @@ def rss_kib(pid=MAIN_PID):
 
 
 def db_bytes():
+    """The SQLite file's size with its write-ahead log moved in (None on PostgreSQL)."""
     if not MAIN_SQLITE:
         return None
-    return sum(os.path.getsize(MAIN_SQLITE + s) for s in ("", "-wal") if os.path.exists(MAIN_SQLITE + s))
+    import sqlite3
+    db = sqlite3.connect(MAIN_SQLITE, timeout=10)
+    try:
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+        pages, size = db.execute("PRAGMA page_count").fetchone()[0], db.execute("PRAGMA page_size").fetchone()[0]
+    finally:
+        db.close()
+    return pages * size
 
 
 def keep_alive_loop(method, path, n, body=None, headers=None, seconds=20, port=MAIN):
@@ -393,6 +401,20 @@ def other_devices_push_messages():
 
 
 # ---------------------------------------------------------------- budgets and memory
+
+@case
+def message_token_reads_write_rows():
+    # The first read of a token's messages claims the token for the reader, kept for ever: a
+    # read of 280 made-up tokens of 700 bytes is 280 writes.
+    start = db_bytes()
+    if start is None:
+        return None  # measured on the SQLite file only
+    st = keep_alive_loop("GET", lambda i: "/db/Messages/%s.json" % ("%04d" % i + "t" * 700), 280, headers=C)
+    grown = db_bytes() - start
+    if grown > 100 * 1024:
+        return "%d reads of made-up push tokens grew the database by %d KiB" % (st.get(200, 0), grown // 1024)
+    return None
+
 
 @case
 def root_reads_do_not_load_pictures():
