@@ -302,6 +302,24 @@ def record_size_cap():
 
 
 @case
+def nested_record_amplification():
+    # The record cap counts JSON text, but each row keeps its whole parent path: a chain of long
+    # keys 29 deep within the cap.
+    start = db_bytes()
+    if start is None:
+        return None  # measured on the SQLite file only
+    v = 1
+    for i in range(29):
+        v = {("k%02d" % i) + "x" * 118: v}
+    a = call("PUT", "/db/UsersNew/attacker-a/a.json", v, A)
+    grown = db_bytes() - start
+    call("DELETE", "/db/UsersNew/attacker-a/a.json", headers=A)
+    if a.status == 200 and grown > 64 * 1024:
+        return "a record of %d bytes of JSON grew the database by %d KiB" % (len(json.dumps(v)), grown // 1024)
+    return None
+
+
+@case
 def nesting_and_depth():
     deep_body = "[" * 100000 + "]" * 100000
     deep_path = "/db/UsersNew/attacker-a/" + "/".join(["d"] * 40) + ".json"
