@@ -16,6 +16,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -32,6 +33,8 @@ namespace {
 
 constexpr const char* kPrivate = "~server";
 constexpr size_t kMaxPictureBytes = 16 * 1024 * 1024;
+// An event's parameters are a few named numbers.
+constexpr size_t kMaxEventParamsBytes = 1024;
 
 std::string Hex(const unsigned char* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
@@ -132,6 +135,14 @@ int64_t Millis(ServerClock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
+// The method as a metrics label: the HTTP library passes any token on, and each new name would be
+// a series kept for ever.
+std::string MethodLabel(const std::string& method) {
+  for (const char* known : {"GET", "HEAD", "PUT", "POST", "DELETE", "OPTIONS", "PATCH"})
+    if (method == known) return method;
+  return "other";
+}
+
 const json kShippedConfig = {{"Prize1", 100}, {"Prize2", 50},     {"Prize3", 25},
                              {"Prize410", 10}, {"UPDATE", "0.1.0"}, {"UPDATEINT", 0.1}};
 
@@ -214,8 +225,15 @@ struct Api::Impl {
 
   WeeklyJob weekly;
   Wins wins{api.settings_};
+  // A password hash takes tens of milliseconds and 64 MiB: an address gets a few of them, apart
+  // from its other budget, and only a few run at once, so guessed sign-ins hold neither every
+  // thread nor the memory.
+  static constexpr int kHashingAtOnce = 4;
+  std::atomic<int> hashing{0};
+  RateLimiter passwords;
 
-  explicit Impl(Api& a) : api(a) {}
+  explicit Impl(Api& a)
+      : api(a), passwords(a.settings_.Int("limits.rate_per_s") > 0 ? 1.0 : 0.0, 10.0) {}
   ~Impl() {
     if (geo) GeoIP_delete(geo);
   }
@@ -278,9 +296,9 @@ struct Api::Impl {
     Limit(id ? server_limits::DeviceBudget(id->device) : server_limits::AddressBudget(req.peer));
   }
 
-  void Limit(const std::string& who) {
+  void Limit(const std::string& who, RateLimiter* limiter = nullptr) {
     int retry = 1;
-    if (!api.limiter_.Take(who, std::chrono::steady_clock::now(), retry)) {
+    if (!(limiter ? *limiter : api.limiter_).Take(who, std::chrono::steady_clock::now(), retry)) {
       Response r = Error(429, "rate_limited", "too many requests; try again in " + std::to_string(retry) + " s");
       r.headers.emplace_back("Retry-After", std::to_string(retry));
       throw Refused{r};
@@ -338,7 +356,12 @@ struct Api::Impl {
   bool OwnsMessages(JsonStore& store, const Identity& id, const std::string& token) {
     const std::string path = PrivatePath({"messageTokens", token});
     json owner = store.Get(path);
-    if (owner.is_null() && store.CompareAndSet(path, nullptr, id.device, &owner)) return true;
+    if (owner.is_null()) {
+      // A token without messages shows nothing and is taken by nobody, so reading made-up tokens
+      // writes nothing.
+      if (store.ChildKeys(PathOf({"Messages", token})).empty()) return true;
+      if (store.CompareAndSet(path, nullptr, id.device, &owner)) return true;
+    }
     return owner == json(id.device);
   }
 
@@ -613,6 +636,8 @@ struct Api::Impl {
     if (!body["device"].is_string()) Refuse(400, "bad_request", "the body is {\"device\": \"<id>\"}");
     const std::string device = body["device"].get<std::string>();
     if (auto problem = store_keys::KeyProblem(device)) Refuse(400, "invalid_key", "device id: " + *problem);
+    // The seed entries of the board are the weekly reset's, not a player's record.
+    if (WeeklyJob::IsSeedKey(device)) Refuse(403, "forbidden", "device id: \"" + device + "\" is an entry of the board's own");
     const std::string secret = RandomUrlSafe(32);
     json record{{"hash", HashHex(secret)}, {"created", Millis(Now())}};
     json found;
@@ -654,6 +679,25 @@ struct Api::Impl {
     return hash;
   }
 
+  // One of the few password hashes that may run at once; refused while all are taken.
+  class HashSlot {
+   public:
+    explicit HashSlot(std::atomic<int>& running) : running_(running) {
+      if (running_.fetch_add(1) >= kHashingAtOnce) {
+        running_.fetch_sub(1);
+        Response r = Error(503, "unavailable", "the server is busy checking passwords; try again in 1 s");
+        r.headers.emplace_back("Retry-After", "1");
+        throw Refused{r};
+      }
+    }
+    ~HashSlot() { running_.fetch_sub(1); }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+
+   private:
+    std::atomic<int>& running_;
+  };
+
   Response Accounts(const Request& req, const std::string& what) {
     if (req.method != "POST") Refuse(405, "bad_request", "/accounts takes POST");
     json body = BodyObject(req);
@@ -665,6 +709,8 @@ struct Api::Impl {
       if (!PlausibleEmail(email)) Refuse(400, "invalid_email", "not an e-mail address");
       if (password.size() < 6) Refuse(400, "weak_password", "a password needs at least 6 characters");
       if (password.size() > 4096) Refuse(400, "weak_password", "a password is at most 4096 characters");
+      Limit(server_limits::AddressBudget(req.peer), &passwords);
+      HashSlot slot(hashing);
       char hash[crypto_pwhash_STRBYTES];
       if (crypto_pwhash_str_alg(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                 crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -675,6 +721,8 @@ struct Api::Impl {
       return Json(200, json{{"uid", uid}, {"email", email}});
     }
     if (what != "signin") Refuse(404, "not_found", "no such endpoint");
+    Limit(server_limits::AddressBudget(req.peer), &passwords);
+    HashSlot slot(hashing);
     json account = PlausibleEmail(email) ? api.stores_.Take()->Get(path) : json();
     const bool known = account.is_object() && account["hash"].is_string();
     // An unknown address costs one verification too, so the answer's time does not tell it apart.
@@ -726,7 +774,13 @@ struct Api::Impl {
       if (auto problem = store_keys::KeyProblem(e["name"].get<std::string>()))
         Refuse(400, "invalid_key", "event name: " + *problem);
       if (e.contains("params") && !e["params"].is_object()) Refuse(400, "bad_request", "an event's params are an object");
+      if (e.contains("params") && e["params"].dump().size() > kMaxEventParamsBytes)
+        Refuse(413, "too_large", "an event's params are at most " + std::to_string(kMaxEventParamsBytes) + " bytes of JSON");
     }
+    // Every event is kept: each counts as one of the device's requests (the game sends them one
+    // at a time), so a batch cannot store a hundred times the device's rate.
+    if (!id.op)
+      for (size_t i = 1; i < events.size(); ++i) Limit("d:" + id.device);
     auto store = api.stores_.Take();
     const int64_t at = Millis(Now());
     for (const auto& e : events) {
@@ -1002,7 +1056,7 @@ Response Api::Handle(const Request& request) {
     json body = json::parse(r.body, nullptr, false);
     if (body.is_object() && body["kind"].is_string()) metrics_.RecordError(body["kind"].get<std::string>());
   }
-  metrics_.Record(Route(request.target), request.method, r.status, std::chrono::steady_clock::now() - start);
+  metrics_.Record(Route(request.target), MethodLabel(request.method), r.status, std::chrono::steady_clock::now() - start);
   return r;
 }
 

@@ -131,4 +131,16 @@ TEST_F(Access, ADeviceWritesItsOwnRecordAndPhotoAndTakesItsMessages) {
   EXPECT_FALSE(Tree().contains("LastResetDate"));
 }
 
+// The board's seed entries are the weekly reset's: a device registered under one of their names
+// would own that entry, and the reset's holder would write into that device's record.
+TEST_F(Access, SeedEntriesCannotBeRegisteredAsDevices) {
+  const json before = Tree();
+  for (const char* id : {"Top Score 1", "Top Score 3", "Score 4", "Score 16"}) {
+    Answer a = Anyone().Post("/devices", json{{"device", id}}.dump());
+    EXPECT_EQ(a.kind(), "forbidden") << id << ": " << a.raw;
+  }
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(Anyone().Post("/devices", R"({"device":"Score 17"})").status, 201);
+}
+
 }  // namespace

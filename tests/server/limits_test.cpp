@@ -320,6 +320,81 @@ TEST_F(Limits, ARequestHeadIsAtMostSixteenKiB) {
   EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz", {"X-Pad: " + std::string(17 * 1024, 'p')}), 431);
 }
 
+// Each sign-in costs a password hash (tens of ms, 64 MiB): guesses from one address get a few, far
+// below its budget for other calls, and do not spend that budget's registrations.
+TEST_F(Limits, PasswordGuessesFromOneAddressAreFewHashes) {
+  settings_.Set("limits.rate_per_s", "50");
+  Boot();
+  Caller anyone = Anyone();
+  ASSERT_EQ(anyone.Post("/accounts/create", R"({"email":"ann@example.com","password":"secret1"})").status, 200);
+  int hashed = 0, limited = 0;
+  for (int i = 0; i < 30; ++i) {
+    Answer a = anyone.Post("/accounts/signin", R"({"email":"ann@example.com","password":"guess!"})");
+    if (a.kind() == "invalid_credentials") ++hashed;
+    if (a.kind() == "rate_limited") {
+      ++limited;
+      EXPECT_FALSE(a.retryAfter.empty());
+    }
+  }
+  EXPECT_LE(hashed, 10);
+  EXPECT_EQ(hashed + limited, 30);
+  EXPECT_EQ(anyone.Post("/devices", R"({"device":"after-guesses"})").status, 201);
+}
+
+// Analytics events are kept: a batch costs the device one request per event, and an event's
+// parameters are small, so a device cannot store a hundred large events per request.
+TEST_F(Limits, AnalyticsEventsCountAgainstTheDeviceOneEach) {
+  settings_.Set("limits.rate_per_s", "1");
+  settings_.Set("limits.rate_burst", "300");
+  Boot();
+  Caller dev = Device("chatty");
+  json batch{{"events", json::array()}};
+  for (int i = 0; i < 100; ++i) batch["events"].push_back({{"name", "level_started"}, {"params", {{"level_count", i}}}});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dev.Post("/analytics", batch.dump()).status, 200) << i;
+  Answer fourth = dev.Post("/analytics", batch.dump());
+  EXPECT_EQ(fourth.kind(), "rate_limited") << fourth.raw;
+  EXPECT_EQ(Operator().Get("/analytics/counts").body["level_started"], 300);
+
+  Caller other = Device("wordy");
+  json big{{"events", {{{"name", "level_started"}, {"params", {{"p", std::string(2000, 'x')}}}}}}};
+  EXPECT_EQ(other.Post("/analytics", big.dump()).kind(), "too_large");
+  EXPECT_EQ(Operator().Get("/analytics/counts").body["level_started"], 300);
+}
+
+// A token is taken by the first device reading its messages, but only once there are some: reads
+// of made-up tokens are answered null and write nothing.
+TEST_F(Limits, PushTokensWithoutMessagesAreNotTaken) {
+  Boot();
+  Caller me = Device("me");
+  for (int i = 0; i < 5; ++i) {
+    Answer a = me.Get("/db/Messages/made-up-" + std::to_string(i) + ".json");
+    EXPECT_EQ(a.status, 200) << a.raw;
+    EXPECT_TRUE(a.body.is_null());
+  }
+  EXPECT_EQ(me.Delete("/db/Messages/made-up-9.json").status, 200);
+  EXPECT_TRUE(OpenServerStore(settings_.String("server.db"))->Get("/~server/messageTokens").is_null());
+  // A token with messages is still the first reader's alone.
+  Operator().Put("/db/Messages/made-up-0/m.json", R"("hi")");
+  EXPECT_EQ(me.Get("/db/Messages/made-up-0.json").body, json::parse(R"({"m":"hi"})"));
+  EXPECT_EQ(Device("other").Get("/db/Messages/made-up-0.json").kind(), "forbidden");
+  EXPECT_EQ(Device("other").Delete("/db/Messages/made-up-0.json").kind(), "forbidden");
+}
+
+// Any token passes as a method: made-up ones are counted as "other", not each as a series of its
+// own (memory never freed, and a long name broke the line it was printed on).
+TEST_F(Limits, MadeUpMethodsAddNoMetricsSeries) {
+  Boot();
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "M" + std::to_string(i) + std::string(600, 'X'), "/healthz"), 200);
+  EXPECT_EQ(RawStatus(Port(), "127.0.0.1", "GET", "/healthz"), 200);
+  Answer m = Operator().Get("/metrics");
+  ASSERT_EQ(m.status, 200);
+  EXPECT_EQ(m.raw.find("XXXX"), std::string::npos);
+  EXPECT_NE(m.raw.find(R"(twinpix_requests_total{route="healthz",method="other",status="200"} 20)"), std::string::npos)
+      << m.raw;
+  EXPECT_NE(m.raw.find(R"(twinpix_requests_total{route="healthz",method="GET",status="200"} 1)"), std::string::npos);
+}
+
 TEST_F(Limits, WholeNumbersAreStoredExactlyOrRefused) {
   Boot();
   Caller op = Operator();
