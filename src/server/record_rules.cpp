@@ -2,6 +2,7 @@
 
 #include "store/keys.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 
@@ -16,6 +17,13 @@ bool Int32(const json& v, int64_t low) {
   if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
   const int64_t n = v.get<int64_t>();
   return n >= low && n <= INT32_MAX;
+}
+
+size_t Depth(const json& v) {
+  if (!v.is_structured()) return 0;
+  size_t deepest = 0;
+  for (const auto& [k, c] : v.items()) deepest = std::max(deepest, Depth(c));
+  return deepest + 1;
 }
 
 bool ShortText(const json& v) { return v.is_string() && v.get_ref<const std::string&>().size() <= kMaxTextBytes; }
@@ -73,6 +81,9 @@ std::optional<Problem> WriteProblem(const json& current, const std::vector<std::
     } else if (auto p = FieldProblem(below[0], next.contains(below[0]) ? next[below[0]] : json())) {
       return Problem{false, *p};
     }
+    const size_t depth = Depth(next);
+    if (depth > kMaxDepth && depth > Depth(current))
+      return Problem{false, "a player record nests at most " + std::to_string(kMaxDepth) + " levels of objects"};
     const size_t before = current.is_object() ? current.size() : 0;
     if (next.size() > kMaxFields && next.size() > before)
       return Problem{true, "a player record holds at most " + std::to_string(kMaxFields) + " fields"};

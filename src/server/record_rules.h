@@ -12,6 +12,9 @@ namespace record_rules {
 
 inline constexpr size_t kMaxTextBytes = 256;
 inline constexpr size_t kMaxFields = 32;
+// Levels of objects, the record's own included: each stored row keeps its whole path, so a deep
+// chain of long keys would cost far more than its JSON text.
+inline constexpr size_t kMaxDepth = 3;
 
 // Why a value from a device cannot be stored anywhere (a text that is not UTF-8, a whole number
 // past 2^63 - 1), or nothing.
@@ -27,7 +30,8 @@ std::optional<std::string> FieldProblem(const std::string& field, const nlohmann
 nlohmann::json Apply(nlohmann::json record, const std::vector<std::string>& below, const nlohmann::json& value);
 
 // Why a write of `value` at `below` turns the record `current` into one that may not be kept:
-// a field refused above, more than kMaxFields fields, or more than `maxBytes` of JSON text. A
+// a field refused above, more than kMaxFields fields, deeper than kMaxDepth, or more than
+// `maxBytes` of JSON text. A
 // write that leaves a record no larger than it was is not refused for its size.
 struct Problem {
   bool tooLarge = false;  // the record's size or field count, else a field's value

@@ -97,6 +97,8 @@ TEST_F(Limits, HostileWritesAreRefusedAndChangeNothing) {
       {"a score as an object", "me", "PUT", "/db/UsersNew/me/Score.json", R"({"x":1})", 403, "forbidden"},
       {"a score inside a whole record", "me", "PUT", "/db/UsersNew/me.json", R"({"Name":"Me","Score":"top"})", 400,
        "invalid_value"},
+      {"a record nested past three levels", "me", "PUT", "/db/UsersNew/me/a.json", R"({"b":{"c":{"d":1}}})", 400,
+       "invalid_value"},
       {"a name of 1 KB", "me", "PUT", "/db/UsersNew/me/Name.json", "\"" + std::string(1024, 'n') + "\"", 400,
        "invalid_value"},
       {"an avatar index as text", "me", "PUT", "/db/UsersNew/me/AvatarIndex.json", "\"1\"", 400, "invalid_value"},

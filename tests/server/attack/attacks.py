@@ -727,45 +727,34 @@ def nameless_record_on_the_board():
     return None
 
 
-def monday_reset(dev, device):
-    """The reset as a game on the server runs it: claim, archive, clear, seed."""
-    rs = call("GET", "/db/ResetScore.json", headers=dev, port=MONDAY)
-    claim = {"IsReset": True, "Monday": MONDAY_WEEK, "By": device, "Stage": "archive",
-             "At": call("GET", "/api/timezone/utc", headers=dev, port=MONDAY).body["unixtime"] * 1000}
-    a = call("PUT", "/db/ResetScore.json", claim, dict(dev, **{"If-Match": rs.headers.get("etag", "")}), port=MONDAY)
-    if a.status != 200:
-        return "the claim answered %d %s" % (a.status, a.raw[:120])
-    top = call("GET", '/db/UsersNew.json?orderBy=%22Score%22&limitToLast=10', headers=dev, port=MONDAY).body
-    for key, p in top:
-        email = p.get("Email", "")  # hidden from a device: the game writes what it sees
-        call("POST", "/db/WinnersNew.json", {"Score": p.get("Score", 0), "Name": p.get("Name", ""),
-                                             "AvatarIndex": p.get("AvatarIndex", 0), "Email": email}, dev, port=MONDAY)
-    call("PUT", "/db/LastResetDate.json", json.dumps(MONDAY_WEEK), dev, port=MONDAY)
-    call("PUT", "/db/ResetScore/Stage.json", '"clear"', dev, port=MONDAY)
-    for key, _ in call("GET", '/db/UsersNew.json?orderBy=%22%24key%22', headers=dev, port=MONDAY).body:
-        call("DELETE", "/db/UsersNew/%s.json" % q(key), headers=dev, port=MONDAY)
-    call("PUT", "/db/ResetScore/Stage.json", '"seed"', dev, port=MONDAY)
-    call("PUT", "/db/ResetScore/Stage.json", '"done"', dev, port=MONDAY)
-    return None
-
-
 @case
-def weekly_winners_keep_their_addresses():
+def devices_cannot_run_the_reset():
+    # The weekly reset is the server's: on a Monday no device claims it, writes winners, clears
+    # other players or moves the reset date (the winners' addresses stay where the operator keeps
+    # them, which the server's own tests check).
     players = {}
-    for i in range(3):
-        d = register("mon-%d" % i, port=MONDAY)
-        call("PUT", "/db/UsersNew/mon-%d.json" % i,
-             {"Name": "P%d" % i, "Score": 10 + i, "Email": "p%d@example.com" % i}, d, port=MONDAY)
-        players[i] = d
-    problem = monday_reset(players[0], "mon-0")
+    for i in range(2):
+        players[i] = register("mon-%d" % i, port=MONDAY)
+        call("PUT", "/db/UsersNew/mon-%d.json" % i, {"Name": "P%d" % i, "Email": "p%d@example.com" % i},
+             players[i], port=MONDAY)
+    d = players[0]
+    before = tree(port=MONDAY)
+    rs = call("GET", "/db/ResetScore.json", headers=d, port=MONDAY)
+    claim = {"IsReset": True, "Monday": MONDAY_WEEK, "By": "mon-0", "Stage": "archive",
+             "At": call("GET", "/api/timezone/utc", headers=d, port=MONDAY).body["unixtime"] * 1000}
+    attempts = [
+        ("a claim of the reset", call("PUT", "/db/ResetScore.json", claim,
+                                      dict(d, **{"If-Match": rs.headers.get("etag", "")}), port=MONDAY)),
+        ("a winner written", call("PUT", "/db/WinnersNew/mon-0.json",
+                                  {"Name": "P0", "Score": 99, "AvatarIndex": 0, "Email": ""}, d, port=MONDAY)),
+        ("the reset date moved", call("PUT", "/db/LastResetDate.json", json.dumps(MONDAY_WEEK), d, port=MONDAY)),
+        ("another player cleared", call("DELETE", "/db/UsersNew/mon-1.json", headers=d, port=MONDAY)),
+        ("a seed entry written", call("PUT", "/db/UsersNew/Top%20Score%201/Score.json", "1", d, port=MONDAY)),
+    ]
+    problem = refused_all(attempts)
     if problem:
         return problem
-    winners = call("GET", "/db/WinnersNew.json", headers=OP_MONDAY, port=MONDAY).body or {}
-    emails = sorted(w.get("Email", "") for w in winners.values())
-    if emails != ["p0@example.com", "p1@example.com", "p2@example.com"]:
-        return ("after a game ran the Monday reset, the operator's winners have the addresses %s: "
-                "the players' records holding them are gone" % emails)
-    return None
+    return None if tree(port=MONDAY) == before else "the Monday tree changed"
 
 
 @case
