@@ -423,7 +423,7 @@ void BuildPrompts(Built& b) {
   errButton->targetGraphic = errBg;
   BindHandler(errButton, m, "DeactiveErrormsg");
   MakeText(&err->transform(), "Text", "Enter a name of 3 letters or more and your e-mail address.", Anchor::Center,
-           {720, 100}, {}, TextStyle{38, Palette::Bad, true, TextAnchor::MiddleCenter, true});
+           {760 - 2 * kLabelPad, 100}, {}, TextStyle{38, Palette::Bad, true, TextAnchor::MiddleCenter, true});
   err->SetActive(false);
   m->Errormsg = err;
   Button* submit = MakeButton(c, "OnClicksubmit", Anchor::Bottom, {440, 140}, {0, 60},
