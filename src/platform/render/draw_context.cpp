@@ -249,6 +249,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
       Put(key_, img->fillAmount);
       Put(key_, img->fillClockwise);
       Put(key_, img->preserveAspect);
+      Put(key_, img->borderScale);
       Vector2 pivot = img->transform().pivot();
       Put(key_, pivot.x);
       Put(key_, pivot.y);
@@ -403,7 +404,12 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
 
   if (img.type == Image::Type::Sliced && sp && sp->hasBorder()) {
     float l = sp->border[0], b = sp->border[1], r = sp->border[2], t = sp->border[3];
-    float L = l * unitScale, B = b * unitScale, Rr = r * unitScale, T = t * unitScale;
+    float perPixel = unitScale;
+    if (img.borderScale > 0) {
+      Canvas* cv = img.canvas();
+      perPixel = img.borderScale * (cv ? cv->scaleFactor() : 1);
+    }
+    float L = l * perPixel, B = b * perPixel, Rr = r * perPixel, T = t * perPixel;
     if (L + Rr > R.width && L + Rr > 0) { float k = R.width / (L + Rr); L *= k; Rr *= k; }
     if (B + T > R.height && B + T > 0) { float k = R.height / (B + T); B *= k; T *= k; }
     float dx[4] = {R.x, R.x + L, R.xMax() - Rr, R.xMax()};

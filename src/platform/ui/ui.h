@@ -69,6 +69,9 @@ class Image : public Graphic {
   float fillAmount = 1;
   bool fillClockwise = true;
   bool preserveAspect = false;
+  // > 0: a sliced picture's borders are drawn at this many canvas units per picture pixel,
+  // whatever the element's own scale, so a frame keeps its thickness on a zoomed picture.
+  float borderScale = 0;
   void SetNativeSize();
 };
 
