@@ -161,14 +161,16 @@ void BuildSettings(Built& b) {
   pop->AddState(Animator::PopIn(), true);
   screen->openAnimation = pop;
   Transform* c = &set.card->transform();
-  struct Row { const char* label; const char* icon; const char* handler; Image** image; };
-  const Row rows[] = {{"Sound", "sound_on", "OnClickSoundbtn", &screen->sound_img},
-                      {"Music", "music_on", "OnClickMusicbtn", &screen->music_img},
-                      {"Vibration", "vib_on", "OnClickVibbtn", &screen->vib_img}};
+  struct Row { const char* label; const char* icon; const char* handler; Image** image; SettingScreen::RowIcon* look; };
+  const Row rows[] = {{"Sound", "sound", "OnClickSoundbtn", &screen->sound_img, &screen->sound_icon},
+                      {"Music", "music", "OnClickMusicbtn", &screen->music_img, &screen->music_icon},
+                      {"Vibration", "vib", "OnClickVibbtn", &screen->vib_img, &screen->vib_icon}};
   for (int i = 0; i < 3; ++i) {
     float y = -190.f - i * 140.f;
-    MakeImage(c, std::string(rows[i].label) + "Icon", rows[i].icon, Anchor::Top, {90, 90}, {-300, y}, Palette::White,
-              Palette::Accent);
+    std::string icon = rows[i].icon;
+    GameObject* iconGo = MakeImage(c, std::string(rows[i].label) + "Icon", icon + "_on", Anchor::Top, {90, 90},
+                                   {-300, y}, Palette::White, Palette::Accent);
+    *rows[i].look = {iconGo->GetComponent<Image>(), UiSprite(icon + "_off"), UiSprite(icon + "_on")};
     MakeText(c, std::string(rows[i].label) + "Label", rows[i].label, Anchor::Top, {360, 90}, {-40, y},
              TextStyle{50, Palette::Ink, true, TextAnchor::MiddleLeft, true});
     ButtonStyle toggle;
