@@ -316,7 +316,8 @@ void BuildInitialTutorial(Built& b) {
 void BuildFaq(Built& b) {
   Panel faq = MakePanel(b.root, "faqPanel", {940, 1500}, "FAQ");
   Transform* c = &faq.card->transform();
-  GameObject* view = Stretch(GameObject::Create("faqScrollView", c), 50, 60, 50, 200);
+  // Clear of the card's rounded rim and shadow, so the answers never run to its edge.
+  GameObject* view = Stretch(GameObject::Create("faqScrollView", c), 90, 70, 90, 200);
   AddImage(view, SpritePtr{}, Palette::Clear, Palette::Clear, true);
   auto* scroll = view->AddComponent<ScrollRect>();
   scroll->horizontal = false;
@@ -365,6 +366,21 @@ void BuildPayouts(Built& b) {
   Tint(b, ok);
   Closes(c, pay.root, b.menu);
   b.menu->payoutsPopup = pay.root;
+}
+
+// Where the privacy or terms page is, when no browser opens it.
+void BuildLinkNotice(Built& b) {
+  Panel link = MakePanel(b.root, "linkPanel", {880, 700}, "Web page");
+  Transform* c = &link.card->transform();
+  b.menu->linkText = MakeText(c, "Text", "", Anchor::Center, {760, 330}, {0, 10}, Body(40));
+  Button* ok = MakeButton(c, "Ok", Anchor::Bottom, {400, 140}, {0, 60}, LabelStyle("Got it", "check", Palette::Good));
+  Ref<GameObject> panel(link.root);
+  BindClick(ok, [panel] {
+    if (GameObject* go = panel.get()) go->SetActive(false);
+  });
+  Tint(b, ok);
+  Closes(c, link.root, b.menu);
+  b.menu->linkPanel = link.root;
 }
 
 void BuildShop(Built& b) {
@@ -541,6 +557,7 @@ void MainMenuScreen::Build(Scene&) {
   BuildShop(b);
   BuildLeaderboard(b);
   BuildPayouts(b);
+  BuildLinkNotice(b);
   BuildPrompts(b);
   BuildInitialTutorial(b);
   ShellPanels::BuildDailyReward(ctx);

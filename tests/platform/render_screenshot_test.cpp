@@ -328,6 +328,34 @@ TEST_F(RenderTest, BestFitShrinksLongTextIntoItsRectAndWrapBreaksLines) {
   EXPECT_EQ(InkIn(img, 0, 0, 48, 200, background) + InkIn(img, 152, 0, 200, 200, background), 0);
 }
 
+// A frame with borderScale keeps its thickness on a scaled element (a zoomed picture); without
+// it the borders grow with the element.
+TEST_F(RenderTest, BorderScaleKeepsASlicedFramesThicknessWhateverTheElementsScale) {
+  ImageData frame = Solid(12, 12, kRed);
+  Fill(frame, 4, 4, 8, 8, kGreen);
+  SpritePtr sprite = Sprite::FromImage(std::move(frame), "frame");
+  sprite->border[0] = sprite->border[1] = sprite->border[2] = sprite->border[3] = 4;
+  auto frameAt = [&](const char* name, float x, float y, float borderScale) {
+    GameObject* holder = Element(name, nullptr, x, y, 40, 40);
+    holder->transform().SetLocalScale(Vector3(2, 2, 1));  // drawn 80 x 80
+    Image* img = AddImage("Frame", 0, 0, 40, 40, sprite, Color::White(), &holder->transform());
+    img->type = Image::Type::Sliced;
+    img->borderScale = borderScale;
+  };
+  frameAt("Fixed", 10, 10, 1);
+  frameAt("Scaled", 10, 150, 0);
+  ImageData img = Shot();
+  auto redRun = [&](int y0) {  // red pixels from the frame's left edge along its middle row
+    int x = 0;
+    while (x < 200 && !(At(img, x, y0).r > 200 && At(img, x, y0).g < 60)) ++x;
+    int n = 0;
+    while (x + n < 200 && At(img, x + n, y0).r > 200 && At(img, x + n, y0).g < 60) ++n;
+    return n;
+  };
+  EXPECT_NEAR(redRun(10 + 40), 4, 1);   // 4 picture pixels at one canvas unit each
+  EXPECT_NEAR(redRun(150 + 40), 8, 1);  // 4 pixels at the element's scale of 2
+}
+
 // The fit's order: a label stays on one line while it can shrink, wraps at word breaks after that,
 // and a paragraph wraps at word breaks without ever breaking a word that fits smaller.
 TEST_F(RenderTest, FitShrinksLabelsOnOneLineAndWrapsOnlyAtWordBreaks) {
