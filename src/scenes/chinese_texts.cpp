@@ -61,6 +61,8 @@ const Wording& MainMenu() {
           {"SettingScreen/Card/OpenFaqPage", "常见问题"},
           {"SettingScreen/Card/OnClickPrivacypolicy", "隐私政策"},
           {"SettingScreen/Card/OnClickTermsOfUse", "使用条款"},
+          {"linkPanel/Card/Header/Title", "网页"},
+          {"linkPanel/Card/Ok", "知道了"},
           // About
           {"AboutsScreen/TopBar/Title", "关于"},
           {"AboutsScreen/Card/Text",

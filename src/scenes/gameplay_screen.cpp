@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/category_manager.h"
+#include "gameplay/found_mark.h"
 #include "gameplay/gameplay.h"
 #include "gameplay/level_templates.h"
 #include "gameplay/point_clicker.h"
@@ -63,6 +64,12 @@ GameObject* MakeFlyingMarker(Transform* parent) {
   return go;
 }
 
+// The found mark: how far its ring reaches outside the spot, the ring's thickness (canvas units
+// per pixel of its picture) and the check badge's size, in the picture's units.
+constexpr float kMarkReach = 12;
+constexpr float kMarkBorderScale = 0.42f;
+constexpr float kMarkBadge = 46;
+
 // A spot is named with its place in the level's list, which is how the game addresses it.
 GameObject* MakeSpot(Transform* picture, int index, const DifferenceTemplate& d, float sx, float sy) {
   Vector2 size{d.w * sx, d.h * sy};
@@ -70,13 +77,28 @@ GameObject* MakeSpot(Transform* picture, int index, const DifferenceTemplate& d,
   Vector2 centre{(d.x + d.w / 2) * sx - GameplayScreen::kPictureWidth / 2,
                  GameplayScreen::kPictureHeight / 2 - (d.y + d.h / 2) * sy};
   GameObject* go = Place(GameObject::Create(std::to_string(index), picture), Anchor::Center, size, centre);
-  const char* sprite = d.shape == DifferenceTemplate::Shape::Rectangle ? "spot_rect" : "spot_ellipse";
-  Image* img = AddImage(go, sprite, Palette::White, Color(0.2f, 0.85f, 0.4f, 0.6f), true);
+  // The spot itself is only the tap area and the record of the find (its fill); what the player
+  // sees is its mark.
+  static const auto* clear = new SpritePtr(SpriteOrSolid("", Palette::Clear));
+  Image* img = AddImage(go, *clear, Palette::White, Palette::Clear, true);
   img->preserveAspect = false;
   auto* button = go->AddComponent<Button>();
   button->targetGraphic = img;
   auto* clicker = go->AddComponent<Point_Clicker>();
   BindClick(button, [clicker] { clicker->OnClickpoint(); }, clicker);
+
+  // A ring a little outside the spot, so it frames the difference instead of covering it.
+  const bool square = d.shape == DifferenceTemplate::Shape::Rectangle;
+  GameObject* markGo = Stretch(GameObject::Create("Mark", &go->transform()), -kMarkReach, -kMarkReach, -kMarkReach,
+                               -kMarkReach);
+  auto* mark = markGo->AddComponent<FoundMark>();
+  mark->spot = img;
+  mark->ring = AddImage(markGo, square ? "found_square" : "found_round", Palette::White, Palette::Good);
+  mark->ring->borderScale = kMarkBorderScale;
+  GameObject* check = Place(GameObject::Create("Check", &markGo->transform()), Anchor::TopRight,
+                            {kMarkBadge, kMarkBadge}, {kMarkBadge * 0.35f, kMarkBadge * 0.35f});
+  mark->badge = AddImage(check, "check", Palette::White, Palette::Good);
+  mark->ring->color.a = mark->badge->color.a = 0;
   return go;
 }
 
@@ -270,14 +292,16 @@ void BuildPanels(Built& b) {
   auto* pop = set.card->AddComponent<Animator>();
   pop->AddState(Animator::PopIn(), true);
   screen->openAnimation = pop;
-  struct Row { const char* label; const char* icon; const char* handler; Image** image; };
-  const Row rows[] = {{"Sound", "sound_on", "OnClickSoundbtn", &screen->sound_img},
-                      {"Music", "music_on", "OnClickMusicbtn", &screen->music_img},
-                      {"Vibration", "vib_on", "OnClickVibbtn", &screen->vib_img}};
+  struct Row { const char* label; const char* icon; const char* handler; Image** image; SettingScreen::RowIcon* look; };
+  const Row rows[] = {{"Sound", "sound", "OnClickSoundbtn", &screen->sound_img, &screen->sound_icon},
+                      {"Music", "music", "OnClickMusicbtn", &screen->music_img, &screen->music_icon},
+                      {"Vibration", "vib", "OnClickVibbtn", &screen->vib_img, &screen->vib_icon}};
   for (int i = 0; i < 3; ++i) {
     float y = -180.f - i * 150.f;
-    MakeImage(&set.card->transform(), std::string(rows[i].label) + "Icon", rows[i].icon, Anchor::Top, {90, 90},
-              {-300, y}, Palette::White, Palette::Accent);
+    std::string icon = rows[i].icon;
+    GameObject* iconGo = MakeImage(&set.card->transform(), std::string(rows[i].label) + "Icon", icon + "_on",
+                                   Anchor::Top, {90, 90}, {-300, y}, Palette::White, Palette::Accent);
+    *rows[i].look = {iconGo->GetComponent<Image>(), UiSprite(icon + "_off"), UiSprite(icon + "_on")};
     MakeText(&set.card->transform(), std::string(rows[i].label) + "Label", rows[i].label, Anchor::Top, {360, 90},
              {-40, y}, TextStyle{50, Palette::Ink, true, TextAnchor::MiddleLeft, true});
     ButtonStyle toggle;

@@ -13,6 +13,9 @@ using namespace UiKit;
 
 namespace {
 
+// A prize pill's rounded ends, kept clear of its amount.
+constexpr float kPillEnd = 20;
+
 constexpr int kRows = 10;
 constexpr int kWinners = 3;
 constexpr float kRowHeight = 96;
@@ -67,7 +70,7 @@ TopPlayer* MakeRow(Transform* rows, int place, const std::vector<SpritePtr>& ava
   p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Right, {130, 70}, {-170, 0},
                          TextStyle{44, Palette::Ink, true, TextAnchor::MiddleRight, true});
   GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Right, {150, 64}, {-10, 0}, Palette::Good, Palette::Good);
-  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {130, 54}, {}, Light(34));
+  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 54}, {}, Light(34));
   row->SetActive(false);  // shown once it has a player
   return p;
 }
@@ -93,7 +96,7 @@ void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avata
   p->TxtScore = MakeText(t, "TxtScore", "0", Anchor::Top, {240, 50}, {0, -215},
                          TextStyle{36, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 56}, {0, 18}, Palette::Good, Palette::Good);
-  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {130, 48}, {}, Light(32));
+  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 48}, {}, Light(32));
 }
 
 }  // namespace

@@ -161,14 +161,16 @@ void BuildSettings(Built& b) {
   pop->AddState(Animator::PopIn(), true);
   screen->openAnimation = pop;
   Transform* c = &set.card->transform();
-  struct Row { const char* label; const char* icon; const char* handler; Image** image; };
-  const Row rows[] = {{"Sound", "sound_on", "OnClickSoundbtn", &screen->sound_img},
-                      {"Music", "music_on", "OnClickMusicbtn", &screen->music_img},
-                      {"Vibration", "vib_on", "OnClickVibbtn", &screen->vib_img}};
+  struct Row { const char* label; const char* icon; const char* handler; Image** image; SettingScreen::RowIcon* look; };
+  const Row rows[] = {{"Sound", "sound", "OnClickSoundbtn", &screen->sound_img, &screen->sound_icon},
+                      {"Music", "music", "OnClickMusicbtn", &screen->music_img, &screen->music_icon},
+                      {"Vibration", "vib", "OnClickVibbtn", &screen->vib_img, &screen->vib_icon}};
   for (int i = 0; i < 3; ++i) {
     float y = -190.f - i * 140.f;
-    MakeImage(c, std::string(rows[i].label) + "Icon", rows[i].icon, Anchor::Top, {90, 90}, {-300, y}, Palette::White,
-              Palette::Accent);
+    std::string icon = rows[i].icon;
+    GameObject* iconGo = MakeImage(c, std::string(rows[i].label) + "Icon", icon + "_on", Anchor::Top, {90, 90},
+                                   {-300, y}, Palette::White, Palette::Accent);
+    *rows[i].look = {iconGo->GetComponent<Image>(), UiSprite(icon + "_off"), UiSprite(icon + "_on")};
     MakeText(c, std::string(rows[i].label) + "Label", rows[i].label, Anchor::Top, {360, 90}, {-40, y},
              TextStyle{50, Palette::Ink, true, TextAnchor::MiddleLeft, true});
     ButtonStyle toggle;
@@ -314,7 +316,8 @@ void BuildInitialTutorial(Built& b) {
 void BuildFaq(Built& b) {
   Panel faq = MakePanel(b.root, "faqPanel", {940, 1500}, "FAQ");
   Transform* c = &faq.card->transform();
-  GameObject* view = Stretch(GameObject::Create("faqScrollView", c), 50, 60, 50, 200);
+  // Clear of the card's rounded rim and shadow, so the answers never run to its edge.
+  GameObject* view = Stretch(GameObject::Create("faqScrollView", c), 90, 70, 90, 200);
   AddImage(view, SpritePtr{}, Palette::Clear, Palette::Clear, true);
   auto* scroll = view->AddComponent<ScrollRect>();
   scroll->horizontal = false;
@@ -363,6 +366,21 @@ void BuildPayouts(Built& b) {
   Tint(b, ok);
   Closes(c, pay.root, b.menu);
   b.menu->payoutsPopup = pay.root;
+}
+
+// Where the privacy or terms page is, when no browser opens it.
+void BuildLinkNotice(Built& b) {
+  Panel link = MakePanel(b.root, "linkPanel", {880, 700}, "Web page");
+  Transform* c = &link.card->transform();
+  b.menu->linkText = MakeText(c, "Text", "", Anchor::Center, {760, 330}, {0, 10}, Body(40));
+  Button* ok = MakeButton(c, "Ok", Anchor::Bottom, {400, 140}, {0, 60}, LabelStyle("Got it", "check", Palette::Good));
+  Ref<GameObject> panel(link.root);
+  BindClick(ok, [panel] {
+    if (GameObject* go = panel.get()) go->SetActive(false);
+  });
+  Tint(b, ok);
+  Closes(c, link.root, b.menu);
+  b.menu->linkPanel = link.root;
 }
 
 void BuildShop(Built& b) {
@@ -423,7 +441,7 @@ void BuildPrompts(Built& b) {
   errButton->targetGraphic = errBg;
   BindHandler(errButton, m, "DeactiveErrormsg");
   MakeText(&err->transform(), "Text", "Enter a name of 3 letters or more and your e-mail address.", Anchor::Center,
-           {720, 100}, {}, TextStyle{38, Palette::Bad, true, TextAnchor::MiddleCenter, true});
+           {760 - 2 * kLabelPad, 100}, {}, TextStyle{38, Palette::Bad, true, TextAnchor::MiddleCenter, true});
   err->SetActive(false);
   m->Errormsg = err;
   Button* submit = MakeButton(c, "OnClicksubmit", Anchor::Bottom, {440, 140}, {0, 60},
@@ -539,6 +557,7 @@ void MainMenuScreen::Build(Scene&) {
   BuildShop(b);
   BuildLeaderboard(b);
   BuildPayouts(b);
+  BuildLinkNotice(b);
   BuildPrompts(b);
   BuildInitialTutorial(b);
   ShellPanels::BuildDailyReward(ctx);

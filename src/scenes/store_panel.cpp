@@ -82,7 +82,12 @@ GameObject* BuildThemes(const Context& ctx, Store* store, Transform* sections) {
     GameObject* swatch = MakeImage(&tile->transform(), "Swatch", "button", Anchor::Bottom, {220, 80}, {0, 30},
                                    ctx.theme->Themes_colors[i], ctx.theme->Themes_colors[i]);
     swatch->GetComponent<Image>()->preserveAspect = false;
-    MakeText(&swatch->transform(), "Name", names[i], Anchor::Center, {200, 70}, {}, Light(36));
+    MakeText(&swatch->transform(), "Name", names[i], Anchor::Center, {220 - 2 * kLabelPad, 70}, {}, Light(36));
+    // The applied theme carries a check on its corner.
+    GameObject* applied = MakeImage(&tile->transform(), "Applied", "check", Anchor::TopRight, {76, 76}, {10, 10},
+                                    Palette::White, Palette::Good);
+    applied->SetActive(false);
+    store->AppliedMarks.push_back(applied);
     store->Preview_sprites.push_back(ctx.theme->bg_sps[i]);
     store->Preview_Pos.push_back(ThemesPos{{0, 0}, {1, 1}});
   }

@@ -78,6 +78,12 @@ Text* AddText(GameObject* go, const std::string& text, const TextStyle& style) {
   t->alignment = style.alignment;
   t->bestFit = style.bestFit;
   t->minSize = std::min(style.fontSize, 18);
+  // A text on a button is a label: smaller before it breaks into lines, but not much smaller.
+  if (go->GetComponentInParent<Button>()) {
+    t->bestFit = true;
+    t->oneLineFirst = true;
+    t->minSize = std::min(style.fontSize, std::max(18, style.fontSize * 3 / 5));
+  }
   return t;
 }
 
@@ -104,8 +110,10 @@ Button* MakeButton(Transform* parent, const std::string& name, Vector2 anchor, V
     AddImage(icon, style.icon, Palette::White, Color(1, 1, 1, 0.85f));
   }
   if (hasLabel) {
-    float left = style.icon.empty() ? 24 : size.y * 0.5f + iconSize * 0.5f + 16;
-    GameObject* label = Stretch(GameObject::Create("Label", &go->transform()), left, 8, 24, 8);
+    // Clear of the rounded ends, so a long label never touches the button's edge.
+    float pad = std::max(kLabelPad, size.y * 0.3f);
+    float left = style.icon.empty() ? pad : size.y * 0.5f + iconSize * 0.5f + 16;
+    GameObject* label = Stretch(GameObject::Create("Label", &go->transform()), left, 8, pad, 8);
     AddText(label, style.label, style.text);
   }
   return button;

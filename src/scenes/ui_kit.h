@@ -33,6 +33,8 @@ inline constexpr Color Pill = Color(0.05f, 0.06f, 0.12f, 0.45f);
 
 // Height of the menus' top bar, in reference pixels.
 inline constexpr float kTopBarHeight = 170;
+// The least room between a button's label and the button's sides, in reference pixels.
+inline constexpr float kLabelPad = 32;
 
 // Anchors (x, y from the bottom-left of the parent, 0..1).
 namespace Anchor {

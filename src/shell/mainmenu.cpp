@@ -143,8 +143,16 @@ void Mainmenu::OpenFaqPage() {
 void Mainmenu::ShopClick() { Show(shopPanel, true); }
 void Mainmenu::ShopBackClick() { Show(shopPanel, false); }
 
-void Mainmenu::OnClickPrivacypolicy() { Device::OpenURL(PrivcyLink); }
-void Mainmenu::OnClickTermsOfUse() { Device::OpenURL(TermsOfUse); }
+void Mainmenu::OnClickPrivacypolicy() { OpenPage(PrivcyLink); }
+void Mainmenu::OnClickTermsOfUse() { OpenPage(TermsOfUse); }
+
+void Mainmenu::OpenPage(const std::string& url) {
+  if (Device::OpenURL(url) || !linkPanel || !linkText) return;
+  // Nothing opened it (no browser on this device): the player can still find the page.
+  const bool chinese = PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1;
+  linkText->text = (chinese ? "无法在此设备上打开浏览器。页面地址：\n" : "No browser could open the page. You find it at:\n") + url;
+  Show(linkPanel, true);
+}
 
 bool Mainmenu::OnClicksubmit() {
   const std::string name = namefield ? namefield->text : "";

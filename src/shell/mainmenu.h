@@ -44,6 +44,9 @@ class Mainmenu : public Behaviour {
   GameObject* leaderboardLoadingIcon = nullptr;
   std::string PrivcyLink;
   std::string TermsOfUse;
+  // Says where a page is when no browser opened it.
+  GameObject* linkPanel = nullptr;
+  Text* linkText = nullptr;
 
   Mainmenu();
   void Awake() override;
@@ -64,6 +67,7 @@ class Mainmenu : public Behaviour {
   void ShopBackClick();
   void OnClickPrivacypolicy();
   void OnClickTermsOfUse();
+  void OpenPage(const std::string& url);
   // True when the record update was sent (no error shown).
   bool OnClicksubmit();
   void DeactiveErrormsg();

@@ -29,6 +29,7 @@ Store::Store() {
 
 void Store::OnEnable() {
   instance = this;
+  ShowAppliedTheme();
   int hints = PlayerPrefs::GetInt(PrefKeys::HintsCount, 0);
   if (HintsCounter) {
     HintsCounter->text = std::to_string(hints);
@@ -77,7 +78,14 @@ void Store::OnClickApplybutton() {
   Click();
   PlayerPrefs::SetInt(PrefKeys::Theme, Selected_index);
   if (Color_Setup* theme = Color_Setup::instance.get()) theme->ChangeTheme();
+  ShowAppliedTheme();
   OnClick_Close_PreviewPopup();
+}
+
+void Store::ShowAppliedTheme() {
+  const int applied = PlayerPrefs::GetInt(PrefKeys::Theme, 0);
+  for (size_t i = 0; i < AppliedMarks.size(); ++i)
+    if (AppliedMarks[i]) AppliedMarks[i]->SetActive(static_cast<int>(i) == applied);
 }
 
 void Store::MainButtonsCalls(int btn_number) {

@@ -32,12 +32,14 @@ class Store : public Behaviour {
   GameObject* infiniteCounter = nullptr;
   Text* DiamondCurrency = nullptr;
   std::vector<GameObject*> SideMenus;
+  std::vector<GameObject*> AppliedMarks;  // one per theme tile; the applied theme's is shown
   Animator* Store_btn_anim = nullptr;
 
   Store();
   void OnEnable() override;
 
   void OnClick_SelectedTheme(GameObject* obj);
+  void ShowAppliedTheme();
   void OnClick_Close_PreviewPopup();
   void OnClickApplybutton();
   void MainButtonsCalls(int btn_number);

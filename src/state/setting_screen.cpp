@@ -38,12 +38,26 @@ void SettingScreen::OnEnable() {
   look(sound_img, PrefKeys::Sound);
   look(vib_img, PrefKeys::Vib);
   look(music_img, PrefKeys::Music);
+  ShowIcons();
+}
+
+// The icons say the same as the switches, so an off sound reads as off at a glance.
+void SettingScreen::ShowIcons() {
+  auto show = [](RowIcon& icon, const char* key) {
+    if (!icon.image) return;
+    const SpritePtr& look = PlayerPrefs::GetInt(key, 0) == 1 ? icon.on : icon.off;
+    if (look) icon.image->sprite = look;
+  };
+  show(sound_icon, PrefKeys::Sound);
+  show(music_icon, PrefKeys::Music);
+  show(vib_icon, PrefKeys::Vib);
 }
 
 void SettingScreen::OnClickSoundbtn() {
   Click();  // with the old setting
   int v = Flip(PrefKeys::Sound);
   if (sound_img) sound_img->sprite = on_off[v];
+  ShowIcons();
 }
 
 void SettingScreen::OnClickMusicbtn() {
@@ -51,6 +65,7 @@ void SettingScreen::OnClickMusicbtn() {
   int v = Flip(PrefKeys::Music);
   if (music_img) music_img->sprite = on_off[v];
   if (Sound_Manager::instance) Sound_Manager::instance->MuteSounds();
+  ShowIcons();
 }
 
 void SettingScreen::OnClickVibbtn() {
@@ -62,6 +77,7 @@ void SettingScreen::OnClickVibbtn() {
     Device::Vibrate();
   }
   if (vib_img) vib_img->sprite = on_off[PlayerPrefs::GetInt(PrefKeys::Vib, 0)];
+  ShowIcons();
 }
 
 void SettingScreen::OnClickClose() {

@@ -11,6 +11,12 @@ class SettingScreen : public Behaviour {
   Image* music_img = nullptr;
   Image* vib_img = nullptr;
   Animator* openAnimation = nullptr;  // restarted each time the panel is shown
+  // The pictures beside the switches, each with its off and on look (optional).
+  struct RowIcon {
+    Image* image = nullptr;
+    SpritePtr off, on;
+  };
+  RowIcon sound_icon, music_icon, vib_icon;
 
   SettingScreen();
   void OnEnable() override;
@@ -21,4 +27,7 @@ class SettingScreen : public Behaviour {
   void DisablePopup();
   void ClickHomeButton();
   void ReactiveMenu();
+
+ private:
+  void ShowIcons();
 };

@@ -1,5 +1,6 @@
 // Playing a level through real taps: wins, losses, progress records, drags and pinches.
 #include "fixtures/param_names.h"
+#include "gameplay/found_mark.h"
 #include "level_fixture.h"
 
 namespace gameplay_test {
@@ -122,6 +123,30 @@ TEST_F(LevelTest, StoredRecordRestoresFoundSpots) {
   Run(0.3);
   EXPECT_EQ(LivesShown(), 3);
   EXPECT_EQ(G()->PointsFound, 2);
+}
+
+// A find shows on both pictures as a ring around the spot, drawn at a fixed thickness, with a
+// check badge; a spot not found shows nothing.
+TEST_F(LevelTest, AFindShowsARingOfFixedThicknessAndACheckOnBothPictures) {
+  Open("Anime", 0);
+  auto mark = [](GameObject* spot) { return spot->transform().Find("Mark")->gameObject()->GetComponent<FoundMark>(); };
+  for (bool side : {true, false}) {
+    FoundMark* m = mark(Spot(side, 0));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->ring->color.a, 0.f);
+    EXPECT_EQ(m->badge->color.a, 0.f);
+    EXPECT_GT(m->ring->borderScale, 0.f);  // its thickness does not follow the spot's size or the zoom
+    Rect ring = m->ring->transform().WorldRect(), spot = Spot(side, 0)->transform().WorldRect();
+    EXPECT_TRUE(ring.Contains(Vector2(spot.x, spot.y)) && ring.Contains(Vector2(spot.xMax(), spot.yMax())))
+        << "the ring frames the difference instead of covering it";
+  }
+  FindSpot(0);
+  Run(1.2);
+  for (bool side : {true, false}) {
+    EXPECT_EQ(mark(Spot(side, 0))->ring->color.a, 1.f);
+    EXPECT_EQ(mark(Spot(side, 0))->badge->color.a, 1.f);
+    EXPECT_EQ(mark(Spot(side, 1))->ring->color.a, 0.f);
+  }
 }
 
 TEST_F(LevelTest, RecordsWithoutFindsStartClean) {

@@ -9,7 +9,9 @@
 #include "platform/core/engine.h"
 #include "platform/core/screen.h"
 #include "platform/media/image_codec.h"
+#include "platform/render/draw_context.h"
 #include "platform/render/font_cache.h"
+#include "platform/render/text_raster.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/ui.h"
 
@@ -324,6 +326,77 @@ TEST_F(RenderTest, BestFitShrinksLongTextIntoItsRectAndWrapBreaksLines) {
   EXPECT_GT(InkIn(img, 0, 0, 200, 50, background) + InkIn(img, 0, 90, 200, 200, background), 200);
   // Each wrapped line stays within the rect's width.
   EXPECT_EQ(InkIn(img, 0, 0, 48, 200, background) + InkIn(img, 152, 0, 200, 200, background), 0);
+}
+
+// A frame with borderScale keeps its thickness on a scaled element (a zoomed picture); without
+// it the borders grow with the element.
+TEST_F(RenderTest, BorderScaleKeepsASlicedFramesThicknessWhateverTheElementsScale) {
+  ImageData frame = Solid(12, 12, kRed);
+  Fill(frame, 4, 4, 8, 8, kGreen);
+  SpritePtr sprite = Sprite::FromImage(std::move(frame), "frame");
+  sprite->border[0] = sprite->border[1] = sprite->border[2] = sprite->border[3] = 4;
+  auto frameAt = [&](const char* name, float x, float y, float borderScale) {
+    GameObject* holder = Element(name, nullptr, x, y, 40, 40);
+    holder->transform().SetLocalScale(Vector3(2, 2, 1));  // drawn 80 x 80
+    Image* img = AddImage("Frame", 0, 0, 40, 40, sprite, Color::White(), &holder->transform());
+    img->type = Image::Type::Sliced;
+    img->borderScale = borderScale;
+  };
+  frameAt("Fixed", 10, 10, 1);
+  frameAt("Scaled", 10, 150, 0);
+  ImageData img = Shot();
+  auto redRun = [&](int y0) {  // red pixels from the frame's left edge along its middle row
+    int x = 0;
+    while (x < 200 && !(At(img, x, y0).r > 200 && At(img, x, y0).g < 60)) ++x;
+    int n = 0;
+    while (x + n < 200 && At(img, x + n, y0).r > 200 && At(img, x + n, y0).g < 60) ++n;
+    return n;
+  };
+  EXPECT_NEAR(redRun(10 + 40), 4, 1);   // 4 picture pixels at one canvas unit each
+  EXPECT_NEAR(redRun(150 + 40), 8, 1);  // 4 pixels at the element's scale of 2
+}
+
+// The fit's order: a label stays on one line while it can shrink, wraps at word breaks after that,
+// and a paragraph wraps at word breaks without ever breaking a word that fits smaller.
+TEST_F(RenderTest, FitShrinksLabelsOnOneLineAndWrapsOnlyAtWordBreaks) {
+  if (FontCache::PrimaryFile(false).empty()) GTEST_SKIP() << "no DejaVu font installed";
+  struct Case {
+    const char* what;
+    const char* text;
+    float w, h;
+    bool oneLineFirst;
+    int minSize;
+    int lines;  // expected lines, 0: more than one
+  };
+  const Case cases[] = {
+      // Two lines at 46 fit this box, one line needs a smaller size: a label takes the smaller.
+      {"short label", "Show me", 150, 112, true, 20, 1},
+      {"label too long for one line", "Find every difference before the time runs out", 180, 112, true, 20, 0},
+      {"paragraph", "Find every difference before the time runs out", 180, 112, false, 10, 0},
+      {"one long word", "Leaderboard", 150, 112, false, 10, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* go = Element(c.what, nullptr, 10, 10, c.w, c.h);
+    auto* t = go->AddComponent<Text>();
+    t->text = c.text;
+    t->fontSize = 46;
+    t->bestFit = true;
+    t->oneLineFirst = c.oneLineFirst;
+    t->minSize = c.minSize;
+    EventSystem::UpdateCanvases();
+    DrawContext::TextPlacement p = DrawContext::PlaceText(*t);
+    EXPECT_LE(p.width, c.w);
+    EXPECT_LE(p.height, c.h);
+    EXPECT_FALSE(p.splitWord);
+    int lines = TextRaster::Measure(c.text, p.pixelSize, false, p.wrap).lines;
+    if (c.lines > 0)
+      EXPECT_EQ(lines, c.lines) << "at " << p.pixelSize << " px";
+    else
+      EXPECT_GT(lines, 1) << "at " << p.pixelSize << " px";
+    EXPECT_GE(p.pixelSize, c.minSize);
+    Destroy(go);
+  }
 }
 
 TEST_F(RenderTest, ScreenshotFileIsAPngOfTheScreenAndHeadlessNeverUploads) {

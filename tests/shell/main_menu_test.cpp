@@ -1,6 +1,7 @@
 // The main menu: what it shows on opening, its one-time prompts, the name form and where each
 // button leads.
 #include "backend/firebase_manager.h"
+#include "scenes/ui_kit.h"
 #include "shell/mainmenu.h"
 #include "shell_fixture.h"
 #include "social/player_data_manager.h"
@@ -151,6 +152,35 @@ TEST_F(MainMenuTest, SubmitNeedsThreeLettersAndAnEmail) {
   m->Errormsg->SetActive(true);
   Press("NamePopup/Card/Errormsg");
   EXPECT_FALSE(Shown("NamePopup/Card/Errormsg"));
+}
+
+// The settings' icons say what the switches say, and a page no browser opens is named on screen.
+TEST_F(MainMenuTest, SwitchedOffIconsShowAndAPageWithoutABrowserSaysWhereItIs) {
+  Open("MainMenu");
+  Press("MainmenuScreen/TopBar/OnClick_SettingScreen");
+  Run(0.5);  // the card has popped in
+  Image* sound = Find("SettingScreen/Card/SoundIcon")->GetComponent<Image>();
+  Image* music = Find("SettingScreen/Card/MusicIcon")->GetComponent<Image>();
+  ASSERT_NE(UiKit::UiSprite("sound_off"), nullptr) << "the interface art is not built";
+  EXPECT_EQ(sound->sprite, UiKit::UiSprite("sound_on"));
+  Press("SettingScreen/Card/OnClickSoundbtn");
+  Press("SettingScreen/Card/OnClickMusicbtn");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::Sound), 0);
+  EXPECT_EQ(sound->sprite, UiKit::UiSprite("sound_off"));
+  EXPECT_EQ(music->sprite, UiKit::UiSprite(PlayerPrefs::GetInt(PrefKeys::Music) == 1 ? "music_on" : "music_off"));
+  Press("SettingScreen/Card/OnClickSoundbtn");
+  EXPECT_EQ(sound->sprite, UiKit::UiSprite("sound_on"));
+
+  EXPECT_FALSE(Shown("linkPanel"));
+  Press("SettingScreen/Card/OnClickPrivacypolicy");  // a browser opened it
+  EXPECT_FALSE(Shown("linkPanel"));
+  Settings::Set("device.url_opener", "/nonexistent/browser");
+  Press("SettingScreen/Card/OnClickTermsOfUse");
+  ASSERT_TRUE(Shown("linkPanel"));
+  EXPECT_NE(TextOf("linkPanel/Card/Text").find(Settings::GetString("app.terms_url")), std::string::npos)
+      << TextOf("linkPanel/Card/Text");
+  Back();
+  EXPECT_FALSE(Shown("linkPanel"));
 }
 
 TEST_F(MainMenuTest, ButtonsLeadToTheirPagesAndBackAsksBeforeQuitting) {

@@ -46,6 +46,9 @@ TEST_F(StoreTest, ApplyingThemeTwoRecoloursTheMenuAtOnceAndHoldsForTheNextScreen
   Image* gear = ImageAt("MainmenuScreen/TopBar/OnClick_SettingScreen");
   Image* storeButton = ImageAt("MainmenuScreen/OnClick_StoreScreen");
   ASSERT_EQ(bg->sprite, theme->bg_sps[0]);
+  // The applied theme carries its check, and only it.
+  EXPECT_TRUE(Shown("StoreScreen/SideMenus/Themes/0/Applied"));
+  EXPECT_FALSE(Shown("StoreScreen/SideMenus/Themes/2/Applied"));
 
   Audio::ClearPlayed();
   Press("StoreScreen/SideMenus/Themes/2");
@@ -64,6 +67,8 @@ TEST_F(StoreTest, ApplyingThemeTwoRecoloursTheMenuAtOnceAndHoldsForTheNextScreen
   EXPECT_FALSE(Shown("StoreScreen/preview_popup"));
   EXPECT_TRUE(Shown("StoreScreen/SideMenus/Themes/MAsk_ThemePopup"));
   EXPECT_EQ(bg->sprite, theme->bg_sps[2]);
+  EXPECT_TRUE(Shown("StoreScreen/SideMenus/Themes/2/Applied"));
+  EXPECT_FALSE(Shown("StoreScreen/SideMenus/Themes/0/Applied"));
   EXPECT_EQ(storeButton->color, theme->Themes_colors[2]);
   EXPECT_EQ(ImageAt("StoreScreen/TopBar/OnClick_BackBtn")->color, theme->Themes_colors[2]);
   (void)gear;

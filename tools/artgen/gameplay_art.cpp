@@ -145,6 +145,29 @@ bool Spots(SpriteSheet& sheet) {
          sheet.Add("spot_rect", r, {80, 80, 80, 80});
 }
 
+// The mark on a found difference, drawn sliced at a fixed thickness on screen: a dark edge on both
+// sides of a light core, so it reads on grass, sky and snow alike.
+void FoundRing(cairo_t* cr) {
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 18);
+  SetColor(cr, Hex(0x141828));
+  cairo_stroke_preserve(cr);
+  cairo_set_line_width(cr, 8);
+  SetColor(cr, Hex(0xC9FFE0));
+  cairo_stroke(cr);
+}
+
+bool FoundMarks(SpriteSheet& sheet) {
+  // 120 pixels square with 56-pixel borders: the ring lies inside the borders, the middle is clear.
+  Canvas round(120, 120);
+  RoundedRect(round.cr(), 14, 14, 92, 92, 40);
+  FoundRing(round.cr());
+  Canvas square(120, 120);
+  RoundedRect(square.cr(), 14, 14, 92, 92, 16);
+  FoundRing(square.cr());
+  return sheet.Add("found_round", round, {56, 56, 56, 56}) && sheet.Add("found_square", square, {56, 56, 56, 56});
+}
+
 bool TimerBox(SpriteSheet& sheet) {
   Canvas c(320, 112);
   c.WithShadow(
@@ -175,6 +198,7 @@ bool DrawGameplayArt(SpriteSheet& sheet) {
   ok &= Marker(sheet);
   ok &= Slots(sheet);
   ok &= Spots(sheet);
+  ok &= FoundMarks(sheet);
   ok &= TimerBox(sheet);
   return ok;
 }

@@ -52,6 +52,28 @@ bool Button(SpriteSheet& sheet, const char* name, int w, double r, SpriteSheet::
   return sheet.Add(name, c, border);
 }
 
+// The store's section tabs: the chosen one raised in coral, the others flat and pale with a rim.
+bool Tabs(SpriteSheet& sheet) {
+  Canvas on(256, 144);
+  on.WithShadow(
+      [](cairo_t* cr) {
+        RoundedRect(cr, 16, 10, 224, 120, 36);
+        SetColor(cr, palette::kCoral.Darker(0.18));
+        cairo_fill(cr);
+        RoundedRect(cr, 16, 10, 224, 108, 36);
+        FillVertical(cr, 10, 118, palette::kCoral.Lighter(0.25), palette::kCoral);
+      },
+      14, 0, 6, palette::Shadow(0.25));
+  Canvas off(256, 144);
+  RoundedRect(off.cr(), 18, 14, 220, 112, 36);
+  FillVertical(off.cr(), 14, 126, palette::kCream, Hex(0xEEE6DC));
+  RoundedRect(off.cr(), 18, 14, 220, 112, 36);
+  cairo_set_line_width(off.cr(), 4);
+  SetColor(off.cr(), Hex(0xD9CFC4));
+  cairo_stroke(off.cr());
+  return sheet.Add("tab_selected", on, {60, 56, 60, 56}) && sheet.Add("tab_unselected", off, {60, 56, 60, 56});
+}
+
 bool Circles(SpriteSheet& sheet) {
   Canvas circle(128, 128);
   Circle(circle.cr(), 64, 64, 63);
@@ -112,6 +134,7 @@ bool DrawUiShapes(SpriteSheet& sheet) {
   ok &= Button(sheet, "button", 256, 36, {60, 56, 60, 56});
   ok &= Button(sheet, "button_pill", 320, 60, {80, 72, 80, 72});
   ok &= Circles(sheet);
+  ok &= Tabs(sheet);
   ok &= Toggle(sheet, true);
   ok &= Toggle(sheet, false);
   return ok;

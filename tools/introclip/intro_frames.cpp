@@ -63,8 +63,9 @@ void DrawFrame(Canvas& c, int index) {
   cairo_rectangle(cr, 0, 0, W, H);
   FillVertical(cr, 0, H, palette::kPeach, palette::kLavender);
 
-  // The twin cards slide in from both sides.
-  const double cw = 150, ch = 200, cy = 150;
+  // The twin cards slide in from both sides. Everything sits in the upper three quarters: the
+  // splash lays its progress bar over the bottom of the clip, higher on a tablet's wider screen.
+  const double cw = 150, ch = 200, cy = 110;
   double slide = EaseOut(Phase(t, 0.1, 1.0));
   double leftX = -cw + (W / 2 - cw - 8 + cw) * slide;
   double rightX = W + (W / 2 + 8 - W) * slide;
@@ -90,14 +91,14 @@ void DrawFrame(Canvas& c, int index) {
     // The shadow layer starts from an identity transform, so the drawing sets its own.
     c.WithShadow(
         [&](cairo_t* g) {
-          cairo_translate(g, W / 2, 450);
+          cairo_translate(g, W / 2, 395);
           cairo_scale(g, s, s);
           CenteredText(g, "Twinpix", 0, 0, 64);
           SetColor(g, kWhite.WithAlpha(title));
           cairo_fill(g);
         },
         6, 0, 4, palette::Shadow(0.35 * title));
-    CenteredText(cr, "find the differences", W / 2, 510, 22);
+    CenteredText(cr, "find the differences", W / 2, 445, 22);
     SetColor(cr, kWhite.WithAlpha(0.9 * Phase(t, 2.1, 2.6)));
     cairo_fill(cr);
   }

@@ -147,13 +147,17 @@ bool SimulatedAdNetwork::Show(ShowHooks hooks, std::string& error) {
     pictureButton->transition = Selectable::Transition::None;
 
     auto* countdown = GameObject::Create("Countdown", root);
-    countdown->transform().Place({0, 1}, {700, 120}, {400, -110});
+    // The band above the picture: the countdown on the left, the close button on the right, apart.
+    countdown->transform().Place({0, 1}, {740, 150}, {60, -60});
     auto* countdownText = countdown->AddComponent<Text>();
     countdownText->fontSize = 56;
     countdownText->alignment = TextAnchor::MiddleLeft;
+    countdownText->bestFit = true;
+    countdownText->oneLineFirst = true;
+    countdownText->minSize = 32;
 
     auto* close = GameObject::Create("Close", root);
-    close->transform().Place({1, 1}, {150, 150}, {-110, -110});
+    close->transform().Place({1, 1}, {150, 150}, {-60, -60});
     auto* closeImage = close->AddComponent<Image>();
     closeImage->color = Color::Hex(0xf2f2f2);
     auto* closeButton = close->AddComponent<Button>();
@@ -164,6 +168,9 @@ bool SimulatedAdNetwork::Show(ShowHooks hooks, std::string& error) {
     crossText->text = "X";
     crossText->fontSize = 80;
     crossText->bold = true;
+    crossText->bestFit = true;
+    crossText->oneLineFirst = true;
+    crossText->minSize = 40;
     crossText->color = Color::Hex(0x202020);
 
     overlay = root->AddComponent<Overlay>();

@@ -249,6 +249,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
       Put(key_, img->fillAmount);
       Put(key_, img->fillClockwise);
       Put(key_, img->preserveAspect);
+      Put(key_, img->borderScale);
       Vector2 pivot = img->transform().pivot();
       Put(key_, pivot.x);
       Put(key_, pivot.y);
@@ -260,6 +261,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
       Put(key_, text->bold);
       Put(key_, text->wrap);
       Put(key_, text->bestFit);
+      Put(key_, text->oneLineFirst);
       Put(key_, text->alignment);
     }
     prepared_.push_back(p);
@@ -316,7 +318,7 @@ void DrawContext::DrawPrepared() {
     if (p.image)
       DrawImage(*p.image, R, p.color, unitScale);
     else
-      DrawText(*p.text, R, p.color, unitScale);
+      DrawText(*p.text, p.color);
   }
   SDL_RenderSetClipRect(r_, nullptr);
 }
@@ -402,7 +404,12 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
 
   if (img.type == Image::Type::Sliced && sp && sp->hasBorder()) {
     float l = sp->border[0], b = sp->border[1], r = sp->border[2], t = sp->border[3];
-    float L = l * unitScale, B = b * unitScale, Rr = r * unitScale, T = t * unitScale;
+    float perPixel = unitScale;
+    if (img.borderScale > 0) {
+      Canvas* cv = img.canvas();
+      perPixel = img.borderScale * (cv ? cv->scaleFactor() : 1);
+    }
+    float L = l * perPixel, B = b * perPixel, Rr = r * perPixel, T = t * perPixel;
     if (L + Rr > R.width && L + Rr > 0) { float k = R.width / (L + Rr); L *= k; Rr *= k; }
     if (B + T > R.height && B + T > 0) { float k = R.height / (B + T); B *= k; T *= k; }
     float dx[4] = {R.x, R.x + L, R.xMax() - Rr, R.xMax()};
@@ -452,50 +459,115 @@ void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) 
   }
 }
 
-int DrawContext::BestFitSize(const Text& t, Rect R, float pxPerUnit) {
-  int maxSize = std::max(1, t.fontSize), minSize = std::clamp(t.minSize, 1, maxSize);
-  int boxW = int(std::floor(R.width * scale_)), boxH = int(std::floor(R.height * scale_));
-  int wrap = t.wrap ? std::max(1, boxW) : 0;
-  std::string key = t.text;
-  key += '\x1f';
-  key += std::to_string(maxSize) + "," + std::to_string(minSize) + (t.bold ? "b" : "r") + std::to_string(wrap) + "," +
-         std::to_string(boxW) + "," + std::to_string(boxH) + "," + std::to_string(std::lround(pxPerUnit * 1000));
-  if (auto it = bestFit_.find(key); it != bestFit_.end()) return it->second;
-  auto fits = [&](int size) {
-    int px = std::max(1, int(std::lround(size * pxPerUnit)));
-    TextRaster::Size s = TextRaster::Measure(t.text, px, t.bold, wrap);
-    return s.height <= boxH && s.width <= boxW;
-  };
-  // The largest size that fits; the smallest allowed when none does.
-  int lo = minSize, hi = maxSize, best = minSize;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (fits(mid)) {
-      best = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  if (bestFit_.size() > 1024) bestFit_.clear();
-  bestFit_.emplace(std::move(key), best);
-  return best;
+namespace {
+
+Rect ScreenRectOf(Vector2 worldMin, Vector2 worldMax) {
+  Vector2 a = EventSystem::WorldToScreen(Vector3(worldMin.x, worldMin.y, 0));
+  Vector2 b = EventSystem::WorldToScreen(Vector3(worldMax.x, worldMax.y, 0));
+  return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
-void DrawContext::DrawText(const Text& t, Rect R, Color c, float unitScale) {
+// The fit of each text, size and box: a few measurements each, so they are done once.
+std::unordered_map<std::string, DrawContext::TextPlacement>& FitCache() {
+  static auto* cache = new std::unordered_map<std::string, DrawContext::TextPlacement>();
+  return *cache;
+}
+
+}  // namespace
+
+DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScale) {
+  TextPlacement out;
+  const float scale = pixelScale > 0 ? pixelScale : 1;
+  const Transform& tr = t.transform();
+  Vector2 wmin, wmax;
+  tr.GetWorldCorners(wmin, wmax);
+  out.box = ScreenRectOf(wmin, wmax);
+  const Rect& R = out.box;
+  if (R.width <= 0 || R.height <= 0 || t.text.empty()) return out;
+  Rect local = tr.rect();
+  float unitScale = local.width > 0 ? R.width / local.width : local.height > 0 ? R.height / local.height : 1;
+  float pxPerUnit = unitScale * scale;
+  // A hair of slack, so a box of 539.9999 pixels is not one pixel narrower than it looks.
+  int boxW = int(std::floor(R.width * scale + 1e-3f)), boxH = int(std::floor(R.height * scale + 1e-3f));
+  int wrapW = t.wrap ? std::max(1, boxW) : 0;
+
+  std::string key = t.text;
+  key += '\x1f';
+  key += std::to_string(t.fontSize) + "," + std::to_string(t.minSize) + (t.bold ? "b" : "r") +
+         (t.wrap ? "w" : "n") + (t.bestFit ? (t.oneLineFirst ? "1" : "f") : "-") + std::to_string(boxW) + "," +
+         std::to_string(boxH) + "," + std::to_string(std::lround(pxPerUnit * 1000));
+  // The block aligned in the box, on whole output pixels so glyphs are not resampled.
+  auto land = [&](TextPlacement& p) {
+    int h = HAlign(t.alignment), v = VAlign(t.alignment);
+    float w = p.width / scale, hh = p.height / scale;
+    float x = h == 0 ? R.x : h == 1 ? R.x + (R.width - w) / 2 : R.xMax() - w;
+    float y = v == 0 ? R.yMax() - hh : v == 1 ? R.y + (R.height - hh) / 2 : R.y;
+    p.block = Rect(std::round(x * scale) / scale, std::round(y * scale) / scale, w, hh);
+  };
+  auto& cache = FitCache();
+  if (auto it = cache.find(key); it != cache.end()) {
+    TextPlacement hit = it->second;
+    hit.box = R;
+    land(hit);
+    return hit;
+  }
+
+  auto pixels = [&](int size) { return std::max(1, int(std::lround(size * pxPerUnit))); };
+  auto measure = [&](int size, int wrap) { return TextRaster::Measure(t.text, pixels(size), t.bold, wrap); };
+  auto inside = [&](const TextRaster::Size& m) { return m.width <= boxW && m.height <= boxH; };
+  // The largest size in [lo, hi] that passes, or -1.
+  auto largest = [](int lo, int hi, auto&& ok) {
+    int best = -1;
+    while (lo <= hi) {
+      int mid = (lo + hi) / 2;
+      if (ok(mid)) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return best;
+  };
+
+  int size = -1, wrap = wrapW;
+  if (!t.bestFit) {
+    size = t.fontSize;
+  } else {
+    int maxS = std::max(1, t.fontSize), minS = std::clamp(t.minSize, 1, maxS);
+    if (t.oneLineFirst || !t.wrap) {
+      size = largest(minS, maxS, [&](int s) { return inside(measure(s, 0)); });
+      if (size > 0) wrap = 0;
+    }
+    // Wrapped at word breaks; a word broken inside only when no size keeps it whole.
+    if (size < 0 && t.wrap)
+      size = largest(minS, maxS, [&](int s) {
+        TextRaster::Size m = measure(s, wrapW);
+        return inside(m) && !m.splitWord;
+      });
+    if (size < 0 && t.wrap) size = largest(minS, maxS, [&](int s) { return inside(measure(s, wrapW)); });
+    // Smaller than the smallest size rather than out of the box.
+    if (size < 0) size = largest(1, minS - 1, [&](int s) { return inside(measure(s, wrapW)); });
+    if (size < 0) size = minS;
+  }
+  TextRaster::Size m = measure(size, wrap);
+  out.pixelSize = pixels(size);
+  out.wrap = wrap;
+  out.width = m.width;
+  out.height = m.height;
+  out.splitWord = m.splitWord;
+  if (cache.size() > 4096) cache.clear();
+  cache.emplace(std::move(key), out);
+  land(out);
+  return out;
+}
+
+void DrawContext::DrawText(const Text& t, Color c) {
   if (t.text.empty()) return;
-  float pxPerUnit = unitScale * scale_;
-  int size = t.bestFit ? BestFitSize(t, R, pxPerUnit) : t.fontSize;
-  int px = std::max(1, int(std::lround(size * pxPerUnit)));
-  int wrap = t.wrap ? std::max(1, int(std::floor(R.width * scale_))) : 0;
-  int h = HAlign(t.alignment), v = VAlign(t.alignment);
-  const TextTexture* tt = TextTextureFor(t.text, px, t.bold, wrap, h);
+  TextPlacement place = PlaceText(t, scale_);
+  if (place.pixelSize <= 0) return;
+  const TextTexture* tt = TextTextureFor(t.text, place.pixelSize, t.bold, place.wrap, HAlign(t.alignment));
   if (!tt) return;
-  float w = tt->w / scale_, hh = tt->h / scale_;
-  float x = h == 0 ? R.x : h == 1 ? R.x + (R.width - w) / 2 : R.xMax() - w;
-  float y = v == 0 ? R.yMax() - hh : v == 1 ? R.y + (R.height - hh) / 2 : R.y;
-  // On whole output pixels, so glyphs are not resampled.
-  x = std::round(x * scale_) / scale_;
-  y = std::round(y * scale_) / scale_;
-  Copy(tt->texture, Rect(0, 0, float(tt->w), float(tt->h)), Rect(x, y, w, hh), c);
+  Rect at = place.block;
+  Copy(tt->texture, Rect(0, 0, float(tt->w), float(tt->h)), Rect(at.x, at.y, tt->w / scale_, tt->h / scale_), c);
 }

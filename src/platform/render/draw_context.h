@@ -44,6 +44,21 @@ class DrawContext {
   // The next DrawIfChanged draws whatever it is given (the window lost what it showed).
   void Invalidate() { haveLast_ = false; }
 
+  // How a text is laid out in its rectangle, the same way Draw does it: the rectangle on screen
+  // (screen pixels, y up), the font's pixel size, the wrap width (0: none), the size of the
+  // laid-out block (output pixels) and where it lands. pixelScale = output pixels per screen pixel. The fit is
+  // measured once per text, size and box, and remembered.
+  struct TextPlacement {
+    Rect box;
+    Rect block;  // where the laid-out block lands in the box (screen pixels, y up)
+    int pixelSize = 0;
+    int wrap = 0;
+    int width = 0;
+    int height = 0;
+    bool splitWord = false;
+  };
+  static TextPlacement PlaceText(const Text& t, float pixelScale = 1);
+
   size_t textTextureCount() const { return textLru_.size(); }
   size_t textTextureBytes() const { return textBytes_; }
   static constexpr size_t kMaxTextTextures = 256;
@@ -71,9 +86,8 @@ class DrawContext {
   SDL_Texture* PictureTexture(Texture& t, bool* opaque = nullptr);
   Color TintOf(const Graphic& g);
   const TextTexture* TextTextureFor(const std::string& text, int pixelSize, bool bold, int wrap, int align);
-  int BestFitSize(const Text& t, Rect screen, float pxPerUnit);
   void DrawImage(const Image& img, Rect screen, Color c, float unitScale);
-  void DrawText(const Text& t, Rect screen, Color c, float unitScale);
+  void DrawText(const Text& t, Color c);
   void Copy(SDL_Texture* tex, Rect src, Rect dst, Color c, bool opaque = false);
   void DrawRadial(SDL_Texture* tex, int texW, int texH, Rect src, Rect dst, float amount, bool clockwise, Color c);
   Rect ScreenRect(Vector2 worldMin, Vector2 worldMax) const;
@@ -86,7 +100,6 @@ class DrawContext {
   std::list<TextTexture> textLru_;                          // most recent first
   std::unordered_map<std::string, std::list<TextTexture>::iterator> textIndex_;
   size_t textBytes_ = 0;
-  std::unordered_map<std::string, int> bestFit_;
   Color background_;
   std::vector<Prepared> prepared_;
   std::vector<uint8_t> key_, lastKey_;  // the frame's drawing inputs, byte for byte

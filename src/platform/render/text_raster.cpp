@@ -37,6 +37,7 @@ struct Layout {
   int lineSkip = 0;
   int baseline = 0;  // from a line's top
   TTF_Font* fonts[2] = {nullptr, nullptr};
+  bool splitWord = false;
 };
 
 uint32_t NextCodepoint(const std::string& s, size_t& i) {
@@ -156,6 +157,7 @@ Layout Build(const std::string& text, int pixelSize, bool bold, int wrap) {
     } else if (t.kind == Token::Space) {
       pending.push_back(t);
     } else if (wrap > 0 && t.width > wrap) {
+      if (!t.solo) L.splitWord = true;
       for (const Token& piece : SplitWord(t, L.fonts[t.font], wrap)) place(piece);
     } else {
       place(t);
@@ -218,7 +220,7 @@ void Compose(SDL_Surface* dst, SDL_Surface* src, int ox, int oy) {
 TextRaster::Size TextRaster::Measure(const std::string& utf8, int pixelSize, bool bold, int wrapWidth) {
   Layout L = Build(utf8, pixelSize, bold, wrapWidth);
   if (!L.fonts[0]) return {};
-  return Size{L.width, int(L.lines.size()) * L.lineSkip, int(L.lines.size())};
+  return Size{L.width, int(L.lines.size()) * L.lineSkip, int(L.lines.size()), L.splitWord};
 }
 
 SDL_Surface* TextRaster::Render(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, Align align) {

@@ -12,6 +12,7 @@ class TextRaster {
     int width = 0;
     int height = 0;
     int lines = 0;
+    bool splitWord = false;  // a word wider than the wrap width was broken inside
   };
   // Pixel size of the block; wrapWidth 0 = no wrapping (hard breaks only).
   static Size Measure(const std::string& utf8, int pixelSize, bool bold, int wrapWidth);

@@ -69,6 +69,9 @@ class Image : public Graphic {
   float fillAmount = 1;
   bool fillClockwise = true;
   bool preserveAspect = false;
+  // > 0: a sliced picture's borders are drawn at this many canvas units per picture pixel,
+  // whatever the element's own scale, so a frame keeps its thickness on a zoomed picture.
+  float borderScale = 0;
   void SetNativeSize();
 };
 
@@ -81,9 +84,13 @@ class Text : public Graphic {
   bool bold = false;
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool wrap = true;
-  // Shrinks the font (down to minSize) until the text fits its rectangle.
+  // Shrinks the font (down to minSize) until the text fits its rectangle, wrapping at word breaks
+  // when wrap is on; below minSize only when nothing else keeps it inside.
   bool bestFit = false;
   int minSize = 10;
+  // With bestFit: keep the text on one line, shrinking down to minSize, and wrap only when even
+  // that is too wide (labels: "Show me" is better smaller than broken in two).
+  bool oneLineFirst = false;
   Text() { raycastTarget = false; }
 };
 
