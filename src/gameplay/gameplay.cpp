@@ -141,7 +141,7 @@ void Gameplay::Awake() {
     }
 
   Currentlevel = PlayerPrefs::GetInt(PrefKeys::selectedLevel, 0);
-  if (Currentlevel != 0 && Currentlevel % 5 == 0 && PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD, 0) == 0) {
+  if (IsBonusLevel(Currentlevel) && PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD, 0) == 0) {
     IsSetting = true;
     SetShown(extraLevelPopup, true);
   }
@@ -282,6 +282,14 @@ void Gameplay::GetProgress() {
 void Gameplay::UpdatePoints() { SetText(CurrencyTxt, std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 0))); }
 
 // ---------------------------------------------------------------- running
+
+bool Gameplay::PanelOpen() const {
+  if (IsSetting) return true;
+  for (const GameObject* panel : {extraLevelPopup, adsDisclaimer, SettingScreen, HelpPopup, RateUsPanel, GameWinText,
+                                  GameOVerText, missingLevelMessage})
+    if (Shown(panel)) return true;
+  return false;
+}
 
 void Gameplay::Update() {
   if (!levelReady()) return;
@@ -437,7 +445,7 @@ void Gameplay::Save_Progress() {
 
 int Gameplay::WinCoins(int level, bool unlockedWithAd) {
   if (unlockedWithAd) return 300;
-  return (level != 0 && level % 5 == 0) ? 200 : 50;
+  return IsBonusLevel(level) ? 200 : 50;
 }
 
 int Gameplay::StarsFor(int timeLeft) {
@@ -485,8 +493,13 @@ void Gameplay::GiveStars() {
   starwon = StarsFor(TimeInSeconds);
   for (int i = 0; i < starwon && i < static_cast<int>(GameWinstars.size()); ++i)
     if (GameWinstars[i]) GameWinstars[i]->color.a = 1;
-  const std::string lastKey = PrefKeys::LastDiamondsEarned(Currentlevel);
-  int balance = DiamondsAfterWin(PlayerPrefs::GetInt(PrefKeys::diamonds, 0), PlayerPrefs::GetInt(lastKey, 0), starwon);
+  const std::string lastKey = PrefKeys::LastDiamondsEarned(currentCategory, Currentlevel);
+  int lastGain = PlayerPrefs::GetInt(lastKey, 0);
+  // Older builds kept one value per level number for both categories; it is Anime's, read until
+  // Anime's own key is written below.
+  if (currentCategory == "Anime" && !PlayerPrefs::HasKey(lastKey))
+    lastGain = PlayerPrefs::GetInt(PrefKeys::LegacyLastDiamondsEarned(Currentlevel), 0);
+  int balance = DiamondsAfterWin(PlayerPrefs::GetInt(PrefKeys::diamonds, 0), lastGain, starwon);
   PlayerPrefs::SetInt(PrefKeys::diamonds, balance);
   SetText(DiamondsGainText, std::to_string(starwon * 10));
   PlayerPrefs::SetInt(lastKey, starwon * 10);

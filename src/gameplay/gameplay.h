@@ -121,7 +121,10 @@ class Gameplay : public Behaviour {
 
   // "0" + minutes + ":" + seconds, or "0" + minutes + " : 0" + seconds below ten seconds.
   static std::string FormatTime(int seconds);
-  // Coins of a first win: 300 after an ad unlock, 200 on a non-zero multiple of 5, else 50.
+  // Every fifth level as the player counts them (LEVEL 5, 10, ...: index 4, 9, ...) is a bonus
+  // level: its notice opens with it and its first win pays 200 coins.
+  static bool IsBonusLevel(int level) { return level >= 0 && (level + 1) % 5 == 0; }
+  // Coins of a first win: 300 after an ad unlock, 200 on a bonus level, else 50.
   static int WinCoins(int level, bool unlockedWithAd);
   // Stars from the remaining time: 3 above 100 s, 2 above 55 s, 1 above 1 s, else 0.
   static int StarsFor(int timeLeft);
@@ -131,6 +134,9 @@ class Gameplay : public Behaviour {
 
   ZoomFunctionality* view() const;
   bool levelReady() const { return obj != nullptr; }
+  // A panel of the level screen is open over the pictures: it takes the input, so the pictures
+  // neither zoom nor pan.
+  bool PanelOpen() const;
 
  private:
   void StartTimerRoutine();
