@@ -19,6 +19,12 @@ FirebaseLeaderBoard* Board() {
 }
 // How long an opening waits for the fresh top list before it shows the one it has.
 constexpr float kReloadWait = 5.f;
+
+bool SignedIn() {
+  FirebaseManager* fm = FirebaseManager::Instance();
+  return fm && fm->logIn && fm->connected();
+}
+
 }  // namespace
 
 Leaderboard_manager::Leaderboard_manager() { RegisterHandler("ResetScores", [this] { ResetScores(); }); }
@@ -33,6 +39,8 @@ void Leaderboard_manager::OnEnable() {
   if (FirebaseLeaderBoard* board = Board()) {
     subscription_ = board->OnLeaderBoardImageLoaded.AddListener([this] { PopulateNewLeaderBoard(); }, this);
   }
+  loaded_ = false;
+  UpdateEmptyNotice();
   StartCoroutine(ReloadThenLoadImages());
 }
 
@@ -100,9 +108,18 @@ void Leaderboard_manager::PopulateNewLeaderBoard() {
     Users[i]->_Data = records[i];
     Users[i]->UpdatePlayer();
   }
-  if (emptyNotice) {
-    bool any = false;
-    for (UserData* row : Users) any = any || (row && row->gameObject()->activeSelf());
-    emptyNotice->SetActive(!any);
-  }
+  if (board && board->loadsFinished > 0) loaded_ = true;
+  UpdateEmptyNotice();
+}
+
+void Leaderboard_manager::UpdateEmptyNotice() {
+  if (!emptyNotice) return;
+  bool any = false;
+  for (UserData* row : Users) any = any || (row && row->gameObject()->activeSelf());
+  emptyNotice->SetActive(!any);
+  const bool chinese = PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1;
+  const char* says = !SignedIn() ? (chinese ? "联网游戏后，这里会显示每周排行榜。" : kOffline)
+                     : loaded_   ? (chinese ? "本周还没有得分。赢下一关，成为第一名！" : kNoScores)
+                                 : (chinese ? "正在加载本周排行榜……" : kLoading);
+  if (Text* text = emptyNotice->GetComponent<Text>()) text->text = says;
 }
