@@ -2,9 +2,17 @@
 
 #include <string>
 
+#include "platform/storage/prefs.h"
+#include "state/pref_keys.h"
+
 bool DisplayHighscores::ShowNotAvailable() {
   const bool readable = LegacyBoard::Readable();
-  if (notAvailable) notAvailable->SetActive(!readable);
+  if (notAvailable) {
+    notAvailable->SetActive(!readable);
+    // The panel is made after the screen's wording is applied: it picks its language here.
+    if (Text* t = notAvailable->GetComponent<Text>(); t && !readable && PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1)
+      t->text = "高分榜不可用：本游戏没有设置计分板。";
+  }
   if (sendButton) sendButton->interactable = readable;
   if (readable) return false;
   for (size_t i = 0; i < rNames.size(); ++i)

@@ -121,7 +121,6 @@ const Wording& MainMenu() {
           {"LeaderboardPanel/Card/ThisWeek", "本周"},
           {"LeaderboardPanel/Card/LastWeek", "上周冠军"},
           {"LeaderboardPanel/Card/Rows/EmptyNotice", "联网游戏后，这里会显示每周排行榜。"},
-          {"HighScoresPanel/Card/NotAvailable", "高分榜不可用：本游戏没有设置计分板。"},
           {"NamePopup/Card/Header/Title", "你的玩家名称"},
           {"NamePopup/Card/Text", "选择排行榜上显示的名称，以及接收奖品的电子邮箱地址。"},
           {"NamePopup/Card/namefield/Placeholder", "名称（至少 3 个字符）"},

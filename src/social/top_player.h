@@ -19,6 +19,6 @@ class TopPlayer : public UserData {
   // The winner of the place as known now; kNoWinner and no score while there is none.
   void UpdatePreviousWinners();
 
-  static constexpr const char* kNoWinner = "No winner yet";
+  static constexpr const char* kNoWinner = "No winner";
   static constexpr const char* kNoName = "Unnamed player";  // a winner whose record had no name
 };
