@@ -89,6 +89,7 @@ Gameplay::Gameplay() {
       {"CloseExtraLevelPanel", &Gameplay::CloseExtraLevelPanel},
       {"LoadMainSceneForProfile", &Gameplay::LoadMainSceneForProfile},
       {"OpenRateUsPopup", &Gameplay::OpenRateUsPopup},
+      {"OnClickShowMissed", &Gameplay::OnClickShowMissed},
   };
   for (const auto& [name, fn] : handlers) RegisterHandler(name, [this, fn = fn] { (this->*fn)(); });
 }
@@ -286,7 +287,7 @@ void Gameplay::UpdatePoints() { SetText(CurrencyTxt, std::to_string(PlayerPrefs:
 bool Gameplay::PanelOpen() const {
   if (IsSetting) return true;
   for (const GameObject* panel : {extraLevelPopup, adsDisclaimer, SettingScreen, HelpPopup, RateUsPanel, GameWinText,
-                                  GameOVerText, missingLevelMessage})
+                                  GameOVerText, missingLevelMessage, MissedBar})
     if (Shown(panel)) return true;
   return false;
 }
@@ -652,7 +653,8 @@ void Gameplay::OnClickHomeButton() {
   ZoomFunctionality* v = view();
   bool preview = PlayerPrefs::GetInt(PrefKeys::PreviewOnly, 0) == 1;
   if (!preview && !(v && v->GameHasStarted)) return;
-  if (!Shown(GameOVerText)) Save_Progress();
+  // A level whose missed differences were shown is lost: its record stays the bare index.
+  if (!Shown(GameOVerText) && !showedMissed_) Save_Progress();
   Click();
   SceneManager::LoadScene("LevelSelection");
 }
@@ -700,3 +702,49 @@ void Gameplay::CloseRateUs() {
 }
 
 void Gameplay::Disable_PreLevel() { SetShown(Prelevel, false); }
+
+// ---------------------------------------------------------------- what was missed
+
+void Gameplay::OnClickShowMissed() {
+  if (!Shown(GameOVerText) || showedMissed_) return;  // only from the loss panel, once
+  Click();
+  showedMissed_ = true;
+  // Input stays off: closing the help offer may have scheduled the plane back on.
+  IsGameOVer = true;
+  CancelInvoke("ActivePlane");
+  SetShown(HelpPopup, false);
+  SetShown(GameOVerText, false);
+  ShowAllSpots();
+  StartCoroutine(RevealMissed());
+}
+
+Coroutine Gameplay::RevealMissed() {
+  ZoomFunctionality* v = view();
+  if (!v) co_return;
+  // Both pictures whole and unzoomed, so every mark is in sight.
+  for (Image* pic : {v->original, v->copy})
+    if (pic) pic->transform().SetLocalScale({1, 1, 1});
+  std::vector<int> missed;
+  for (int i = 0; i < static_cast<int>(v->Original_Hints.size()) && i < static_cast<int>(v->Copy_Hints.size()); ++i)
+    if (std::find(HintsFoundSoFar.begin(), HintsFoundSoFar.end(), v->Original_Hints[i]->name()) ==
+        HintsFoundSoFar.end())
+      missed.push_back(i);
+  Ref<ZoomFunctionality> viewRef(v);
+  for (int i : missed) {
+    co_await WaitForSeconds(kRevealStep);
+    ZoomFunctionality* now = viewRef.get();
+    if (!now) co_return;
+    Log::Info("missed " + std::to_string(i));
+    for (GameObject* spot : {now->Original_Hints[i], now->Copy_Hints[i]})
+      if (Image* img = spot->GetComponent<Image>()) {
+        img->type = Image::Type::Filled;
+        img->color = Color(1, 1, 1, 1);
+        now->StartCoroutine(now->FillImage(img));
+      }
+  }
+  co_await WaitForSeconds(kRevealDone);
+  // The marks stay in sight; the strip offers home and replay, and no second chance: the answers
+  // have been seen.
+  SetShown(HintButton, false);
+  SetShown(MissedBar, true);
+}

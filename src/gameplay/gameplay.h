@@ -68,6 +68,13 @@ class Gameplay : public Behaviour {
 
   // Shown instead of the level when the selection has no puzzle template.
   GameObject* missingLevelMessage = nullptr;
+  // The loss panel's "Show me" button: reveals the differences that were missed.
+  GameObject* ShowMissedButton = nullptr;
+  // Shown once the missed differences are marked, with the ways out of the lost level.
+  GameObject* MissedBar = nullptr;
+  // Seconds between two revealed differences, and from the last one to the way out.
+  static constexpr float kRevealStep = 0.8f;
+  static constexpr float kRevealDone = 1.0f;
 
   Gameplay();
   void Awake() override;
@@ -105,6 +112,8 @@ class Gameplay : public Behaviour {
   void CloseExtraLevel();
   void CloseRateUs();
   void OnClick_rateUs_btn();
+  // From the loss panel: the differences not found are marked one by one; the level stays lost.
+  void OnClickShowMissed();
 
   // Reward actions and delayed calls.
   void GiveHint();
@@ -118,6 +127,9 @@ class Gameplay : public Behaviour {
 
   Coroutine StartTimer();
   Coroutine MoveParticle(GameObject* marker);
+  Coroutine RevealMissed();
+  // The level was lost and its missed differences shown: nothing of it is kept.
+  bool ShowedMissed() const { return showedMissed_; }
 
   // "0" + minutes + ":" + seconds, or "0" + minutes + " : 0" + seconds below ten seconds.
   static std::string FormatTime(int seconds);
@@ -147,6 +159,7 @@ class Gameplay : public Behaviour {
   const std::vector<Prefab>& Puzzles() const;
 
   void HideFlyingMarkers();
+  bool showedMissed_ = false;
 
   CoroutineId timer_;
   std::vector<Ref<GameObject>> flying_;

@@ -90,7 +90,8 @@ TEST_F(LevelTest, ThreeWrongTapsLoseWithTheBareIndexStored) {
   EXPECT_EQ(FindNamed("Cross"), nullptr);
   // Home from the loss panel keeps the record reduced.
   Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
-  Press("allCanvas/GameOVerText/Card/OnClickHomeButton");
+  Press("allCanvas/MissedBar/OnClickHomeButton");
+  EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
   EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
   EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
 }
@@ -323,6 +324,53 @@ TEST_F(LevelTest, AnOpenPanelKeepsThePicturesStill) {
   Run(0.1);
   EXPECT_EQ(View()->original->transform().localPosition().x, before.x);
   EXPECT_EQ(View()->original->transform().localPosition().y, before.y);
+}
+
+// After a loss "Show me" marks every difference that was missed, one by one, at no cost; the
+// level stays lost and unsolved, and only home and replay are offered after it.
+TEST_F(LevelTest, ShowMeRevealsTheMissedDifferencesAndTheLevelStaysLost) {
+  SceneManager::Register("LevelSelection", 1, [](Scene&) {});
+  LogCapture log;
+  PlayerPrefs::SetInt(PrefKeys::HintsCount, 2);
+  Open("Anime", 0);
+  const int spots = G()->TotalSpots;
+  ASSERT_GE(spots, 3);
+  FindSpot(0);
+  const Vector2 empty = EmptyPointOnPicture();
+  for (int i = 0; i < 3; ++i) TapAt(empty);
+  Run(0.5);
+  ASSERT_TRUE(Shown("allCanvas/GameOVerText"));
+  Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
+  Run(1.0);
+  Press("allCanvas/GameOVerText/Card/OnClickShowMissed");
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText")) << "the pictures are in sight";
+  // One at a time: after the first step only the first missed difference is marked.
+  Run(Gameplay::kRevealStep + 0.1);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "missed 1"));
+  EXPECT_FALSE(log.Has(LogLevel::Info, "missed 2"));
+  // A tap on a revealed difference finds nothing.
+  Tap(Spot(true, 1));
+  Run(Gameplay::kRevealStep * spots + 1.2);
+  for (int i = 0; i < spots; ++i) {
+    EXPECT_EQ(Spot(true, i)->GetComponent<Image>()->fillAmount, 1.f) << i;
+    EXPECT_EQ(Spot(false, i)->GetComponent<Image>()->fillAmount, 1.f) << i;
+    EXPECT_EQ(log.Count("missed " + std::to_string(i) + ""), i == 0 ? 0 : 1) << i;
+  }
+  Run(Gameplay::kRevealDone);
+  // The marks stay in sight, with home and replay beside them; no loss panel, no video offer.
+  EXPECT_TRUE(Shown("allCanvas/MissedBar"));
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  EXPECT_FALSE(Shown("allCanvas/HelpPopup"));
+  // Nothing was paid, found or solved; leaving keeps the lost record.
+  EXPECT_EQ(G()->PointsFound, 1);
+  EXPECT_EQ(G()->HintsFoundSoFar, std::vector<std::string>{"0"});
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::HintsCount), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Anime", 0)), 0);
+  Press("allCanvas/GameOVerText/Card/OnClickHomeButton");
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
+  EXPECT_EQ(log.Count("level_finished"), 0);
 }
 
 }  // namespace
