@@ -90,8 +90,7 @@ TEST_F(LevelTest, ThreeWrongTapsLoseWithTheBareIndexStored) {
   EXPECT_EQ(FindNamed("Cross"), nullptr);
   // Home from the loss panel keeps the record reduced.
   Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
-  Press("allCanvas/MissedBar/OnClickHomeButton");
-  EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
+  Press("allCanvas/GameOVerText/Card/OnClickHomeButton");
   EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
   EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
 }
@@ -368,7 +367,8 @@ TEST_F(LevelTest, ShowMeRevealsTheMissedDifferencesAndTheLevelStaysLost) {
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 0);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 0);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Anime", 0)), 0);
-  Press("allCanvas/GameOVerText/Card/OnClickHomeButton");
+  Press("allCanvas/MissedBar/OnClickHomeButton");
+  EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
   EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
   EXPECT_EQ(log.Count("level_finished"), 0);
 }
