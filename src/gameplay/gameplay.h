@@ -128,8 +128,6 @@ class Gameplay : public Behaviour {
   Coroutine StartTimer();
   Coroutine MoveParticle(GameObject* marker);
   Coroutine RevealMissed();
-  // The level was lost and its missed differences shown: nothing of it is kept.
-  bool ShowedMissed() const { return showedMissed_; }
 
   // "0" + minutes + ":" + seconds, or "0" + minutes + " : 0" + seconds below ten seconds.
   static std::string FormatTime(int seconds);
@@ -159,7 +157,7 @@ class Gameplay : public Behaviour {
   const std::vector<Prefab>& Puzzles() const;
 
   void HideFlyingMarkers();
-  bool showedMissed_ = false;
+  bool showedMissed_ = false;  // lost, and the missed differences shown: nothing of it is kept
 
   CoroutineId timer_;
   std::vector<Ref<GameObject>> flying_;

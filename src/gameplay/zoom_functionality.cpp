@@ -88,11 +88,10 @@ void ZoomFunctionality::Update() {
   if (g && g->PanelOpen()) {
     // The panel has the input: a press that began before it opened is dropped, not finished.
     pressOnPicture_ = false;
+    pressOnFound_ = -1;
     if (Input::GetMouseButtonUp(0)) OnClickPlane();  // only says the level is paused
     IsDragging = false;
     TouchTime = 0;
-    pressOnPicture_ = false;
-    pressOnFound_ = -1;
     return;
   }
 
