@@ -109,7 +109,7 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   pill->transform().SetPivot({0.f, 1.f});
   AddImage(pill, "button_pill", Palette::Ink, Palette::Ink);
   MakeImage(&pill->transform(), "Icon", "diamond", Anchor::Left, {60, 60}, {10, 0}, Palette::White, Palette::Sky);
-  manager->txtDaimond = MakeText(&pill->transform(), "txtDaimond", "10", Anchor::Right, {130, 60}, {-14, 0}, Light(40));
+  manager->txtDaimond = MakeText(&pill->transform(), "txtDaimond", "0", Anchor::Right, {130, 60}, {-14, 0}, Light(40));
 
   MakeText(card, "ThisWeek", "This week", Anchor::Top, {400, 70}, {0, -115},
            TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});

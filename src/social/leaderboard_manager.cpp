@@ -30,7 +30,6 @@ bool SignedIn() {
 Leaderboard_manager::Leaderboard_manager() { RegisterHandler("ResetScores", [this] { ResetScores(); }); }
 
 void Leaderboard_manager::Start() {
-  if (txtDaimond) txtDaimond->text = std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 10));
   Invoke("ResetScores", 3.f);
 }
 
@@ -39,6 +38,9 @@ void Leaderboard_manager::OnEnable() {
   if (FirebaseLeaderBoard* board = Board()) {
     subscription_ = board->OnLeaderBoardImageLoaded.AddListener([this] { PopulateNewLeaderBoard(); }, this);
   }
+  // The balance as everywhere else (a fresh install holds none), and as it is now: a win since the
+  // last opening shows.
+  if (txtDaimond) txtDaimond->text = std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 0));
   loaded_ = false;
   UpdateEmptyNotice();
   StartCoroutine(ReloadThenLoadImages());

@@ -236,6 +236,22 @@ TEST_F(LeaderboardTest, APanelThatIsGoneIsNeverCalledAndAFailingHandlerStopsNoOt
   EXPECT_EQ(log.Count("POPULATE NEW LEADERBOARD"), 0);
 }
 
+// The panel shows the diamonds held, as every other screen does: none on a fresh install, and a
+// win since the last opening.
+TEST_F(LeaderboardTest, ThePanelShowsTheDiamondsHeld) {
+  StartGame();
+  TestPanel p = MakePanel("Panel", 1);
+  p.board->txtDaimond = GameObject::Create("txtDaimond", &p.root->transform())->AddComponent<Text>();
+  p.root->SetActive(true);
+  Step();
+  EXPECT_EQ(p.board->txtDaimond->text, "0");
+  PlayerPrefs::SetInt(PrefKeys::diamonds, 30);
+  p.root->SetActive(false);
+  p.root->SetActive(true);
+  Step();
+  EXPECT_EQ(p.board->txtDaimond->text, "30");
+}
+
 // While no row shows a player the notice says why: offline, loading, or a week without scores.
 TEST_F(LeaderboardTest, TheEmptyNoticeSaysWhyNoRowShows) {
   StartGame();
