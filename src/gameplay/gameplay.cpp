@@ -89,6 +89,7 @@ Gameplay::Gameplay() {
       {"CloseExtraLevelPanel", &Gameplay::CloseExtraLevelPanel},
       {"LoadMainSceneForProfile", &Gameplay::LoadMainSceneForProfile},
       {"OpenRateUsPopup", &Gameplay::OpenRateUsPopup},
+      {"OnClickShowMissed", &Gameplay::OnClickShowMissed},
   };
   for (const auto& [name, fn] : handlers) RegisterHandler(name, [this, fn = fn] { (this->*fn)(); });
 }
@@ -141,7 +142,7 @@ void Gameplay::Awake() {
     }
 
   Currentlevel = PlayerPrefs::GetInt(PrefKeys::selectedLevel, 0);
-  if (Currentlevel != 0 && Currentlevel % 5 == 0 && PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD, 0) == 0) {
+  if (IsBonusLevel(Currentlevel) && PlayerPrefs::GetInt(PrefKeys::UNLOCKED_WITH_AD, 0) == 0) {
     IsSetting = true;
     SetShown(extraLevelPopup, true);
   }
@@ -283,6 +284,14 @@ void Gameplay::GetProgress() {
 void Gameplay::UpdatePoints() { SetText(CurrencyTxt, std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 0))); }
 
 // ---------------------------------------------------------------- running
+
+bool Gameplay::PanelOpen() const {
+  if (IsSetting) return true;
+  for (const GameObject* panel : {extraLevelPopup, adsDisclaimer, SettingScreen, HelpPopup, RateUsPanel, GameWinText,
+                                  GameOVerText, missingLevelMessage, MissedBar})
+    if (Shown(panel)) return true;
+  return false;
+}
 
 void Gameplay::Update() {
   if (!levelReady()) return;
@@ -440,7 +449,7 @@ void Gameplay::Save_Progress() {
 
 int Gameplay::WinCoins(int level, bool unlockedWithAd) {
   if (unlockedWithAd) return 300;
-  return (level != 0 && level % 5 == 0) ? 200 : 50;
+  return IsBonusLevel(level) ? 200 : 50;
 }
 
 int Gameplay::StarsFor(int timeLeft) {
@@ -502,8 +511,13 @@ void Gameplay::GiveStars() {
   starwon = StarsFor(TimeInSeconds);
   for (int i = 0; i < starwon && i < static_cast<int>(GameWinstars.size()); ++i)
     if (GameWinstars[i]) GameWinstars[i]->color.a = 1;
-  const std::string lastKey = PrefKeys::LastDiamondsEarned(Currentlevel);
-  int balance = DiamondsAfterWin(PlayerPrefs::GetInt(PrefKeys::diamonds, 0), PlayerPrefs::GetInt(lastKey, 0), starwon);
+  const std::string lastKey = PrefKeys::LastDiamondsEarned(currentCategory, Currentlevel);
+  int lastGain = PlayerPrefs::GetInt(lastKey, 0);
+  // Older builds kept one value per level number for both categories; it is Anime's, read until
+  // Anime's own key is written below.
+  if (currentCategory == "Anime" && !PlayerPrefs::HasKey(lastKey))
+    lastGain = PlayerPrefs::GetInt(PrefKeys::LegacyLastDiamondsEarned(Currentlevel), 0);
+  int balance = DiamondsAfterWin(PlayerPrefs::GetInt(PrefKeys::diamonds, 0), lastGain, starwon);
   PlayerPrefs::SetInt(PrefKeys::diamonds, balance);
   SetText(DiamondsGainText, std::to_string(starwon * 10));
   PlayerPrefs::SetInt(lastKey, starwon * 10);
@@ -656,7 +670,8 @@ void Gameplay::OnClickHomeButton() {
   ZoomFunctionality* v = view();
   bool preview = PlayerPrefs::GetInt(PrefKeys::PreviewOnly, 0) == 1;
   if (!preview && !(v && v->GameHasStarted)) return;
-  if (!Shown(GameOVerText)) Save_Progress();
+  // A level whose missed differences were shown is lost: its record stays the bare index.
+  if (!Shown(GameOVerText) && !showedMissed_) Save_Progress();
   Click();
   SceneManager::LoadScene("LevelSelection");
 }
@@ -704,3 +719,49 @@ void Gameplay::CloseRateUs() {
 }
 
 void Gameplay::Disable_PreLevel() { SetShown(Prelevel, false); }
+
+// ---------------------------------------------------------------- what was missed
+
+void Gameplay::OnClickShowMissed() {
+  if (!Shown(GameOVerText) || showedMissed_) return;  // only from the loss panel, once
+  Click();
+  showedMissed_ = true;
+  // Input stays off: closing the help offer may have scheduled the plane back on.
+  IsGameOVer = true;
+  CancelInvoke("ActivePlane");
+  SetShown(HelpPopup, false);
+  SetShown(GameOVerText, false);
+  ShowAllSpots();
+  StartCoroutine(RevealMissed());
+}
+
+Coroutine Gameplay::RevealMissed() {
+  ZoomFunctionality* v = view();
+  if (!v) co_return;
+  // Both pictures whole and unzoomed, so every mark is in sight.
+  for (Image* pic : {v->original, v->copy})
+    if (pic) pic->transform().SetLocalScale({1, 1, 1});
+  std::vector<int> missed;
+  for (int i = 0; i < static_cast<int>(v->Original_Hints.size()) && i < static_cast<int>(v->Copy_Hints.size()); ++i)
+    if (std::find(HintsFoundSoFar.begin(), HintsFoundSoFar.end(), v->Original_Hints[i]->name()) ==
+        HintsFoundSoFar.end())
+      missed.push_back(i);
+  Ref<ZoomFunctionality> viewRef(v);
+  for (int i : missed) {
+    co_await WaitForSeconds(kRevealStep);
+    ZoomFunctionality* now = viewRef.get();
+    if (!now) co_return;
+    Log::Info("missed " + std::to_string(i));
+    for (GameObject* spot : {now->Original_Hints[i], now->Copy_Hints[i]})
+      if (Image* img = spot->GetComponent<Image>()) {
+        img->type = Image::Type::Filled;
+        img->color = Color(1, 1, 1, 1);
+        now->StartCoroutine(now->FillImage(img));
+      }
+  }
+  co_await WaitForSeconds(kRevealDone);
+  // The marks stay in sight; the strip offers home and replay, and no second chance: the answers
+  // have been seen.
+  SetShown(HintButton, false);
+  SetShown(MissedBar, true);
+}

@@ -73,6 +73,13 @@ class Gameplay : public Behaviour {
 
   // Shown instead of the level when the selection has no puzzle template.
   GameObject* missingLevelMessage = nullptr;
+  // The loss panel's "Show me" button: reveals the differences that were missed.
+  GameObject* ShowMissedButton = nullptr;
+  // Shown once the missed differences are marked, with the ways out of the lost level.
+  GameObject* MissedBar = nullptr;
+  // Seconds between two revealed differences, and from the last one to the way out.
+  static constexpr float kRevealStep = 0.8f;
+  static constexpr float kRevealDone = 1.0f;
 
   Gameplay();
   void Awake() override;
@@ -110,6 +117,8 @@ class Gameplay : public Behaviour {
   void CloseExtraLevel();
   void CloseRateUs();
   void OnClick_rateUs_btn();
+  // From the loss panel: the differences not found are marked one by one; the level stays lost.
+  void OnClickShowMissed();
 
   // Reward actions and delayed calls.
   void GiveHint();
@@ -123,10 +132,14 @@ class Gameplay : public Behaviour {
 
   Coroutine StartTimer();
   Coroutine MoveParticle(GameObject* marker);
+  Coroutine RevealMissed();
 
   // "0" + minutes + ":" + seconds, or "0" + minutes + " : 0" + seconds below ten seconds.
   static std::string FormatTime(int seconds);
-  // Coins of a first win: 300 after an ad unlock, 200 on a non-zero multiple of 5, else 50.
+  // Every fifth level as the player counts them (LEVEL 5, 10, ...: index 4, 9, ...) is a bonus
+  // level: its notice opens with it and its first win pays 200 coins.
+  static bool IsBonusLevel(int level) { return level >= 0 && (level + 1) % 5 == 0; }
+  // Coins of a first win: 300 after an ad unlock, 200 on a bonus level, else 50.
   static int WinCoins(int level, bool unlockedWithAd);
   // Stars from the remaining time: 3 above 100 s, 2 above 55 s, 1 above 1 s, else 0.
   static int StarsFor(int timeLeft);
@@ -136,6 +149,9 @@ class Gameplay : public Behaviour {
 
   ZoomFunctionality* view() const;
   bool levelReady() const { return obj != nullptr; }
+  // A panel of the level screen is open over the pictures: it takes the input, so the pictures
+  // neither zoom nor pan.
+  bool PanelOpen() const;
 
  private:
   void StartTimerRoutine();
@@ -146,6 +162,7 @@ class Gameplay : public Behaviour {
   const std::vector<Prefab>& Puzzles() const;
 
   void HideFlyingMarkers();
+  bool showedMissed_ = false;  // lost, and the missed differences shown: nothing of it is kept
 
   CoroutineId timer_;
   std::vector<Ref<GameObject>> flying_;

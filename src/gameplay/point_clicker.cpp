@@ -51,7 +51,8 @@ void Point_Clicker::Disablethis() {
     thisButton->transition = Selectable::Transition::None;
     thisButton->interactable = false;
   }
-  if (thisImage) thisImage->raycastTarget = false;
+  // The image keeps catching taps: a found difference is still a difference, so a tap on it must
+  // not fall through to the picture as a wrong tap.
 }
 
 void Point_Clicker::win() {

@@ -1,6 +1,7 @@
 #include "gameplay/zoom_functionality.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gameplay/gameplay.h"
@@ -84,10 +85,22 @@ Vector3 ZoomFunctionality::PointerWorld() {
 void ZoomFunctionality::Update() {
   Gameplay* g = Gameplay::instance.get();
   if (g && g->IsGameOVer) return;
+  if (g && g->PanelOpen()) {
+    // The panel has the input: a press that began before it opened is dropped, not finished.
+    pressOnPicture_ = false;
+    pressOnFound_ = -1;
+    if (Input::GetMouseButtonUp(0)) OnClickPlane();  // only says the level is paused
+    IsDragging = false;
+    TouchTime = 0;
+    return;
+  }
 
   if (Input::GetMouseButtonDown(0)) {
     touchStart = PointerWorld();
-    pressOnPicture_ = IsPointerOverUIElement();
+    const std::vector<RaycastResult> hits = GetEventSystemRaycastResults();
+    pressOnPicture_ = IsPointerOverUIElement(hits);
+    // Found before the press: the release that finds a spot is not a tap on a found one.
+    pressOnFound_ = FoundSpotAt(hits);
   } else if (Input::GetMouseButton(0)) {
     TouchTime += Time::deltaTime();
     if (TouchTime > kDragAfter) {
@@ -100,7 +113,10 @@ void ZoomFunctionality::Update() {
     }
   } else if (!IsDragging && Input::GetMouseButtonUp(0)) {
     TouchTime = 0;
-    OnClickPlane();
+    if (pressOnFound_ >= 0 && !WasDragging && FoundSpotAt(GetEventSystemRaycastResults()) == pressOnFound_)
+      OnClickFoundSpot(pressOnFound_);
+    else
+      OnClickPlane();
   } else if (IsDragging && Input::GetMouseButtonUp(0)) {
     TouchTime = 0;
     touchDragged = PointerWorld();
@@ -208,6 +224,45 @@ void ZoomFunctionality::OnClickPoint(int index_) {
   for (GameObject* spot : {o, c})
     if (Image* img = spot->GetComponent<Image>()) StartCoroutine(FillImage(img));
   std::erase(TotalHints, o);
+}
+
+int ZoomFunctionality::FoundSpotAt(const std::vector<RaycastResult>& results) const {
+  Gameplay* g = Gameplay::instance.get();
+  if (results.empty() || !g) return -1;
+  GameObject* top = results.front().gameObject;
+  for (const auto* hints : {&Original_Hints, &Copy_Hints}) {
+    auto it = std::find(hints->begin(), hints->end(), top);
+    if (it == hints->end()) continue;
+    const int index = static_cast<int>(it - hints->begin());
+    const bool found = std::find(g->HintsFoundSoFar.begin(), g->HintsFoundSoFar.end(), (*it)->name()) !=
+                       g->HintsFoundSoFar.end();
+    return found ? index : -1;
+  }
+  return -1;
+}
+
+void ZoomFunctionality::OnClickFoundSpot(int index_) {
+  if (!canInteract) return;
+  Log::Info("already found " + std::to_string(index_));
+  if (std::find(pulsing_.begin(), pulsing_.end(), index_) != pulsing_.end()) return;
+  StartCoroutine(PulseFound(index_));
+}
+
+Coroutine ZoomFunctionality::PulseFound(int index_) {
+  pulsing_.push_back(index_);
+  std::vector<Ref<GameObject>> spots;
+  for (const auto* hints : {&Original_Hints, &Copy_Hints})
+    if (index_ >= 0 && index_ < static_cast<int>(hints->size())) spots.emplace_back((*hints)[index_]);
+  constexpr float kLength = 0.3f, kGrow = 0.2f;
+  for (float t = 0; t < kLength; t += Time::unscaledDeltaTime()) {
+    const float s = 1 + kGrow * std::sin(t / kLength * 3.14159265f);
+    for (const Ref<GameObject>& spot : spots)
+      if (GameObject* go = spot.get()) go->transform().SetLocalScale({s, s, 1});
+    co_await NextFrame();
+  }
+  for (const Ref<GameObject>& spot : spots)
+    if (GameObject* go = spot.get()) go->transform().SetLocalScale({1, 1, 1});
+  std::erase(pulsing_, index_);
 }
 
 Coroutine ZoomFunctionality::FillImage(Image* img) {

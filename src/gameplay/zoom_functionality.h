@@ -61,6 +61,12 @@ class ZoomFunctionality : public Behaviour {
   bool IsPointerOverUIElement() const;
 
   Coroutine FillImage(Image* img);
+  // A tap on a difference found earlier: neither a find nor a wrong tap, only a short pulse of
+  // its marks on both pictures.
+  void OnClickFoundSpot(int index_);
+  Coroutine PulseFound(int index_);
+  // The index of the found difference whose spot tops `results`, or -1.
+  int FoundSpotAt(const std::vector<RaycastResult>& results) const;
   Coroutine CheckingInteraction();
 
   // The spot's own drawing layer (added when the view starts), or nullptr.
@@ -73,4 +79,6 @@ class ZoomFunctionality : public Behaviour {
   Canvas* CachedLayer(size_t i, bool original) const;
   std::vector<Ref<Canvas>> originalLayers_, copyLayers_;
   bool pressOnPicture_ = false;
+  int pressOnFound_ = -1;     // the found difference the press began on, or -1
+  std::vector<int> pulsing_;  // differences whose "already found" pulse is running
 };

@@ -13,6 +13,12 @@ class DisplayHighscores : public Behaviour {
   std::vector<Text*> rNames;
   std::vector<Text*> rScores;
   HighScores* myScores = nullptr;
+  // Shown in place of the rows when no board is configured; without it the first row says so.
+  GameObject* notAvailable = nullptr;
+  // Made unusable when no board is configured.
+  Selectable* sendButton = nullptr;
+
+  static constexpr const char* kNotAvailable = "High scores are not available";
 
   static constexpr float kRefreshSeconds = 30;
 
@@ -21,4 +27,8 @@ class DisplayHighscores : public Behaviour {
   // Filled rows show the entry's name and score; the others only their number.
   void SetScoresToMenu(const std::vector<PlayerScore>& highscoreList);
   Coroutine RefreshHighscores();
+
+ private:
+  // No board configured: says so instead of waiting for a list that never comes. True then.
+  bool ShowNotAvailable();
 };

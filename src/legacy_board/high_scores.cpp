@@ -75,6 +75,8 @@ std::string ReadUrl() {
   return *prefix + "/pipe/0/10";
 }
 
+bool Readable() { return !Settings::GetString(kWebUrl).empty() && !Settings::GetString(kPublicCode).empty(); }
+
 std::string Redact(std::string text) {
   for (const char* key : {kPrivateCode, kPublicCode}) {
     std::string code = Settings::GetString(key);

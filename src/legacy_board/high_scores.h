@@ -48,6 +48,8 @@ std::string EscapeSegment(std::string_view text);
 // The add and read addresses; empty when the board is not configured.
 std::string AddUrl(const std::string& username, int score);
 std::string ReadUrl();
+// True when the address and the read code are set: without them there is no board to show.
+bool Readable();
 // The text with the board's codes blanked out, for log lines.
 std::string Redact(std::string text);
 }  // namespace LegacyBoard

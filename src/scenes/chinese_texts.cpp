@@ -202,6 +202,8 @@ const Wording& Gameplay() {
       {"allCanvas/GameOVerText/Card/gameOverLives/Message", "生命用完了！"},
       {"allCanvas/GameOVerText/Card/gameOverLives/Offer", "观看短视频即可继续"},
       {"allCanvas/GameOVerText/Card/gameOverLives/ShowVideoAd_forOneMorechance", "+1 生命"},
+      {"allCanvas/GameOVerText/Card/OnClickShowMissed", "看答案"},
+      {"allCanvas/MissedBar/Message", "所有不同之处已标出"},
       {"allCanvas/HelpPopup/Card/Header/Title", "需要帮忙吗？"},
       {"allCanvas/HelpPopup/Card/Message", "观看短视频，再获得 30 秒和一条生命继续玩。"},
       {"allCanvas/HelpPopup/Card/OnClick_TimeHelp", "+30 秒"},

@@ -378,8 +378,31 @@ void BuildPanels(Built& b) {
   Button* retry = MakeButton(lc, "OnClickReplayButton", Anchor::Bottom, {150, 150}, {110, 70},
                              IconOnly("replay", Palette::Sky));
   BindHandler(retry, g, "OnClickReplayButton");
+  // No cost: it shows the missed differences and the level stays lost.
+  Button* showMe = MakeButton(lc, "OnClickShowMissed", Anchor::Bottom, {420, 120}, {0, 250},
+                              Labelled("Show me", "hint", Palette::Sky));
+  BindHandler(showMe, g, "OnClickShowMissed");
+  g->ShowMissedButton = showMe->gameObject();
   CloseOnBack(lose.root, g, "OnClickHomeButton");
   g->GameOVerText = lose.root;
+
+  // Once the missed differences are marked: a strip over the bottom bar leaves the pictures in
+  // sight, with the ways out of the lost level.
+  GameObject* missed = Place(GameObject::Create("MissedBar", ui), Anchor::Bottom, {1080, kBottomBar + 20}, {});
+  AddImage(missed, "panel", Palette::White, Palette::Paper, true);
+  MakeText(&missed->transform(), "Message", "All differences shown", Anchor::Left, {640, 120}, {40, 0},
+           TextStyle{42, Palette::Ink, true, TextAnchor::MiddleLeft, true});
+  const std::pair<const char*, const char*> missedButtons[] = {{"OnClickHomeButton", "home"},
+                                                               {"OnClickReplayButton", "replay"}};
+  float missedX = -210;
+  for (const auto& [handler, icon] : missedButtons) {
+    Button* bt = MakeButton(&missed->transform(), handler, Anchor::Right, {140, 140}, {missedX, 0},
+                            IconOnly(icon, Palette::Sky));
+    BindHandler(bt, g, handler);
+    missedX += 180;
+  }
+  missed->SetActive(false);
+  g->MissedBar = missed;
 
   // Help, offered above the loss panel the first time a level is lost.
   // As large as the loss card it covers.

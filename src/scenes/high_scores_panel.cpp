@@ -46,6 +46,14 @@ GameObject* MakeHighScoresPanel(Transform* parent) {
     display->rScores.back()->transform().SetPivot({1.f, 0.5f});
   }
 
+  // Without a configured board the rows stay empty and this says why.
+  display->notAvailable =
+      MakeText(card, "NotAvailable",
+               std::string(DisplayHighscores::kNotAvailable) + ": this game has no score board set up.",
+               Anchor::Top, {740, 300}, {0, -400}, TextStyle{46, Palette::Ink, false, TextAnchor::MiddleCenter, true})
+          ->gameObject();
+  display->notAvailable->SetActive(false);
+
   std::string name = PlayerPrefs::GetString(PrefKeys::My_Name, "");
   if (name.empty()) name = "Player";
   save->myName = MakeText(card, "PlayerName", name, Anchor::Bottom, {780, 70}, {0, 330},
@@ -58,6 +66,7 @@ GameObject* MakeHighScoresPanel(Transform* parent) {
 
   Button* send = MakeButton(card, "SendScore", Anchor::Bottom, {420, 130}, {0, 50},
                             LabelStyle("Send score", "", Palette::Good));
+  display->sendButton = send;
   BindClick(send, [save] {
     Click();
     save->SendScore();

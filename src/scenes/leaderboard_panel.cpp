@@ -91,9 +91,9 @@ void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avata
   GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::Top, {60, 60}, {90, -20}, PlaceColor(place), PlaceColor(place));
   p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {50, 46}, {},
                             Light(32));
-  p->TxtUserName = MakeText(t, "TxtUserName", "Waiting", Anchor::Top, {240, 56}, {0, -160},
+  p->TxtUserName = MakeText(t, "TxtUserName", TopPlayer::kNoWinner, Anchor::Top, {240, 56}, {0, -160},
                             TextStyle{38, Palette::Ink, true, TextAnchor::MiddleCenter, true});
-  p->TxtScore = MakeText(t, "TxtScore", "0", Anchor::Top, {240, 50}, {0, -215},
+  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Top, {240, 50}, {0, -215},
                          TextStyle{36, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 56}, {0, 18}, Palette::Good, Palette::Good);
   p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 48}, {}, Light(32));
@@ -112,7 +112,7 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   pill->transform().SetPivot({0.f, 1.f});
   AddImage(pill, "button_pill", Palette::Ink, Palette::Ink);
   MakeImage(&pill->transform(), "Icon", "diamond", Anchor::Left, {60, 60}, {10, 0}, Palette::White, Palette::Sky);
-  manager->txtDaimond = MakeText(&pill->transform(), "txtDaimond", "10", Anchor::Right, {130, 60}, {-14, 0}, Light(40));
+  manager->txtDaimond = MakeText(&pill->transform(), "txtDaimond", "0", Anchor::Right, {130, 60}, {-14, 0}, Light(40));
 
   MakeText(card, "ThisWeek", "This week", Anchor::Top, {400, 70}, {0, -115},
            TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
@@ -122,7 +122,7 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   for (int i = 1; i <= kRows; ++i) manager->Users.push_back(MakeRow(&rows->transform(), i, avatars));
   manager->emptyNotice =
       MakeText(&rows->transform(), "EmptyNotice",
-               "The weekly leaderboard shows here once you play online.",
+               Leaderboard_manager::kOffline,
                Anchor::Center, {760, 200}, {}, TextStyle{44, Palette::Ink, false, TextAnchor::MiddleCenter, true})
           ->gameObject();
 

@@ -25,6 +25,12 @@ void Show(GameObject* go, bool on) {
 bool Showing(GameObject* go) { return go && go->activeInHierarchy(); }
 int Score() { return CoinsManager::Instance ? CoinsManager::Instance->GetScore() : 0; }
 int Coins() { return CoinsManager::Instance ? CoinsManager::Instance->GetCoins() : 0; }
+// Characters of UTF-8 text: every byte but the continuation bytes starts one.
+int Characters(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) == 0x80 ? 0 : 1;
+  return n;
+}
 }  // namespace
 
 Mainmenu::Mainmenu() {
@@ -157,8 +163,8 @@ void Mainmenu::OpenPage(const std::string& url) {
 bool Mainmenu::OnClicksubmit() {
   const std::string name = namefield ? namefield->text : "";
   const std::string email = emailfield ? emailfield->text : "";
-  // Counted in bytes, as typed: a name needs three characters or more.
-  bool error = name.size() <= 2 || email.empty();
+  // A name needs three characters or more: counted as characters, not bytes ("名字" is two).
+  bool error = Characters(name) <= 2 || email.empty();
   if (error) {
     Show(Errormsg, true);
     return false;

@@ -21,12 +21,18 @@ void UpdateFirebaseUser() {
 }
 
 void SetAvatar() {
-  // The manager keeps no avatar of its own yet: the screens show Sound_Manager's.
+  // Without a connection the manager has no photo to fetch: the screens show Sound_Manager's.
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (fm && fm->connected()) fm->SetAvatar();
 }
 
 void FetchRemoteConfig() {
   FirebaseManager* fm = FirebaseManager::Instance();
-  if (!fm || !fm->connected()) Log::Warning("Remote config not fetched: no backend connection");
+  if (!fm || !fm->connected()) {
+    Log::Warning("Remote config not fetched: no backend connection");
+    return;
+  }
+  fm->FetchRemoteConfig();
 }
 
 double RemoteVersion() {

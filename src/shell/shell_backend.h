@@ -1,8 +1,6 @@
 #pragma once
-// Everything the app shell asks of the online backend, in one place. Today's backend manager has
-// no connection, no remote configuration and no avatar upload yet: these calls say so in the log
-// and change nothing, and the player stays the never-logged-in one. When the backend lands, only
-// this file changes.
+// Everything the app shell asks of the online backend, in one place. Without a backend manager or
+// its connection these calls say so in the log (where it matters) and change nothing.
 #include <string>
 
 struct FirebaseUserData;
@@ -14,11 +12,13 @@ bool LoggedIn();
 FirebaseUserData* UserData();
 // Writes the record's fields (name, e-mail, score) online.
 void UpdateFirebaseUser();
-// The backend manager's own avatar step before a screen shows the avatar.
+// The backend manager's own avatar step before a screen shows the avatar: its downloaded photo,
+// or the chosen built-in avatar while the photo is fetched.
 void SetAvatar();
-// Asks for fresh remote configuration.
+// Asks for fresh remote configuration; the prizes and the version follow once it is active.
 void FetchRemoteConfig();
-// The latest app version announced by remote configuration; 0 until fetched.
+// The latest app version announced by remote configuration; 0 until fetched, NaN when the
+// announced value is not a number.
 double RemoteVersion();
 // While the game has no online backend, signs the player in on the device so the splash can open
 // the menu (setting backend.local_sign_in). True when it did so now.

@@ -1,5 +1,6 @@
 #include "shell/update_check.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -39,7 +40,9 @@ void UpdateCheck::Start() {
   if (updatePanel) updatePanel->SetActive(true);
   // The announced version arrives as a float: compare at that precision, or 0.1 announced would
   // read as newer than 0.1 installed.
-  const bool newer = Device::IsNetworkReachable() && static_cast<float>(remote) > static_cast<float>(installed);
+  // A version that is not a number cannot be judged older: the prompt stays, as for a newer one.
+  const bool newer = Device::IsNetworkReachable() &&
+                     (std::isnan(remote) || static_cast<float>(remote) > static_cast<float>(installed));
   if (!newer && updatePanel) updatePanel->SetActive(false);
 }
 

@@ -10,7 +10,13 @@
 namespace WorldTime {
 
 void Get(const std::string& path, std::function<void(HttpResponse)> onDone) {
-  const std::string base = Settings::GetString("worldtime.base_url");
+  std::string base = Settings::GetString("worldtime.base_url");
+  // With a game server and no service of its own, the server's clock decides: the device's can
+  // be set to any date.
+  if (base.empty()) {
+    base = Settings::GetString("backend.url");
+    while (!base.empty() && base.back() == '/') base.pop_back();
+  }
   if (!base.empty()) {
     HttpClient::Instance().Get(base + path, std::move(onDone));
     return;

@@ -1,7 +1,8 @@
 #pragma once
-// The world-time web service: GET base + path, answered as JSON with "datetime". With no base
-// address set, an in-process answer made from the engine's clock (which --now moves) takes the
-// same way back, so the same reading code runs either way.
+// The world-time web service: GET base + path, answered as JSON with "datetime". The base is
+// worldtime.base_url, else the game server (backend.url). With neither, an in-process answer made
+// from the engine's clock (which --now moves) takes the same way back, so the same reading code
+// runs either way.
 #include <functional>
 #include <string>
 

@@ -19,12 +19,17 @@ FirebaseLeaderBoard* Board() {
 }
 // How long an opening waits for the fresh top list before it shows the one it has.
 constexpr float kReloadWait = 5.f;
+
+bool SignedIn() {
+  FirebaseManager* fm = FirebaseManager::Instance();
+  return fm && fm->logIn && fm->connected();
+}
+
 }  // namespace
 
 Leaderboard_manager::Leaderboard_manager() { RegisterHandler("ResetScores", [this] { ResetScores(); }); }
 
 void Leaderboard_manager::Start() {
-  if (txtDaimond) txtDaimond->text = std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 10));
   Invoke("ResetScores", 3.f);
 }
 
@@ -33,6 +38,11 @@ void Leaderboard_manager::OnEnable() {
   if (FirebaseLeaderBoard* board = Board()) {
     subscription_ = board->OnLeaderBoardImageLoaded.AddListener([this] { PopulateNewLeaderBoard(); }, this);
   }
+  // The balance as everywhere else (a fresh install holds none), and as it is now: a win since the
+  // last opening shows.
+  if (txtDaimond) txtDaimond->text = std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 0));
+  loaded_ = false;
+  UpdateEmptyNotice();
   StartCoroutine(ReloadThenLoadImages());
 }
 
@@ -100,9 +110,18 @@ void Leaderboard_manager::PopulateNewLeaderBoard() {
     Users[i]->_Data = records[i];
     Users[i]->UpdatePlayer();
   }
-  if (emptyNotice) {
-    bool any = false;
-    for (UserData* row : Users) any = any || (row && row->gameObject()->activeSelf());
-    emptyNotice->SetActive(!any);
-  }
+  if (board && board->loadsFinished > 0) loaded_ = true;
+  UpdateEmptyNotice();
+}
+
+void Leaderboard_manager::UpdateEmptyNotice() {
+  if (!emptyNotice) return;
+  bool any = false;
+  for (UserData* row : Users) any = any || (row && row->gameObject()->activeSelf());
+  emptyNotice->SetActive(!any);
+  const bool chinese = PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1;
+  const char* says = !SignedIn() ? (chinese ? "联网游戏后，这里会显示每周排行榜。" : kOffline)
+                     : loaded_   ? (chinese ? "本周还没有得分。赢下一关，成为第一名！" : kNoScores)
+                                 : (chinese ? "正在加载本周排行榜……" : kLoading);
+  if (Text* text = emptyNotice->GetComponent<Text>()) text->text = says;
 }

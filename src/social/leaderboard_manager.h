@@ -22,6 +22,11 @@ class Leaderboard_manager : public Behaviour {
   std::vector<std::string> RealPlayerIds;    // and their records' keys, which the photos are found by
   GameObject* emptyNotice = nullptr;         // shown while no row shows a player
 
+  // What the notice says while no row shows a player: offline, loading, or a week without scores.
+  static constexpr const char* kOffline = "The weekly leaderboard shows here once you play online.";
+  static constexpr const char* kLoading = "Loading this week's leaderboard...";
+  static constexpr const char* kNoScores = "No scores yet this week. Win a level to be the first!";
+
   Leaderboard_manager();
   void Start() override;
   void OnEnable() override;
@@ -33,5 +38,7 @@ class Leaderboard_manager : public Behaviour {
 
  private:
   Coroutine ReloadThenLoadImages();
+  void UpdateEmptyNotice();
+  bool loaded_ = false;  // a top list has arrived since this opening
   EventT<>::ListenerId subscription_ = 0;
 };

@@ -2,10 +2,12 @@
 
 #include "backend/firebase_manager.h"
 #include "platform/core/log.h"
+#include "platform/storage/prefs.h"
 #include "platform/ui/ui.h"
 #include "social/firebase_leader_board.h"
 #include "social/player_data_manager.h"
 #include "social/previous_winners_manager.h"
+#include "state/pref_keys.h"
 
 namespace {
 // The loaded photo of the player of this week's list who carries exactly this name (names are
@@ -41,8 +43,10 @@ void TopPlayer::OnRemoteValueChanged() {
 
 void TopPlayer::UpdatePreviousWinners() {
   const SpritePtr first = avatars.empty() ? nullptr : avatars[0];
-  if (TxtScore) TxtScore->text = "0";
-  if (TxtUserName) TxtUserName->text = "Waiting";
+  const bool chinese = PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1;
+  // An empty place shows no score: "0" would read as a winner who scored nothing.
+  if (TxtScore) TxtScore->text.clear();
+  if (TxtUserName) TxtUserName->text = chinese ? "暂无冠军" : kNoWinner;
   if (AvatarImage) AvatarImage->sprite = first;
   PreviousWinnersManager* winners = PreviousWinnersManager::Instance.get();
   if (!winners || winners->winnersList.empty()) return;
@@ -58,7 +62,7 @@ void TopPlayer::UpdatePreviousWinners() {
   SpritePtr photo = fm && fm->FirebaseleaderBoard ? fm->FirebaseleaderBoard->ImageOf(w.ID) : nullptr;
   if (!photo) photo = PhotoOfName(w.username);
   if (TxtScore) TxtScore->text = std::to_string(w.score);
-  if (TxtUserName) TxtUserName->text = w.username.empty() ? "Waiting" : w.username;
+  if (TxtUserName) TxtUserName->text = !w.username.empty() ? w.username : chinese ? "无名玩家" : kNoName;
   const int index = w.avatar == -1 ? 0 : w.avatar;
   if (!AvatarImage) return;
   if (index < 0 || index >= static_cast<int>(avatars.size())) AvatarImage->sprite = first;

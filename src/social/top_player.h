@@ -16,6 +16,9 @@ class TopPlayer : public UserData {
   void OnEnable() override;
   // "$" and the prize of the place; other places keep their text.
   void OnRemoteValueChanged();
-  // The winner of the place as known now; "Waiting" while there is none.
+  // The winner of the place as known now; kNoWinner and no score while there is none.
   void UpdatePreviousWinners();
+
+  static constexpr const char* kNoWinner = "No winner";
+  static constexpr const char* kNoName = "Unnamed player";  // a winner whose record had no name
 };

@@ -38,7 +38,13 @@ std::string LvlProgress(std::string_view category, int index) {
   return std::string(LvlProgressPrefix) + std::string(category) + std::to_string(index);
 }
 
-std::string LastDiamondsEarned(int index) { return std::string(LastDiamondsEarnedPrefix) + std::to_string(index); }
+std::string LastDiamondsEarned(std::string_view category, int index) {
+  return std::string(LastDiamondsEarnedPrefix) + std::string(category) + std::to_string(index);
+}
+
+std::string LegacyLastDiamondsEarned(int index) {
+  return std::string(LastDiamondsEarnedPrefix) + std::to_string(index);
+}
 
 const std::vector<PrefKeyInfo>& Fixed() {
   static const std::vector<PrefKeyInfo> keys = {
@@ -75,9 +81,9 @@ std::optional<PrefType> TypeOf(const std::string& key) {
   if (StartsWith(k, LvlProgressPrefix) && IsCategoryLevel(k.substr(std::string_view(LvlProgressPrefix).size()))) {
     return PrefType::String;
   }
-  if (StartsWith(k, LastDiamondsEarnedPrefix) &&
-      IsLevelIndex(k.substr(std::string_view(LastDiamondsEarnedPrefix).size()))) {
-    return PrefType::Int;
+  if (StartsWith(k, LastDiamondsEarnedPrefix)) {
+    const std::string_view rest = k.substr(std::string_view(LastDiamondsEarnedPrefix).size());
+    if (IsCategoryLevel(rest) || IsLevelIndex(rest)) return PrefType::Int;
   }
   return std::nullopt;
 }

@@ -63,8 +63,11 @@ inline constexpr int kLevelsPerCategory = 250;
 std::string LvlSolved(std::string_view category, int index);
 // "LvlProgress{category}{index}": "index^count^found..." (string).
 std::string LvlProgress(std::string_view category, int index);
-// "LastDiamondsEarned{index}", shared by both categories (int).
-std::string LastDiamondsEarned(int index);
+// "LastDiamondsEarned{category}{index}": diamonds paid at the level's last win (int).
+std::string LastDiamondsEarned(std::string_view category, int index);
+// "LastDiamondsEarned{index}", the form older builds wrote for both categories at once; read for
+// "Anime" while its own key is absent, so the diamonds it holds are taken back once.
+std::string LegacyLastDiamondsEarned(int index);
 
 // The fixed keys with their types.
 const std::vector<PrefKeyInfo>& Fixed();

@@ -2,6 +2,7 @@
 // a win, on the embedded backend.
 #include "backend/firebase_blocked_user.h"
 #include "backend_game_fixture.h"
+#include "shell/shell_backend.h"
 #include "platform/media/image_codec.h"
 
 #include <nlohmann/json.hpp>
@@ -166,6 +167,23 @@ TEST_F(GameBackendTest, PrizesAreReadOnceTheFirstFetchIsActive) {
   EXPECT_EQ(manager_->_TopPrizes.Prize410, 10);
   EXPECT_EQ(manager_->updateVersion, "0.1.0");
   EXPECT_FLOAT_EQ(manager_->updateVersionINT, 0.1f);
+}
+
+// The shell's calls reach the manager: opening the store fetches the prizes again, and a screen
+// that shows the avatar shows the downloaded photo.
+TEST_F(GameBackendTest, TheShellRefetchesThePrizesAndShowsTheDownloadedPhoto) {
+  StartGame();
+  ASSERT_TRUE(RunUntil([&] { return manager_->_TopPrizes.Prize1 == 100; }));
+  Paths::WriteAllTextAtomic(Paths::Combine(dir_, "remote_config.toml"),
+                            "Prize1 = 777\nPrize2 = 50\nPrize3 = 25\nPrize410 = 10\nUPDATEINT = 0.1\n");
+  ShellBackend::FetchRemoteConfig();
+  EXPECT_TRUE(RunUntil([&] { return manager_->_TopPrizes.Prize1 == 777; }));
+  EXPECT_EQ(manager_->_TopPrizes.Prize2, 50);
+
+  SpritePtr photo = TestAvatar();
+  manager_->downloadedTexture = photo;
+  ShellBackend::SetAvatar();
+  EXPECT_EQ(Sound_Manager::instance->avatar.get(), photo.get());
 }
 
 TEST_F(GameBackendTest, NameCheck) {

@@ -56,10 +56,10 @@ TEST(RemoteOfflineTest, ServerNotThereOrSilentStillReachesTheMenuAndALevel) {
     const char* what;
     std::string url;
   } cases[] = {{"nothing listening", "http://127.0.0.1:" + std::to_string(ClosedPort())}, {"never answers", silent.BaseUrl()}};
-  // Menu, play, the first category, the first level.
+  // Menu (its tutorial closed), play, the first category, the first level. No daily reward opens:
+  // with a game server set, its clock decides, and it does not answer.
   const std::string script = game_run::ScriptLine(10.0, R"("do": "tree")") +
                              game_run::ScriptLine(10.2, R"("do": "key", "key": "Escape")") +
-                             game_run::ScriptLine(10.4, R"("do": "key", "key": "Escape")") +
                              game_run::ScriptLine(11.0, R"("do": "tap", "path": "**/MainmenuScreen/OnClick_playbtn")") +
                              game_run::ScriptLine(11.8, R"("do": "tap", "path": "**/playbuttonAnime")") +
                              game_run::ScriptLine(12.4, R"("do": "tap", "path": "**/All_parents/Row0/0")") +
@@ -76,6 +76,9 @@ TEST(RemoteOfflineTest, ServerNotThereOrSilentStillReachesTheMenuAndALevel) {
     const auto lines = JsonLines(out);
     ASSERT_EQ(lines.size(), 2u) << c.what << "\n" << out;
     EXPECT_EQ(lines[0]["screen"], "MainMenu") << c.what;
+    const json* reward = game_run::FindNode(lines[0]["tree"], "dailyRewardPanel");
+    ASSERT_TRUE(reward) << c.what;
+    EXPECT_FALSE((*reward)["active"].get<bool>()) << c.what;
     EXPECT_EQ(lines[1]["screen"], "Gameplay") << c.what;
     EXPECT_NE(err.find("No online backend: playing as a local player"), std::string::npos) << c.what << "\n" << err;
     EXPECT_EQ(err.find("Firebase User Loaded Successfully"), std::string::npos) << c.what;

@@ -165,7 +165,7 @@ TEST_F(AtomicWritesTest, KilledWinIsNeverHalfStored) {
                     {PrefKeys::SCORE_AMOUNT, 1},
                     {PrefKeys::LvlSolved("Anime", 0), 2},
                     {PrefKeys::diamonds, diamonds},
-                    {PrefKeys::LastDiamondsEarned(0), diamonds}};
+                    {PrefKeys::LastDiamondsEarned("Anime", 0), diamonds}};
   const Vector2 last = ScreenOf(Spot(true, spots - 1));
 
   Tally t = KillLoop(

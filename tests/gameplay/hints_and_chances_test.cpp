@@ -266,9 +266,10 @@ TEST_F(LevelTest, NoticesPauseUntilClosed) {
   EXPECT_FALSE(Shown("allCanvas/PrelevelCard"));
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::PreLevelShow), 1);
 
-  // Every fifth level shows its notice, unless it was unlocked with an ad; level 0 never.
+  // Every fifth level as shown (LEVEL 5, index 4) shows its notice, unless it was unlocked with an
+  // ad; LEVEL 1 and LEVEL 6 never.
   struct Row { int level; int unlockedWithAd; bool notice; };
-  for (Row r : {Row{5, 0, true}, Row{10, 1, false}, Row{0, 0, false}}) {
+  for (Row r : {Row{4, 0, true}, Row{9, 1, false}, Row{0, 0, false}, Row{5, 0, false}}) {
     PlayerPrefs::SetInt(PrefKeys::UNLOCKED_WITH_AD, r.unlockedWithAd);
     Open("Anime", r.level, 0.1);
     EXPECT_EQ(Shown("allCanvas/extraLevelPopup"), r.notice) << r.level;
@@ -284,25 +285,28 @@ TEST_F(LevelTest, TheWelcomeTextFollowsTheLanguage) {
 }
 
 TEST_F(LevelTest, FifthLevelWinPaysTwoHundredAndASolvedLevelPaysNothing) {
-  Open("Anime", 5);
+  Open("Anime", 4);
+  // The notice opens on the level shown as the fifth.
+  ASSERT_TRUE(Shown("allCanvas/extraLevelPopup"));
+  EXPECT_EQ(FindNamed("LevelLabel")->GetComponent<Text>()->text, "LEVEL 5");
   Press("allCanvas/extraLevelPopup/Card/CloseExtraLevel");
   Run(0.3);
   for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 200);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 1);
   // Replay of the solved level: no coins, no point, the diamonds replaced.
-  PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 5), "");
-  Open("Anime", 5);
+  PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 4), "");
+  Open("Anime", 4);
   Press("allCanvas/extraLevelPopup/Card/CloseExtraLevel");
   Run(0.3);
   G()->TimeInSeconds = 60;  // two stars this time
   for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
   EXPECT_EQ(G()->coinsText->text, "0");
-  EXPECT_EQ(G()->levelText->text, "6");
+  EXPECT_EQ(G()->levelText->text, "5");
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 200);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 1);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 20);
-  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned(5)), 20);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned("Anime", 4)), 20);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 2);
 }
 

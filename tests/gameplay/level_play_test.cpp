@@ -34,7 +34,7 @@ TEST_P(CategoryWin, TappingEverySpotOfLevelZeroWins) {
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved(category, 0)), 2);
   EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress(category, 0)), expected);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), stars * 10);
-  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned(0)), stars * 10);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned(category, 0)), stars * 10);
   EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TOTAL_GAMES_WON), 1);
   EXPECT_EQ(G()->coinsText->text, "+50");
   EXPECT_EQ(G()->levelText->text, "1");
@@ -219,26 +219,183 @@ TEST_F(LevelTest, DragsAndPinchesAreNeverWrongTaps) {
   EXPECT_TRUE(log.Has(LogLevel::Info, "wrong clicks1"));
 }
 
-TEST_F(LevelTest, AFoundSpotTappedAgainCostsALifeAndItsTwinNeverCountsTwice) {
+TEST_F(LevelTest, AFoundSpotTappedAgainCostsNothingAndItsTwinNeverCountsTwice) {
   LogCapture log;
   Open("Lifestyle", 0);
   Tap(Spot(false, 1));
-  // The twin on the original is inert at once.
+  EXPECT_EQ(log.Count("already found"), 0) << "the tap that finds it is a find";
+  // The twin on the original is inert at once: no second find, and no wrong tap either.
   Tap(Spot(true, 1));
   EXPECT_EQ(G()->PointsFound, 1);
   EXPECT_EQ(G()->HintsFoundSoFar, std::vector<std::string>{"1"});
-  EXPECT_EQ(LivesShown(), 2);
+  EXPECT_EQ(LivesShown(), 3);
   Run(0.3);
-  // After its switch-off the found spot itself lets taps through to the picture.
-  Tap(Spot(false, 1));
+  // After its switch-off the found spot still is a difference: tapped again and again, it pulses.
+  for (int i = 0; i < 3; ++i) {
+    Tap(Spot(false, 1));
+    Run(0.4);
+  }
   EXPECT_EQ(G()->PointsFound, 1);
-  EXPECT_EQ(LivesShown(), 1);
-  EXPECT_TRUE(log.Has(LogLevel::Info, "wrong clicks2"));
+  EXPECT_EQ(LivesShown(), 3);
+  EXPECT_EQ(log.Count("wrong clicks"), 0);
+  EXPECT_GE(log.Count("already found 1"), 3);
+  EXPECT_FALSE(G()->IsGameOVer);
+  // The pulse grows both marks for a moment and gives them back their size.
+  Tap(Spot(true, 1));
+  Run(0.1);
+  EXPECT_GT(Spot(true, 1)->transform().localScale().x, 1.05f);
+  EXPECT_GT(Spot(false, 1)->transform().localScale().x, 1.05f);
+  Run(0.5);
+  EXPECT_EQ(Spot(true, 1)->transform().localScale().x, 1.f);
+  EXPECT_EQ(Spot(false, 1)->transform().localScale().x, 1.f);
   // The find filled both images over a second of real time.
   Run(1.0);
   EXPECT_EQ(Spot(true, 1)->GetComponent<Image>()->fillAmount, 1.f);
   EXPECT_EQ(Spot(false, 1)->GetComponent<Image>()->fillAmount, 1.f);
   EXPECT_EQ(Spot(true, 0)->GetComponent<Image>()->fillAmount, 0.f);
+  // Control: a tap beside the spots is still a wrong tap.
+  TapAt(EmptyPointOnPicture());
+  EXPECT_TRUE(log.Has(LogLevel::Info, "wrong clicks1"));
+}
+
+TEST_F(LevelTest, ASpotRestoredFromTheRecordCostsNothingWhenTapped) {
+  LogCapture log;
+  PlayerPrefs::SetString(PrefKeys::LvlProgress("Anime", 0), "0^5^0");
+  Open("Anime", 0);
+  ASSERT_EQ(G()->PointsFound, 1);
+  for (bool original : {true, false}) Tap(Spot(original, 0));
+  EXPECT_EQ(G()->PointsFound, 1);
+  EXPECT_EQ(LivesShown(), 3);
+  EXPECT_EQ(log.Count("wrong clicks"), 0);
+  EXPECT_EQ(log.Count("already found 0"), 2);
+}
+
+// Diamonds are paid per level of each category: winning the same level number in the other
+// category pays again, and what an older build stored for both counts once, for Anime.
+TEST_F(LevelTest, DiamondsOfOneCategoryNeverTakeBackTheOthers) {
+  PlayerPrefs::SetInt(PrefKeys::TOTAL_GAMES_WON, 10);  // no profile prompt after the third win
+  auto winLevel = [&](const std::string& category, int level, int timeLeft) {
+    Open(category, level);
+    G()->TimeInSeconds = timeLeft;
+    for (int i = 0; i < G()->TotalSpots; ++i) FindSpot(i);
+    ASSERT_TRUE(Shown("allCanvas/GameWinText")) << category << level;
+  };
+  winLevel("Anime", 1, 150);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 30);
+  winLevel("Lifestyle", 1, 150);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 60);
+  EXPECT_EQ(G()->DiamondsGainText->text, "30");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned("Anime", 1)), 30);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned("Lifestyle", 1)), 30);
+  // A better replay still replaces that level's own earlier gain.
+  winLevel("Lifestyle", 1, 150);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 60);
+
+  // An older build's shared value for level 2: Anime's, taken back at its next win, once.
+  PlayerPrefs::SetInt(PrefKeys::LegacyLastDiamondsEarned(2), 20);
+  PlayerPrefs::SetInt(PrefKeys::diamonds, 80);
+  winLevel("Lifestyle", 2, 150);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 110) << "Lifestyle never reads the shared value";
+  winLevel("Anime", 2, 150);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 120) << "Anime's 20 taken back, 30 paid";
+  winLevel("Anime", 2, 60);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 110) << "now Anime's own 30 is taken back";
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LastDiamondsEarned("Anime", 2)), 20);
+}
+
+// A panel over the level takes the input: the pictures under it neither zoom nor pan.
+TEST_F(LevelTest, AnOpenPanelKeepsThePicturesStill) {
+  Open("Anime", 0, 2.5);
+  const Vector2 empty = EmptyPointOnPicture();
+  auto scale = [&] { return View()->original->transform().localScale().x; };
+  auto pinchAndWheel = [&] {
+    InputQueue::TouchDown(0, empty);
+    InputQueue::TouchDown(1, empty + Vector2{60, 0});
+    Tick();
+    InputQueue::TouchMove(1, empty + Vector2{160, 0});
+    Tick();
+    InputQueue::TouchUp(0, empty);
+    InputQueue::TouchUp(1, empty + Vector2{160, 0});
+    Tick();
+    for (int i = 0; i < 5; ++i) {
+      InputQueue::Wheel(1);
+      Tick();
+    }
+  };
+  Press("allCanvas/TopBar/OnClickSettingScreen");
+  ASSERT_TRUE(Shown("allCanvas/SettingScreen"));
+  pinchAndWheel();
+  EXPECT_EQ(scale(), 1.f) << "settings panel";
+  Press("allCanvas/SettingScreen/Card/OnClickClose");
+  Run(3);
+  // A panel that does not pause the clock takes the input as well.
+  G()->RateUsPanel->SetActive(true);
+  pinchAndWheel();
+  EXPECT_EQ(scale(), 1.f) << "rating panel";
+  G()->RateUsPanel->SetActive(false);
+  Tick();
+  // Control: with no panel open the same gestures zoom.
+  pinchAndWheel();
+  EXPECT_GT(scale(), 1.5f);
+  // Zoomed in, a drag under an open panel does not pan.
+  const Vector3 before = View()->original->transform().localPosition();
+  G()->RateUsPanel->SetActive(true);
+  InputQueue::MouseDown(empty);
+  Run(0.3);
+  InputQueue::MouseMove(empty + Vector2{120, 40});
+  Run(0.1);
+  InputQueue::MouseUp(empty + Vector2{120, 40});
+  Run(0.1);
+  EXPECT_EQ(View()->original->transform().localPosition().x, before.x);
+  EXPECT_EQ(View()->original->transform().localPosition().y, before.y);
+}
+
+// After a loss "Show me" marks every difference that was missed, one by one, at no cost; the
+// level stays lost and unsolved, and only home and replay are offered after it.
+TEST_F(LevelTest, ShowMeRevealsTheMissedDifferencesAndTheLevelStaysLost) {
+  SceneManager::Register("LevelSelection", 1, [](Scene&) {});
+  LogCapture log;
+  PlayerPrefs::SetInt(PrefKeys::HintsCount, 2);
+  Open("Anime", 0);
+  const int spots = G()->TotalSpots;
+  ASSERT_GE(spots, 3);
+  FindSpot(0);
+  const Vector2 empty = EmptyPointOnPicture();
+  for (int i = 0; i < 3; ++i) TapAt(empty);
+  Run(0.5);
+  ASSERT_TRUE(Shown("allCanvas/GameOVerText"));
+  Press("allCanvas/HelpPopup/Card/OnClickCloseHelp");
+  Run(1.0);
+  Press("allCanvas/GameOVerText/Card/OnClickShowMissed");
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText")) << "the pictures are in sight";
+  // One at a time: after the first step only the first missed difference is marked.
+  Run(Gameplay::kRevealStep + 0.1);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "missed 1"));
+  EXPECT_FALSE(log.Has(LogLevel::Info, "missed 2"));
+  // A tap on a revealed difference finds nothing.
+  Tap(Spot(true, 1));
+  Run(Gameplay::kRevealStep * spots + 1.2);
+  for (int i = 0; i < spots; ++i) {
+    EXPECT_EQ(Spot(true, i)->GetComponent<Image>()->fillAmount, 1.f) << i;
+    EXPECT_EQ(Spot(false, i)->GetComponent<Image>()->fillAmount, 1.f) << i;
+    EXPECT_EQ(log.Count("missed " + std::to_string(i) + ""), i == 0 ? 0 : 1) << i;
+  }
+  Run(Gameplay::kRevealDone);
+  // The marks stay in sight, with home and replay beside them; no loss panel, no video offer.
+  EXPECT_TRUE(Shown("allCanvas/MissedBar"));
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  EXPECT_FALSE(Shown("allCanvas/HelpPopup"));
+  // Nothing was paid, found or solved; leaving keeps the lost record.
+  EXPECT_EQ(G()->PointsFound, 1);
+  EXPECT_EQ(G()->HintsFoundSoFar, std::vector<std::string>{"0"});
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::HintsCount), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::diamonds), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Anime", 0)), 0);
+  Press("allCanvas/MissedBar/OnClickHomeButton");
+  EXPECT_EQ(SceneManager::lastRequested(), "LevelSelection");
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LvlProgress("Anime", 0)), "0");
+  EXPECT_EQ(log.Count("level_finished"), 0);
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ TEST(GameplayTables, TimerDisplayForms) {
 
 TEST(GameplayTables, FirstWinCoins) {
   struct Row { int level; bool adUnlock; int coins; };
-  const Row rows[] = {{0, false, 50}, {7, false, 50}, {5, false, 200}, {10, false, 200},
-                      {10, true, 300}, {7, true, 300}, {0, true, 300}, {249, false, 50}};
+  // The bonus is on the levels shown as 5, 10, ... (index 4, 9, ...), where its notice opens.
+  const Row rows[] = {{0, false, 50},  {7, false, 50},  {4, false, 200}, {9, false, 200}, {5, false, 50},
+                      {10, false, 50}, {9, true, 300},  {7, true, 300},  {0, true, 300},  {249, false, 200},
+                      {248, false, 50}};
   for (const Row& r : rows) EXPECT_EQ(Gameplay::WinCoins(r.level, r.adUnlock), r.coins) << r.level;
 }
 

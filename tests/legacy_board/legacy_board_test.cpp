@@ -376,4 +376,38 @@ TEST_F(LegacyBoardTest, PanelReadsOnlyOnceOpenedAndSendsThePlayersScore) {
   EXPECT_EQ(panel->transform().Find("Card/BestScore")->gameObject()->GetComponent<Text>()->text, "BEST SCORE: 33");
 }
 
+// No board configured: the list says it is not available, at once and for good, instead of
+// "Fetching..." for ever, asks nobody and cannot send.
+TEST_F(LegacyBoardTest, WithoutAnAddressTheListSaysItIsNotAvailable) {
+  struct Case { const char* url; const char* code; };
+  for (const Case& c : {Case{"", kPublic.c_str()}, Case{nullptr, ""}}) {
+    SCOPED_TRACE(c.url ? "no address" : "no read code");
+    Settings::Set("legacy_board.web_url", c.url ? c.url : board_.base());
+    Settings::Set("legacy_board.public_code", c.code);
+    Build(3);
+    engine_->Run(1);
+    EXPECT_EQ(display_->rNames[0]->text, DisplayHighscores::kNotAvailable);
+    EXPECT_EQ(display_->rNames[1]->text, "");
+    display_->gameObject()->SetActive(false);
+    display_->gameObject()->SetActive(true);
+    engine_->Run(40);
+    EXPECT_EQ(display_->rNames[0]->text, DisplayHighscores::kNotAvailable);
+    EXPECT_EQ(board_.Reads(), 0);
+    Destroy(display_->gameObject(), 0);
+    engine_->Run(0.1);
+  }
+
+  // The panel shows its notice over the empty rows, and its send button is off.
+  Settings::Set("legacy_board.web_url", "");
+  GameObject* panel = MakeHighScoresPanel(&canvas_->transform());
+  panel->SetActive(true);
+  engine_->Run(1);
+  Transform* notice = panel->transform().Find("Card/NotAvailable");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->gameObject()->activeInHierarchy());
+  EXPECT_EQ(panel->transform().Find("Card/Rows/Row1/Name")->gameObject()->GetComponent<Text>()->text, "");
+  EXPECT_FALSE(panel->transform().Find("Card/SendScore")->gameObject()->GetComponent<Button>()->interactable);
+  EXPECT_EQ(board_.server().TotalRequests(), 0);
+}
+
 }  // namespace

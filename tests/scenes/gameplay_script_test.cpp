@@ -110,7 +110,7 @@ TEST_P(LevelZeroWin, TappingEverySpotWinsAndStoresThePayout) {
                          {"LvlSolved" + category + "0", 2},
                          {"LvlProgress" + category + "0", progress},
                          {"diamonds", 30},
-                         {"LastDiamondsEarned0", 30},
+                         {"LastDiamondsEarned" + category + "0", 30},
                          {"TOTAL_GAMES_WON", 1}};
   const json& prefs = lines[1];
   for (const auto& [key, value] : expected.items()) EXPECT_EQ(prefs.value(key, json()), value) << key;
@@ -181,7 +181,7 @@ TEST_F(GameplayScriptTest, ServedLevelLoadsItsPicturesAndCanBeWon) {
   EXPECT_EQ(prefs.value("LvlProgressAnime3", ""), progress);
   EXPECT_EQ(prefs.value("LvlSolvedAnime3", 0), 2);
   EXPECT_EQ(prefs.value("COINS_AMOUNT", 0), 50);
-  EXPECT_EQ(prefs.value("LastDiamondsEarned3", 0), 30);
+  EXPECT_EQ(prefs.value("LastDiamondsEarnedAnime3", 0), 30);
 }
 
 }  // namespace

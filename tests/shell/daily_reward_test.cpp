@@ -103,6 +103,29 @@ TEST_F(DailyRewardTest, WorldTimeDecidesWhateverTheDeviceClockSays) {
   EXPECT_FALSE(Shown(kPanel));
 }
 
+// With a game server and no world-time service of its own, the server's clock decides, never the
+// device's: a clock set years ahead neither opens the panel nor stores its date.
+TEST_F(DailyRewardTest, WithAGameServerItsClockDecides) {
+  PlayerPrefs::SetString(PrefKeys::LastRewardTime, "2026-12-22T11:00:00Z");
+  ServeWorldTime(R"({"datetime":"2026-12-22T12:00:00+00:00"})");
+  Settings::Set("worldtime.base_url", "");
+  Settings::Set("backend.url", server_.BaseUrl() + "/");
+  Clock::Set(At("2030-06-01T00:00:00Z"));
+  LogCapture log;
+  OpenMenuAndWaitForTheService([&] { return log.Contains("Not eligible for daily reward yet!"); });
+  EXPECT_EQ(server_.RequestCount("/api/ip"), 1);
+  EXPECT_TRUE(log.Contains("Not eligible for daily reward yet!"));
+  EXPECT_FALSE(Shown(kPanel));
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LastRewardTime), "2026-12-22T11:00:00Z");
+
+  // A day later by the server's clock: due, and the server's time is what is stored.
+  ServeWorldTime(R"({"datetime":"2026-12-23T12:00:00+00:00"})");
+  Settings::Set("worldtime.base_url", "");
+  OpenMenuAndWaitForTheService([&] { return Shown(kPanel); });
+  EXPECT_TRUE(Shown(kPanel));
+  EXPECT_EQ(PlayerPrefs::GetString(PrefKeys::LastRewardTime), "2026-12-23T12:00:00Z");
+}
+
 TEST_F(DailyRewardTest, FailedOrUnreadableAnswersChangeNothing) {
   struct Bad {
     const char* name;

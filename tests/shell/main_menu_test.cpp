@@ -127,12 +127,15 @@ struct SubmitCase {
   bool accepted;
 };
 
-TEST_F(MainMenuTest, SubmitNeedsThreeLettersAndAnEmail) {
+TEST_F(MainMenuTest, SubmitNeedsThreeCharactersAndAnEmail) {
   Open("MainMenu");
   Mainmenu* m = Mainmenu::instance.get();
   CoinsManager::Instance->SetScore(9);
   for (const SubmitCase& c : {SubmitCase{"", "a@b.c", false}, SubmitCase{"ab", "a@b.c", false},
-                              SubmitCase{"abc", "", false}, SubmitCase{"abc", "x", true}}) {
+                              SubmitCase{"abc", "", false}, SubmitCase{"abc", "x", true},
+                              // Characters, not bytes: two Chinese characters are six bytes.
+                              SubmitCase{"名字", "a@b.c", false}, SubmitCase{"né", "a@b.c", false},
+                              SubmitCase{"名字们", "a@b.c", true}}) {
     SCOPED_TRACE(c.name + " / " + c.email);
     FirebaseManager::Instance()->_UserData = {};
     m->NamePopup->SetActive(true);

@@ -7,6 +7,9 @@
 #include "shell/update_check.h"
 #include "shell_fixture.h"
 
+#include <limits>
+#include <sstream>
+
 namespace shell_test {
 namespace {
 
@@ -14,7 +17,7 @@ struct StartCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> settings;
   bool returning;      // the day's reward already claimed, notices seen
-  int remoteVersion;   // announced by remote configuration
+  float remoteVersion; // announced by remote configuration
   bool menu;           // the main menu is open after 12 s
   bool reward;         // with the reward panel
   bool update;         // with the update prompt
@@ -52,7 +55,9 @@ TEST_P(StartUpTest, Run) {
     Run(0.5);
     EXPECT_EQ(Shown("DailyRewardUI/dailyRewardPanel"), c.reward);
     EXPECT_EQ(Shown("UpdateCheck/updatePanel"), c.update);
-    EXPECT_TRUE(log.Contains("Update version " + std::to_string(c.remoteVersion)));
+    std::ostringstream line;
+    line << "Update version " << static_cast<double>(c.remoteVersion);
+    EXPECT_TRUE(log.Contains(line.str())) << line.str();
   } else {
     // The bar is full and the splash says, now and then, what it waits for.
     EXPECT_EQ(TextOf("Percentage"), "98%");
@@ -77,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       StartCase{"UpdateAnnounced", {}, true, 2, true, false, true},
                       StartCase{"UpdateNotNewer", {}, true, 1, true, false, false},
+                      // A version that reads as no number cannot be judged older: the prompt stays.
+                      StartCase{"UpdateNotANumber", {}, true, std::numeric_limits<float>::quiet_NaN(), true, false,
+                                true},
                       // 1.5.2 counts as 1.5: announcing 1 asks nobody to update.
                       StartCase{"ThreePartVersionCountsByItsFirstTwo", {{"app.version", "1.5.2"}}, true, 1, true, false,
                                 false}),

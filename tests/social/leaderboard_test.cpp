@@ -236,6 +236,56 @@ TEST_F(LeaderboardTest, APanelThatIsGoneIsNeverCalledAndAFailingHandlerStopsNoOt
   EXPECT_EQ(log.Count("POPULATE NEW LEADERBOARD"), 0);
 }
 
+// The panel shows the diamonds held, as every other screen does: none on a fresh install, and a
+// win since the last opening.
+TEST_F(LeaderboardTest, ThePanelShowsTheDiamondsHeld) {
+  StartGame();
+  TestPanel p = MakePanel("Panel", 1);
+  p.board->txtDaimond = GameObject::Create("txtDaimond", &p.root->transform())->AddComponent<Text>();
+  p.root->SetActive(true);
+  Step();
+  EXPECT_EQ(p.board->txtDaimond->text, "0");
+  PlayerPrefs::SetInt(PrefKeys::diamonds, 30);
+  p.root->SetActive(false);
+  p.root->SetActive(true);
+  Step();
+  EXPECT_EQ(p.board->txtDaimond->text, "30");
+}
+
+// While no row shows a player the notice says why: offline, loading, or a week without scores.
+TEST_F(LeaderboardTest, TheEmptyNoticeSaysWhyNoRowShows) {
+  StartGame();
+  ASSERT_TRUE(LogIn());
+  Run(1.0);
+  Players(json::object());  // nobody has scored this week
+  TestPanel p = MakePanel("Panel", 3);
+  p.board->emptyNotice = GameObject::Create("EmptyNotice", &p.root->transform());
+  Text* notice = p.board->emptyNotice->AddComponent<Text>();
+  notice->text = Leaderboard_manager::kOffline;
+  p.root->SetActive(true);
+  Step();
+  EXPECT_EQ(notice->text, Leaderboard_manager::kLoading) << "signed in, the list is on its way";
+  ASSERT_TRUE(RunUntil([&] { return notice->text == Leaderboard_manager::kNoScores; }, 10));
+  EXPECT_TRUE(p.board->emptyNotice->activeSelf());
+
+  // Someone scores: the row shows and the notice goes.
+  Players({{"a", Player("Ann", 5)}});
+  p.root->SetActive(false);
+  p.root->SetActive(true);
+  ASSERT_TRUE(RunUntil([&] { return p.board->Users[0]->gameObject()->activeSelf(); }, 10));
+  EXPECT_EQ(p.board->Users[0]->TxtUserName->text, "Ann");
+  EXPECT_FALSE(p.board->emptyNotice->activeSelf());
+
+  // Not signed in, and nothing to show: the notice says the board needs online play.
+  PlayerDataManager::instance->names.clear();
+  manager_->logIn = false;
+  p.root->SetActive(false);
+  p.root->SetActive(true);
+  Step();
+  p.board->PopulateNewLeaderBoard();
+  EXPECT_EQ(notice->text, Leaderboard_manager::kOffline);
+}
+
 TEST_F(LeaderboardTest, PlaceDisplaysShowTheirPrizeAndLastWeeksWinner) {
   StartGame();
   manager_->_TopPrizes = LeaderBoardTopPrizes{100, 50, 25, 10};
@@ -262,7 +312,8 @@ TEST_F(LeaderboardTest, PlaceDisplaysShowTheirPrizeAndLastWeeksWinner) {
   {
     LogCapture log;
     TopPlayer* none = display(1, true);  // nobody has won yet
-    EXPECT_EQ(none->TxtUserName->text, "Waiting");
+    EXPECT_EQ(none->TxtUserName->text, TopPlayer::kNoWinner);
+    EXPECT_EQ(none->TxtScore->text, "") << "no score for nobody";
     EXPECT_EQ(log.Count("NOT ENOUGH SCORES"), 0);
   }
 
@@ -284,11 +335,11 @@ TEST_F(LeaderboardTest, PlaceDisplaysShowTheirPrizeAndLastWeeksWinner) {
     int warnings;
   } cases[] = {
       {1, "Ann", "30", Grey(0), 0},     // -1: the first built-in avatar, no photo of hers loaded
-      {2, "Waiting", "20", Grey(2), 0}, // no name
+      {2, TopPlayer::kNoName, "20", Grey(2), 0}, // no name
       {3, "Cy", "10", Grey(0), 0},      // an index past the built-ins
-      {5, "Waiting", "0", Grey(0), 1},
-      {11, "Waiting", "0", Grey(0), 1},
-      {0, "Waiting", "0", Grey(0), 0},
+      {5, TopPlayer::kNoWinner, "", Grey(0), 1},
+      {11, TopPlayer::kNoWinner, "", Grey(0), 1},
+      {0, TopPlayer::kNoWinner, "", Grey(0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);

@@ -9,7 +9,8 @@ namespace {
 TEST(PrefKeys, BuildersMakeTheStoredTexts) {
   EXPECT_EQ(PrefKeys::LvlSolved("Anime", 12), "LvlSolvedAnime12");
   EXPECT_EQ(PrefKeys::LvlProgress("Lifestyle", 0), "LvlProgressLifestyle0");
-  EXPECT_EQ(PrefKeys::LastDiamondsEarned(5), "LastDiamondsEarned5");
+  EXPECT_EQ(PrefKeys::LastDiamondsEarned("Anime", 5), "LastDiamondsEarnedAnime5");
+  EXPECT_EQ(PrefKeys::LegacyLastDiamondsEarned(5), "LastDiamondsEarned5");
 }
 
 TEST(PrefKeys, FixedKeysAreTheRegistry) {
@@ -56,7 +57,9 @@ TEST(PrefKeys, TypeOfPerLevelAndUnknownKeys) {
       {"LvlSolvedanime1", std::nullopt},         // keys are case-sensitive
       {"LvlSolvedSport1", std::nullopt},         // no such category
       {"LvlSolvedAnime1x", std::nullopt},
-      {"LastDiamondsEarnedAnime5", std::nullopt},  // this key has no category
+      {"LastDiamondsEarnedAnime5", PrefType::Int},
+      {"LastDiamondsEarnedLifestyle249", PrefType::Int},
+      {"LastDiamondsEarnedLifestyle250", std::nullopt},
       {"LvlSolvedAnime10000", std::nullopt},
       {"sound", std::nullopt},
       {"", std::nullopt},
@@ -65,7 +68,7 @@ TEST(PrefKeys, TypeOfPerLevelAndUnknownKeys) {
   for (int i : {0, 9, 10, 99, 249}) {
     EXPECT_EQ(PrefKeys::TypeOf(PrefKeys::LvlSolved("Anime", i)), PrefType::Int) << i;
     EXPECT_EQ(PrefKeys::TypeOf(PrefKeys::LvlProgress("Lifestyle", i)), PrefType::String) << i;
-    EXPECT_EQ(PrefKeys::TypeOf(PrefKeys::LastDiamondsEarned(i)), PrefType::Int) << i;
+    EXPECT_EQ(PrefKeys::TypeOf(PrefKeys::LastDiamondsEarned("Lifestyle", i)), PrefType::Int) << i;
   }
 }
 
