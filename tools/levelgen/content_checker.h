@@ -14,6 +14,11 @@ struct CheckOptions {
   bool pixels = false;
   // Also measure how alike the layouts of each category's Originals are (reads every picture).
   bool variety = false;
+  // Levels of the drawn categories are composed again from this seed (the one they were made
+  // with) to check what their pictures show: things on surfaces they can use, people whole or
+  // cropped on purpose, clothes and props for the season and weather.
+  uint64_t seed = 0;
+  bool scenes = true;
   int jobs = 1;
 };
 
