@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace levelgen {
 
@@ -57,7 +55,6 @@ int Composer::Scatter(Kind k, const Box& region, double w, double h, Rgb c0, Rgb
   if (region.W() < w - 1e-6 || region.H() < h - 1e-6) return -1;
   // Nothing out of season or weather, and nothing where it could not stand or hang.
   if (!SuitsLook(k, OutfitFor(scene.look, scene.Indoor()), scene.look, scene.Indoor())) return -1;
-  int noFooting = 0;
   for (int i = 0; i < tries; ++i) {
     const double x = rng.Uniform(region.x0, std::max(region.x0, region.x1 - w));
     const double y = std::max(region.y0, region.y1 - h) == region.y0 ? region.y1 - h : rng.Uniform(region.y0, region.y1 - h);
@@ -65,7 +62,7 @@ int Composer::Scatter(Kind k, const Box& region, double w, double h, Rgb c0, Rgb
     if (!IsFree(b, gap)) continue;
     Item probe;
     probe.kind = k, probe.x = x, probe.y = y, probe.w = w, probe.h = h;
-    if (!scene.FootingOf(probe)) { ++noFooting; continue; }
+    if (!scene.FootingOf(probe)) continue;
     const int idx = Object(k, x, y, w, h, c0, c1, c2, variant, anchor);
     scene.items[idx].mirrored = rng.Chance(0.5);
     if (spare) {
@@ -74,7 +71,6 @@ int Composer::Scatter(Kind k, const Box& region, double w, double h, Rgb c0, Rgb
     }
     return idx;
   }
-  if (getenv("LG_DEBUG") && noFooting > tries / 2) fprintf(stderr, "refused %s in %s region %.0f,%.0f-%.0f,%.0f\n", Info(k).name, scene.theme.c_str(), region.x0, region.y0, region.x1, region.y1);
   return -1;
 }
 

@@ -8,10 +8,17 @@
 
 namespace levelgen {
 
+namespace {
+std::vector<SceneKind> With(std::vector<SceneKind> a, const std::vector<SceneKind>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+}  // namespace
+
 const std::vector<SceneKind>& SceneKinds(Style style) {
   // Built once, before any thread asks (function statics are initialised thread-safely).
-  static const std::vector<SceneKind> anime = AnimeSceneKinds();
-  static const std::vector<SceneKind> lifestyle = LifestyleSceneKinds();
+  static const std::vector<SceneKind> anime = With(AnimeSceneKinds(), MoreSceneKinds(Style::Anime));
+  static const std::vector<SceneKind> lifestyle = With(LifestyleSceneKinds(), MoreSceneKinds(Style::Lifestyle));
   return style == Style::Anime ? anime : lifestyle;
 }
 

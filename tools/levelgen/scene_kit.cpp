@@ -411,6 +411,7 @@ void Kit::Finish(int first) {
   first += n;
   c.SortByDepth(first);
   if (framed) FrameView(first);
+
   // Weather falls only where the picture is open to the sky.
   if (c.scene.items.empty() || c.scene.items[0].kind != Kind::Sky) return;
   if (look.weather == Weather::Snow) c.Fixed(Kind::Weather, 0, 0, W, H, Rgb::Hex(0xffffff), {}, {}, 0);
