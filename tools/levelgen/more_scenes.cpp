@@ -68,7 +68,7 @@ const Prop kNone{Kind::Count, 0, 0};
 
 void ShelfRow(Kit& k, double x0, double x1, double y, const Menu& menu) {
   if (menu.empty() || x1 - x0 < 160) return;
-  k.ShelfWith(x0, y, x1 - x0, menu, 2 + int(3 * k.c.t), 1);
+  k.ShelfWith(x0, y, x1 - x0, menu, 4 + int(3 * k.c.t), 1);
 }
 
 void TableAt(Kit& k, double x, double bottom, double w, double h, const Menu& menu) {
@@ -84,16 +84,16 @@ void ComposeRoom(Composer& c, const RoomSpec& s) {
   const int layout = c.rng.Int(0, 3);
   // The floor line high (looking down at the floor) or low (up at the wall), seldom in between:
   // most other places sit in the middle.
-  const double floorY = (c.rng.Chance(0.5) ? c.rng.Uniform(0.34, 0.46) : c.rng.Uniform(0.72, 0.82)) * H;
+  const double floorY = c.rng.Uniform(0.34, 0.82) * H;
   k.Room(floorY, s.walls, s.floors, s.tiles, layout != 0);
   // The back wall: a window somewhere, shelves at one or two heights, things hung in between.
   const bool left = c.rng.Chance(0.5);
   const double ww = c.rng.Uniform(200, 320), wx = left ? c.rng.Uniform(W * 0.55, W - ww - 30) : c.rng.Uniform(30, W * 0.45 - ww);
   if (c.rng.Chance(0.7) && c.IsFree(Box::Of(wx, 50, ww, floorY * 0.55), 4)) k.WindowAt(wx, 50, ww, floorY * 0.55);
   const double sx0 = left ? c.rng.Uniform(20, 120) : c.rng.Uniform(W * 0.45, W * 0.55), sx1 = left ? c.rng.Uniform(W * 0.45, W * 0.55) : c.rng.Uniform(W - 120, W - 20);
-  const int boards = layout == 3 ? 3 : c.rng.Int(1, 2);
+  const int boards = layout == 3 ? 3 : c.rng.Int(2, 3);
   for (int b = 0; b < boards; ++b) ShelfRow(k, sx0, sx1, floorY * (0.28 + 0.22 * b) + c.rng.Uniform(-20, 20), s.shelf);
-  if (!s.hang.empty()) k.Hang(s.hang, Box{20, 20, W - 20, floorY - 60}, 2 + c.rng.Int(0, 1), 1);
+  if (!s.hang.empty()) k.Hang(s.hang, Box{20, 20, W - 20, floorY - 60}, 3 + c.rng.Int(0, 2), 1);
   const int first = k.Mark();
   if (layout == 0 && !s.counter.empty()) {
     // Seen over a counter that runs across the room.
@@ -101,12 +101,12 @@ void ComposeRoom(Composer& c, const RoomSpec& s) {
     c.Fixed(Kind::Counter, 0, cy, W, H - cy + 20, k.Pick({0x9c6b45, 0xb07a50, 0x7d5538, 0xe8e0d4}), Rgb::Hex(0xd9cfc0));
     c.Reserve(Box::Of(0, cy + 16, W, H - cy));
     k.Surface(20, W - 20, cy + 4, s.counter, 4 + int(3 * c.t), 2);
-    k.People(c.rng.Int(0, s.people), cy + 10, cy + 40, 300, 360);
+    k.People(c.rng.Int(1, std::max(1, s.people)), cy + 10, cy + 40, 300, 360);
     k.Finish(first);
     return;
   }
   // Tables here and there, the big piece where there is room, things standing about.
-  const int tables = s.table.empty() ? 0 : c.rng.Int(1, 2);
+  const int tables = s.table.empty() ? 0 : 2;
   for (int t = 0; t < tables; ++t) {
     const double tw = c.rng.Uniform(220, 340), th = tw * c.rng.Uniform(0.42, 0.55);
     const double tx = t == 0 ? c.rng.Uniform(20, W * 0.5 - tw) : c.rng.Uniform(W * 0.5 + 20, W - tw - 20);
@@ -114,8 +114,8 @@ void ComposeRoom(Composer& c, const RoomSpec& s) {
     if (c.IsFree(Box::Of(tx, ty - th, tw, th), 8)) TableAt(k, tx, ty, tw, th, s.table);
   }
   if (s.big.kind != Kind::Count) k.Place(s.big, Box{20, floorY + 50, W - 20, floorY + 140});
-  k.People(c.rng.Int(0, s.people), H - 30, H - 5, 360, 430);
-  if (!s.floor.empty()) k.Scatter(s.floor, floorY + 60, H - 10, floorY - 300, 5 + int(4 * c.t), 3);
+  k.People(c.rng.Int(1, std::max(1, s.people)), H - 30, H - 5, 360, 430);
+  if (!s.floor.empty()) k.Scatter(s.floor, floorY + 60, H - 10, floorY - 300, 9 + int(6 * c.t), 3);
   k.Finish(first);
 }
 
@@ -123,12 +123,11 @@ void ComposeOpen(Composer& c, const OpenSpec& s) {
   Kit k(c);
   k.ChooseLook(s.times, s.seasons, s.wet);
   // A high horizon (much ground) or a low one (much sky), seldom the middle most places use.
-  const bool high = c.rng.Chance(0.5);
-  const double horizon = k.Open(high ? 0.16 : 0.6, high ? 0.28 : 0.72, c.rng.Pick(s.far), s.land);
+  const double horizon = k.Open(0.16, 0.72, c.rng.Pick(s.far), s.land);
   // A back row along the horizon, smaller for being far.
   const int far = k.Mark();
-  const int backs = s.back.empty() ? 0 : c.rng.Int(2, 5);
-  for (int i = 0; i < backs; ++i) k.Place(c.rng.Pick(s.back), Box{10, horizon + 30, W - 10, horizon + 110}, i == backs - 1, c.rng.Uniform(0.6, 0.9));
+  const int backs = s.back.empty() ? 0 : c.rng.Int(3, 6);
+  for (int i = 0; i < backs; ++i) k.Place(c.rng.Pick(s.back), Box{10, horizon + 30, W - 10, horizon + 130}, i == backs - 1, c.rng.Uniform(0.7, 1.1));
   c.SortByDepth(far);
   double top = horizon + 120;
   if (s.water) {
@@ -142,8 +141,8 @@ void ComposeOpen(Composer& c, const OpenSpec& s) {
   }
   const int first = k.Mark();
   if (!s.sky.empty()) k.Hang(s.sky, Box{30, 30, W - 30, horizon - 60}, 2, 1);
-  k.People(c.rng.Int(0, s.people), H - 40, H - 5, 340, 430);
-  if (!s.ground.empty()) k.Scatter(s.ground, std::min(top, H - 60), H - 10, horizon, 8 + int(6 * c.t), 4);
+  k.People(c.rng.Int(1, std::max(1, s.people)), H - 40, H - 5, 340, 430);
+  if (!s.ground.empty()) k.Scatter(s.ground, std::min(top, H - 60), H - 10, horizon, 13 + int(8 * c.t), 4);
   k.Finish(first);
 }
 

@@ -305,6 +305,8 @@ void Kit::Character(double cx, double bottom, double h) {
 }
 
 void Kit::People(int n, double bottomLo, double bottomHi, double hLo, double hHi) {
+  // Now and then one more: a place with someone in it is seldom like another.
+  if (n > 0 && c.rng.Chance(0.5)) ++n;
   for (int i = 0; i < n; ++i) {
     const double h = c.rng.Uniform(hLo, hHi);
     const double lo = n == 1 ? 0.2 : double(i) / n + 0.06, hi = n == 1 ? 0.8 : double(i + 1) / n - 0.06;
@@ -362,7 +364,7 @@ void Kit::Doorway(int& first) {
   // somewhere along the back wall where nothing hangs.
   if (doorFloor_ <= 0) return;
   auto& items = c.scene.items;
-  const int pieces = c.rng.Chance(0.75) ? (c.rng.Chance(0.4) ? 2 : 1) : 0;
+  const int pieces = c.rng.Chance(0.9) ? (c.rng.Chance(0.6) ? 2 : 1) : 0;
   for (int piece = 0; piece < pieces; ++piece) {
     const int variant = c.rng.Int(0, 2);
     const double dh = std::min(doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9));
