@@ -132,9 +132,12 @@ void ComposeOpen(Composer& c, const OpenSpec& s) {
   double top = horizon + 120;
   if (s.water) {
     // A river or a pond: somewhere between the back row and the near ground.
-    const double wy = c.rng.Uniform(horizon + 120, std::max(horizon + 130, H - 360)), wh = c.rng.Uniform(120, 220);
+    const double wy = c.rng.Uniform(horizon + 170, std::max(horizon + 180, H - 360)), wh = c.rng.Uniform(120, 220);
     const double wx = c.rng.Chance(0.5) ? 0 : c.rng.Uniform(-200, 300), wwid = wx == 0 ? W : c.rng.Uniform(600, 1000);
     c.Fixed(Kind::Sea, wx, wy, wwid, wh, c.Jitter(Rgb::Hex(0x4d9ad8), 8), c.Jitter(Rgb::Hex(0x8ad0e8), 8), {}, 0);
+    // Nothing of the back row may now stand in it.
+    for (int i = far; i < k.Mark(); ++i)
+      if (!c.scene.Placement(i).empty()) c.scene.Drop(i);
     if (!s.onWater.empty())
       k.Hang(s.onWater, Box{std::max(20.0, wx + 30), wy + 40, std::min(W - 20, wx + wwid - 30), wy + wh - 20}, 2 + int(2 * c.t), 1);
     top = wy + wh + 30;
