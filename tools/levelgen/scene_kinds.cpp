@@ -88,6 +88,14 @@ Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t level
     for (Footing& f : c.scene.footings)
       f.box = {fx + (f.box.x0 - fx) * c.zoom, fy + (f.box.y0 - fy) * c.zoom, fx + (f.box.x1 - fx) * c.zoom, fy + (f.box.y1 - fy) * c.zoom};
   }
+  // Whatever a kind placed as given and that clashes with the weather or has nothing to stand or
+  // hang on is left out (a parasol in the rain, a boat where its pond was cut short).
+  for (int i = 0; i < int(c.scene.items.size()); ++i) {
+    const Item& it = c.scene.items[size_t(i)];
+    if (it.parent < 0 && (it.candidate || it.kind == Kind::Character || it.kind == Kind::Person) &&
+        (!c.scene.Dress(i).empty() || !c.scene.Placement(i).empty()))
+      c.scene.Drop(i);
+  }
   // The closer view may cut people at the edges. A little cut looks like a slip: at the bottom
   // they come forward until the frame crops them at the waist, at a side they step back in.
   // Whoever is still cut badly (a head, or only a sliver left) is left out.
