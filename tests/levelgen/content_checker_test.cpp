@@ -64,7 +64,9 @@ TEST(ContentChecker, ReportsEachProblemOnItsOwnLine) {
   EXPECT_TRUE(Has(lines, "Anime level 1: Original picture is 640x480, template says 1280x960"));
   EXPECT_TRUE(Has(lines, "Anime level 1 difference 2: area 1250,"));
   EXPECT_TRUE(Has(lines, "lies outside the picture"));
-  EXPECT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+  // The moved area is no longer what the seed makes, so level 1's scene cannot be checked.
+  EXPECT_TRUE(Has(lines, "Anime level 1: not what seed 2026 makes"));
+  EXPECT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
 }
 
 TEST(ContentChecker, BrokenFilesAreProblemsNotCrashes) {
@@ -102,6 +104,7 @@ TEST(ContentChecker, ReportsScenesAndFlagsOnesThatComeBackTooSoon) {
   report = ContentChecker::Report(o);
   EXPECT_TRUE(Has(report, "Anime: 1 scenes: " + t.levels[0].scene + " 2")) << testing::PrintToString(report);
   EXPECT_TRUE(Has(report, "smallest gap between two levels of one scene: 1 (" + t.levels[0].scene + ", levels 0 and 1)"));
+  o.scenes = false;  // level 1 no longer names the scene its seed makes
   const std::vector<std::string> problems = ContentChecker::Check(o);
   ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
   EXPECT_TRUE(Has(problems, "Anime: scene " + t.levels[0].scene + " at levels 0 and 1, closer than 10"));

@@ -13,11 +13,11 @@
 
 using namespace levelgen;
 
-TEST(SceneKinds, EachCategoryHasFortyDistinctlyNamedPlaces) {
+TEST(SceneKinds, EachCategoryHasSixtyDistinctlyNamedPlaces) {
   std::set<std::string> all;
   for (Style s : {Style::Anime, Style::Lifestyle}) {
     const auto& kinds = SceneKinds(s);
-    EXPECT_GE(kinds.size(), 40u) << StyleName(s);
+    EXPECT_GE(kinds.size(), 60u) << StyleName(s);
     std::set<std::string> names;
     for (const SceneKind& k : kinds) {
       const std::string n = k.name;
@@ -44,7 +44,10 @@ TEST(SceneKinds, OrderSpreadsKindsOutAndStartsWithTheMostInviting) {
       }
       // Every kind is used, none much more than another.
       EXPECT_EQ(count.size(), kinds.size());
-      for (const auto& [k, n] : count) EXPECT_LE(n, LevelRules::kLevelCount / int(kinds.size()) + 1) << kinds[size_t(k)].name;
+      for (const auto& [k, n] : count) {
+        EXPECT_LE(n, LevelRules::kLevelCount / int(kinds.size()) + 1) << kinds[size_t(k)].name;
+        EXPECT_LE(n, 5) << kinds[size_t(k)].name;
+      }
       // The first round shows each kind once, the more inviting ones first.
       for (size_t i = 1; i < kinds.size(); ++i)
         EXPECT_GE(kinds[size_t(order[i - 1])].appeal, kinds[size_t(order[i])].appeal) << "level " << i;

@@ -57,6 +57,7 @@ void AddCharacter(Composer& c, double cx, double bottom, double h, Rgb clothes) 
   if (hatted && variant % 4 == 3) --variant;  // spiky hair would poke through the hat
   const int ch = c.Object(Kind::Character, cx - w / 2, bottom - h, w, h, clothes, PICK(kHair), PICK(kSkin), variant);
   c.scene.items[ch].mirrored = c.rng.Chance(0.5);
+  c.scene.items[ch].outfit = OutfitFor(c.scene.look, c.scene.Indoor());
   const double hr = std::min(w * 0.4, h * 0.24), hcy = bottom - h + hr + h * 0.02;
   const bool m = c.scene.items[ch].mirrored;
   if (hatted) {
@@ -251,6 +252,7 @@ Scene Festival(Composer& c) {
     c.scene.items.back().mirrored = c.rng.Chance(0.5);
   }
   c.Fixed(Kind::LanternString, 0, 10, Composer::W, 150, Rgb::Hex(0xff5a5a), Rgb::Hex(0xfff0c0));
+  c.scene.AddFooting(kSky, Box{0, horizon - 60, Composer::W, horizon + 170});  // strung from the stall roofs
   for (int i = 0; i < 5; ++i) {
     const double s = c.rng.Uniform(70, 95) * c.Small();
     c.Scatter(Kind::PaperLantern, Box{20, horizon - 40, Composer::W - 20, horizon + 160}, s * 0.8, s, c.Jitter(Rgb::Hex(0xff4d4d), 14), {}, {}, 0, i == 4, Anchor::Centre, 12);
@@ -351,6 +353,7 @@ Scene Shrine(Composer& c, TimeOfDay tod) {
     const double x = s == 0 ? gx - lw * 0.6 : gx + gw - lw * 0.4;
     if (c.IsFree(Box::Of(x, horizon + 160 - lh, lw, lh), 10)) c.Object(Kind::StoneLantern, x, horizon + 160 - lh, lw, lh, Rgb::Hex(0xa6a9b5));
   }
+  c.scene.AddFooting(kSky, Box{gx, horizon - gh * 0.65, gx + gw, horizon + 45});  // hung from the gate's beam
   for (int i = 0; i < 6; ++i) {
     const double s = c.rng.Uniform(70, 90) * c.Small();
     c.Scatter(Kind::PaperLantern, Box{gx + gw * 0.15, horizon - gh * 0.6, gx + gw * 0.85, horizon + 40}, s * 0.8, s, c.Jitter(Rgb::Hex(0xfff2d0), 8), {}, {}, 0, i == 3, Anchor::Centre, 10);
@@ -381,8 +384,10 @@ std::vector<SceneKind> ClassicAnimeKinds() {
   // The time of day varies on top of each place.
   static constexpr TimeOfDay kTimes[] = {TimeOfDay::Day, TimeOfDay::Day, TimeOfDay::Morning, TimeOfDay::Sunset, TimeOfDay::Dusk};
   return {
-      {"blossom_park", 10, [](Composer& c) { Park(c, c.rng.Pick(kTimes)); }},
+      // These places keep one season: blossom time, or high summer.
+      {"blossom_park", 10, [](Composer& c) { c.scene.look.season = Season::Spring; Park(c, c.rng.Pick(kTimes)); }},
       {"beach", 9, [](Composer& c) {
+         c.scene.look.season = Season::Summer;
          const TimeOfDay t = c.rng.Pick(kTimes);
          Seaside(c, t == TimeOfDay::Dusk ? TimeOfDay::Sunset : t);
        }},

@@ -268,6 +268,7 @@ void LanternStreet(Composer& c) {
     x += bw;
   }
   for (int i = 0; i < 2; ++i) c.Fixed(Kind::LanternString, 0, 20 + i * c.rng.Uniform(120, 220), W, 140, k.Pick(kLantern), Rgb::Hex(0xfff0c0));
+  c.scene.AddFooting(kSky, Box{0, 170, W, street - 70});  // strung across the street
   k.Hang({{Kind::PaperLantern, 70, 90, kLantern, 0, 0, 1, Anchor::Centre}}, Box{20, 180, W - 20, street - 80}, 6 + int(3 * c.t), 2);
   k.Land(street, 2);
   const int first = k.Mark();
@@ -398,7 +399,7 @@ void HotSpring(Composer& c) {
   const double px = c.rng.Uniform(-100, 200), pw = W - px - c.rng.Uniform(-100, 200);
   c.Fixed(Kind::Sea, px, py, pw, ph, Rgb::Hex(0x7fd0d8), Rgb::Hex(0xa8e4e0), {}, 0);
   const int first = k.Mark();
-  k.Surface(px + 10, px + pw - 10, py + 20, {{Kind::Rock, 140, 80, kStone}, {Kind::Rock, 110, 70, kStone}}, 5, 1);
+  k.Surface(px + 10, px + pw - 10, py + 20, {{Kind::Rock, 140, 80, kStone}, {Kind::Rock, 110, 70, kStone}}, 5, 1, kGround);
   k.Scatter({{Kind::Rock, 120, 70, kStone}, {Kind::Bowl, 90, 60, {0xd94f2b}}, {Kind::Teapot, 100, 80}, {Kind::Bird, 60, 40, {0xe8465f}, 0, 0, 1},
              {Kind::StoneLantern, 80, 150, {0xa6a9b5}}, {Kind::Cat, 90, 110, {0xf2a65a}, 0xfff3e0}},
             py + ph + 20, H - 10, horizon, 9 + int(5 * c.t), 4);

@@ -20,6 +20,16 @@ int Composer::Fixed(Kind k, double x, double y, double w, double h, Rgb c0, Rgb 
   it.c[0] = c0, it.c[1] = c1, it.c[2] = c2;
   it.variant = variant;
   it.detail = rng.Seed32();
+  // Backdrops are the surfaces things stand or hang on.
+  const Box b = it.Rect();
+  switch (k) {
+    case Kind::Sky: scene.AddFooting(kSky, b); break;
+    case Kind::Ground: case Kind::Road: case Kind::Stairs: scene.AddFooting(kGround, b); break;
+    case Kind::Wall: scene.AddFooting(kWall, b); break;
+    case Kind::Floor: case Kind::Tiles: scene.AddFooting(kFloor, b); break;
+    case Kind::Sea: scene.AddFooting(kWater, b); break;
+    default: break;
+  }
   return scene.Add(it);
 }
 
@@ -28,6 +38,7 @@ int Composer::Object(Kind k, double x, double y, double w, double h, Rgb c0, Rgb
   const int i = Fixed(k, x, y, w, h, c0, c1, c2, variant);
   scene.items[i].candidate = true;
   scene.items[i].anchor = anchor;
+  if (k == Kind::Character || k == Kind::Person) scene.items[i].outfit = OutfitFor(scene.look, scene.Indoor());
   taken_.push_back(scene.items[i].Rect());
   return i;
 }
@@ -42,11 +53,16 @@ int Composer::Scatter(Kind k, const Box& region, double w, double h, Rgb c0, Rgb
                       int variant, bool spare, Anchor anchor, double gap, int tries) {
   // A region exactly as tall as the object stands it on a line (a shelf, a table top).
   if (region.W() < w - 1e-6 || region.H() < h - 1e-6) return -1;
+  // Nothing out of season or weather, and nothing where it could not stand or hang.
+  if (!SuitsLook(k, OutfitFor(scene.look, scene.Indoor()), scene.look, scene.Indoor())) return -1;
   for (int i = 0; i < tries; ++i) {
     const double x = rng.Uniform(region.x0, std::max(region.x0, region.x1 - w));
     const double y = std::max(region.y0, region.y1 - h) == region.y0 ? region.y1 - h : rng.Uniform(region.y0, region.y1 - h);
     const Box b = Box::Of(x, y, w, h);
     if (!IsFree(b, gap)) continue;
+    Item probe;
+    probe.kind = k, probe.x = x, probe.y = y, probe.w = w, probe.h = h;
+    if (!scene.FootingOf(probe)) continue;
     const int idx = Object(k, x, y, w, h, c0, c1, c2, variant, anchor);
     scene.items[idx].mirrored = rng.Chance(0.5);
     if (spare) {

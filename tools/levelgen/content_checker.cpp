@@ -8,6 +8,7 @@
 
 #include "contact_sheet.h"
 #include "content_builder.h"
+#include "level_planner.h"
 #include "level_rules.h"
 #include "photo_levels.h"
 #include "platform/media/image_codec.h"
@@ -32,6 +33,32 @@ std::string PictureFile(const std::string& dir, const std::string& category, con
 // pictures may differ by encoding noise only, inside each area by clearly more.
 constexpr double kOutsideTolerance = 2.0;
 constexpr double kInsideFactor = 0.6;
+
+void CheckScene(const CheckOptions& o, const std::string& category, const LevelTemplate& l, std::vector<std::string>& out) {
+  if (!o.scenes || l.scene.empty() || (category != "Anime" && category != "Lifestyle")) return;
+  const std::string where = category + " level " + std::to_string(l.index);
+  LevelPlan plan;
+  try {
+    plan = LevelPlanner::Plan(category == "Anime" ? Style::Anime : Style::Lifestyle, l.index, o.seed);
+  } catch (const std::exception& e) {
+    out.push_back(where + ": cannot compose its scene again: " + e.what());
+    return;
+  }
+  bool same = plan.original.theme == l.scene && plan.differences.size() == l.differences.size();
+  for (size_t i = 0; same && i < l.differences.size(); ++i) {
+    const Area& a = l.differences[i];
+    const Area& b = plan.differences[i].area;
+    same = a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+  }
+  if (!same) {
+    out.push_back(where + ": not what seed " + std::to_string(o.seed) + " makes; give check the seed it was made with (--seed)");
+    return;
+  }
+  const std::vector<std::string> before = plan.original.Problems();
+  for (const std::string& p : before) out.push_back(where + " Original: " + p);
+  for (const std::string& p : plan.copy.Problems())
+    if (std::find(before.begin(), before.end(), p) == before.end()) out.push_back(where + " Copy: " + p);
+}
 
 void CheckLevel(const std::string& dir, const std::string& category, const LevelTemplate& l, bool pixels,
                 std::vector<std::string>& out) {
@@ -227,6 +254,7 @@ std::vector<std::string> ContentChecker::Check(const CheckOptions& o) {
         problems.push_back(category + ": level " + std::to_string(t.levels[i].index) + " out of order or repeated");
     ParallelFor(int(t.levels.size()), o.jobs, [&](int i) {
       CheckLevel(o.dir, category, t.levels[size_t(i)], o.pixels, perLevel[size_t(i)]);
+      CheckScene(o, category, t.levels[size_t(i)], perLevel[size_t(i)]);
     });
     for (auto& lines : perLevel) problems.insert(problems.end(), lines.begin(), lines.end());
     const SceneGap g = SmallestSceneGap(t);

@@ -1,7 +1,10 @@
 #pragma once
 // The check command: verifies a content folder against its template files and lists every
 // problem, one line each.
+#include <cstdint>
 #include <string>
+
+#include "content_builder.h"
 #include <vector>
 
 namespace levelgen {
@@ -14,6 +17,11 @@ struct CheckOptions {
   bool pixels = false;
   // Also measure how alike the layouts of each category's Originals are (reads every picture).
   bool variety = false;
+  // Levels of the drawn categories are composed again from this seed (the one they were made
+  // with) to check what their pictures show: things on surfaces they can use, people whole or
+  // cropped on purpose, clothes and props for the season and weather.
+  uint64_t seed = ContentBuilder::kDefaultSeed;
+  bool scenes = true;
   int jobs = 1;
 };
 

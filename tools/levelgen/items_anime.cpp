@@ -45,6 +45,11 @@ void DrawCharacter(Painter& p, const Item& it) {
   const bool happyEyes = rng.Chance(0.2);
   const double cx = w * 0.5, hr = std::min(w * 0.4, h * 0.24), hcy = hr + h * 0.02;
   const double neckY = hcy + hr * 0.92, hipY = h * 0.8;
+  // Bare arms and legs in summer; sleeves and tights otherwise; a long coat, scarf and boots in
+  // the cold.
+  const bool summer = it.outfit == Outfit::Summer, winter = it.outfit == Outfit::Winter;
+  const Rgb armColour = summer ? skin : clothes.Darker(0.06), legColour = summer ? skin : Rgb::Hex(0x3a3848);
+  const double hem = winter ? h * 0.07 : h * 0.02;
 
   // Hair behind the head.
   if (hairStyle == 1) {
@@ -69,8 +74,11 @@ void DrawCharacter(Painter& p, const Item& it) {
   }
   // Legs and shoes.
   for (int s = -1; s <= 1; s += 2) {
-    p.Solid([&](cairo_t* c) { path::RoundRect(c, cx + s * w * 0.09 - w * 0.06, hipY - 4, w * 0.12, h * 0.16, 4); }, skin, kNoShade);
-    p.Solid([&](cairo_t* c) { path::Ellipse(c, cx + s * w * 0.1, h * 0.955, w * 0.1, h * 0.035); }, it.c[0].RotateHue(180).WithLightness(0.3));
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, cx + s * w * 0.09 - w * 0.06, hipY - 4, w * 0.12, h * 0.16, 4); }, legColour, kNoShade);
+    if (winter)
+      p.Solid([&](cairo_t* c) { path::RoundRect(c, cx + s * w * 0.1 - w * 0.075, h * 0.87, w * 0.15, h * 0.12, 4); }, Rgb::Hex(0x6a4a3a));
+    else
+      p.Solid([&](cairo_t* c) { path::Ellipse(c, cx + s * w * 0.1, h * 0.955, w * 0.1, h * 0.035); }, it.c[0].RotateHue(180).WithLightness(0.3));
   }
   // Arms: the left hangs, the right waves (or holds the hip).
   p.Solid([&](cairo_t* c) {
@@ -79,7 +87,7 @@ void DrawCharacter(Painter& p, const Item& it) {
     cairo_line_to(c, cx - w * 0.22, hipY - h * 0.04);
     cairo_curve_to(c, cx - w * 0.22, hipY - h * 0.12, cx - w * 0.18, neckY + h * 0.14, cx - w * 0.1, neckY + h * 0.1);
     cairo_close_path(c);
-  }, skin, kNoShade);
+  }, armColour, kNoShade);
   if (waving) {
     p.Solid([&](cairo_t* c) {
       cairo_move_to(c, cx + w * 0.14, neckY + h * 0.06);
@@ -87,7 +95,7 @@ void DrawCharacter(Painter& p, const Item& it) {
       cairo_line_to(c, cx + w * 0.47, neckY - h * 0.11);
       cairo_curve_to(c, cx + w * 0.42, neckY + h * 0.0, cx + w * 0.32, neckY + h * 0.1, cx + w * 0.12, neckY + h * 0.13);
       cairo_close_path(c);
-    }, skin, kNoShade);
+    }, armColour, kNoShade);
     p.Solid([&](cairo_t* c) { path::Circle(c, cx + w * 0.44, neckY - h * 0.15, w * 0.065); }, skin, kNoShade);
   } else {
     p.Solid([&](cairo_t* c) {
@@ -96,14 +104,14 @@ void DrawCharacter(Painter& p, const Item& it) {
       cairo_line_to(c, cx + w * 0.2, hipY - h * 0.13);
       cairo_curve_to(c, cx + w * 0.26, hipY - h * 0.16, cx + w * 0.22, neckY + h * 0.12, cx + w * 0.1, neckY + h * 0.1);
       cairo_close_path(c);
-    }, skin, kNoShade);
+    }, armColour, kNoShade);
   }
   // Clothes: a flared dress or a sailor-style top.
   p.Solid([&](cairo_t* c) {
     cairo_move_to(c, cx - w * 0.13, neckY);
     cairo_line_to(c, cx + w * 0.13, neckY);
-    cairo_curve_to(c, cx + w * 0.2, neckY + h * 0.1, cx + w * 0.22, hipY - h * 0.05, cx + w * 0.3, hipY + h * 0.02);
-    cairo_curve_to(c, cx + w * 0.1, hipY + h * 0.05, cx - w * 0.1, hipY + h * 0.05, cx - w * 0.3, hipY + h * 0.02);
+    cairo_curve_to(c, cx + w * 0.2, neckY + h * 0.1, cx + w * 0.22, hipY - h * 0.05, cx + w * 0.3, hipY + hem);
+    cairo_curve_to(c, cx + w * 0.1, hipY + hem + h * 0.03, cx - w * 0.1, hipY + hem + h * 0.03, cx - w * 0.3, hipY + hem);
     cairo_curve_to(c, cx - w * 0.22, hipY - h * 0.05, cx - w * 0.2, neckY + h * 0.1, cx - w * 0.13, neckY);
     cairo_close_path(c);
   }, clothes);
@@ -111,6 +119,11 @@ void DrawCharacter(Painter& p, const Item& it) {
           clothes.Lighter(0.75), kThinOutline);
   p.Solid([&](cairo_t* c) { path::Polygon(c, {cx - w * 0.05, neckY + h * 0.085, cx + w * 0.05, neckY + h * 0.085, cx + w * 0.07, neckY + h * 0.13, cx, neckY + h * 0.105, cx - w * 0.07, neckY + h * 0.13}); },
           clothes.RotateHue(150).Saturate(1.2), kThinOutline | kNoShade);
+  if (winter) {
+    const Rgb scarf = clothes.RotateHue(150).Saturate(1.1).WithLightness(0.5);
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, cx - w * 0.17, neckY - h * 0.015, w * 0.34, h * 0.05, h * 0.02); }, scarf);
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, cx + w * 0.04, neckY + h * 0.02, w * 0.08, h * 0.13, 3); }, scarf.Darker(0.08));
+  }
   // Head.
   p.Solid([&](cairo_t* c) {
     cairo_move_to(c, cx - hr * 0.95, hcy - hr * 0.1);

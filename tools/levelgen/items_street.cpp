@@ -195,19 +195,32 @@ void DrawPlanter(Painter& p, const Item& it) {
 void DrawPerson(Painter& p, const Item& it) {
   const double w = it.w, h = it.h;
   const Rgb coat = it.c[0], hair = it.c[1], skin = it.c[2];
-  const Rgb trousers = Rgb::Hex(0x37474f);
+  const Rgb trousers = it.outfit == Outfit::Summer ? Rgb::Hex(0xc8b48a) : Rgb::Hex(0x37474f);
+  const bool summer = it.outfit == Outfit::Summer, winter = it.outfit == Outfit::Winter;
   // Walking to the right: back leg, then front leg.
   p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.4, h * 0.6, w * 0.52, h * 0.6, w * 0.38, h * 0.97, w * 0.28, h * 0.97}); }, trousers.Darker(0.15));
   p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.45, h * 0.6, w * 0.57, h * 0.6, w * 0.72, h * 0.96, w * 0.62, h * 0.98}); }, trousers);
-  p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.22, h * 0.95, w * 0.18, h * 0.04, 3); path::RoundRect(c, w * 0.6, h * 0.95, w * 0.2, h * 0.04, 3); }, kInk);
+  if (summer)  // shorts: bare shins
+    p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.36, h * 0.8, w * 0.45, h * 0.8, w * 0.38, h * 0.96, w * 0.29, h * 0.96}); path::Polygon(c, {w * 0.54, h * 0.8, w * 0.63, h * 0.8, w * 0.71, h * 0.95, w * 0.63, h * 0.97}); }, skin, kNoShade);
+  if (winter)  // boots
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.22, h * 0.86, w * 0.19, h * 0.13, 3); path::RoundRect(c, w * 0.6, h * 0.86, w * 0.21, h * 0.13, 3); }, Rgb::Hex(0x5a3a2a));
+  else
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.22, h * 0.95, w * 0.18, h * 0.04, 3); path::RoundRect(c, w * 0.6, h * 0.95, w * 0.2, h * 0.04, 3); }, kInk);
   p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.3, h * 0.2, w * 0.36, h * 0.46, w * 0.12); }, coat, kCastShadow);
   // arm swinging forward, holding a bag
-  p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.52, h * 0.24, w * 0.62, h * 0.26, w * 0.8, h * 0.48, w * 0.73, h * 0.52}); }, coat.Darker(0.08));
+  p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.52, h * 0.24, w * 0.62, h * 0.26, w * 0.8, h * 0.48, w * 0.73, h * 0.52}); }, summer ? skin : coat.Darker(0.08));
+  if (summer)  // a short sleeve
+    p.Solid([&](cairo_t* c) { path::Polygon(c, {w * 0.5, h * 0.22, w * 0.63, h * 0.25, w * 0.68, h * 0.34, w * 0.57, h * 0.36}); }, coat.Darker(0.08));
   p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.7, h * 0.5, w * 0.24, h * 0.2, 4); }, it.c[1].Mix(Rgb::Hex(0xc08040), 0.6));
   p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.42, h * 0.15, w * 0.12, h * 0.07, 3); }, skin);
   p.Solid([&](cairo_t* c) { path::Ellipse(c, w * 0.5, h * 0.1, w * 0.17, h * 0.085); }, skin);
   p.Solid([&](cairo_t* c) { cairo_move_to(c, w * 0.32, h * 0.12); cairo_curve_to(c, w * 0.3, h * 0.0, w * 0.66, h * 0.0, w * 0.68, h * 0.08); cairo_curve_to(c, w * 0.58, h * 0.06, w * 0.45, h * 0.07, w * 0.38, h * 0.16); cairo_close_path(c); }, hair);
   p.Flat([&](cairo_t* c) { path::Circle(c, w * 0.6, h * 0.1, w * 0.02); }, kInk);
+  if (winter) {  // scarf and woolly hat
+    const Rgb wool = coat.RotateHue(160).WithLightness(0.5);
+    p.Solid([&](cairo_t* c) { path::RoundRect(c, w * 0.34, h * 0.17, w * 0.3, h * 0.05, 4); path::RoundRect(c, w * 0.36, h * 0.2, w * 0.09, h * 0.13, 3); }, wool);
+    p.Solid([&](cairo_t* c) { cairo_move_to(c, w * 0.32, h * 0.08); cairo_curve_to(c, w * 0.32, h * -0.02, w * 0.68, h * -0.02, w * 0.68, h * 0.08); cairo_close_path(c); }, wool.Darker(0.1));
+  }
 }
 
 }  // namespace levelgen

@@ -201,6 +201,14 @@ LevelPlan LevelPlanner::PlanScene(Style style, int index, uint64_t levelSeed, co
     }
     Scene trial = plan.copy;
     Apply(trial, ch);
+    // What is added, moved or resized still stands or hangs where it can, whole in the picture.
+    if (kind == DiffKind::Added || kind == DiffKind::Moved || kind == DiffKind::Resized || kind == DiffKind::Mirrored) {
+      bool fits = true;
+      std::vector<int> group = trial.Descendants(item);
+      group.push_back(item);
+      for (int g : group) fits = fits && trial.Placement(g).empty() && trial.Framing(g).empty();
+      if (!fits) continue;
+    }
 
     const Box core = orig.Bounds(item).Union(trial.Bounds(item));
     if (core.Empty()) continue;

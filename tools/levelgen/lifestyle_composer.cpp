@@ -27,7 +27,8 @@ struct Small {
 
 // Fills a surface (a shelf board, table top, counter) from x0 to x1 at height y with objects
 // standing on it. One of them may be a spare for the Copy to add.
-void FillSurface(Composer& c, double x0, double x1, double y, const std::vector<Small>& menu, int count, int spares) {
+void FillSurface(Composer& c, double x0, double x1, double y, const std::vector<Small>& menu, int count, int spares, uint8_t on = kTable) {
+  c.scene.AddFooting(on, Box{x0, y - 3, x1, y + 3});
   for (int i = 0; i < count + spares; ++i) {
     const Small& s = c.rng.Pick(menu);
     const double k = c.rng.Uniform(0.9, 1.1) * (0.8 + 0.2 * c.Small());
@@ -52,7 +53,7 @@ void FillSurface(Composer& c, double x0, double x1, double y, const std::vector<
 void Shelf(Composer& c, double x, double y, double w, int items, int spares, const std::vector<Small>& menu) {
   c.Fixed(Kind::Shelf, x, y, w, 26, PICK(kWoods));
   c.Reserve(Box::Of(x, y + 12, w, 14));  // below what stands on it
-  FillSurface(c, x + 6, x + w - 6, y + 1, menu, items, spares);
+  FillSurface(c, x + 6, x + w - 6, y + 1, menu, items, spares, kShelf);
 }
 
 void WallDecor(Composer& c, const Box& wall, int n, int spares) {
@@ -196,6 +197,7 @@ Scene Kitchen(Composer& c) {
   c.Fixed(Kind::Stove, stoveX, counterY + counterH * 0.08, stoveW, counterH * 0.84, Rgb::Hex(0xdfe3e6));
   c.Reserve(Box::Of(stoveX, counterY, stoveW, counterH));
   const double potW = 150;
+  c.scene.AddFooting(kTable, Box{stoveX, counterY - 2, stoveX + stoveW, counterY + 8});  // the hob
   c.Object(Kind::Pot, stoveX + stoveW / 2 - potW / 2 + c.rng.Bell() * 30, counterY - potW * 0.7 + 4, potW, potW * 0.7, PICK(kObjects));
   FillSurface(c, cx0 + 20, stoveX - 10, counterY + 4, kCounterMenu, 3 + int(c.t * 2), 1);
   FillSurface(c, stoveX + stoveW + 10, cx1 - 20, counterY + 4, kCounterMenu, 3 + int(c.t * 2), 1);
@@ -308,6 +310,7 @@ Scene Street(Composer& c) {
     x += bw;
   }
   for (const Box& f : fronts) {
+    c.scene.AddFooting(kWall, f);
     // Upper windows, some with flower boxes; a shop awning over the ground floor.
     const int cols = 2;
     for (int row = 0; row < 2; ++row)

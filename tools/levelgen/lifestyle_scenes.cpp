@@ -223,6 +223,7 @@ void FlowerShop(Composer& c) {
   k.Scatter({{Kind::WateringCan, 110, 90}, {Kind::Bicycle, 200, 120}, kPlant, kDog, {Kind::Planter, 200, 70, kWoods}, {Kind::Crate, 130, 90, kFruit, 0xc9955f},
              {Kind::Vase, 70, 130, kPots}},
             tableY + 130, H - 10, street - 300, 5 + int(3 * c.t), 3);
+  c.scene.AddFooting(kWall, Box{bx, street - 0.62 * H, bx + bw, street});  // the shop front
   k.Hang({{Kind::Planter, 150, 50, kWoods}, {Kind::Bird, 60, 48, {}, 0xf0d8b0}, {Kind::Clock, 70, 70}}, Box{bx + 20, street - 0.62 * H + 30, bx + bw - 20, street - 280}, 3 + int(2 * c.t), 1);
   k.Finish(first);
 }

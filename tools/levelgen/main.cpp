@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
   check->add_flag("--pixels", co.pixels, "also compare the pictures inside and outside the areas");
   check->add_flag("--variety", co.variety, "also measure how alike the layouts of the levels are");
   check->add_option("--jobs", co.jobs, "threads")->check(CLI::Range(1, 256));
+  co.seed = ContentBuilder::kDefaultSeed;
+  check->add_option("--seed", co.seed, "the seed the levels were made with (their scenes are composed again to check them)");
+  bool noScenes = false;
+  check->add_flag("--no-scenes", noScenes, "skip composing the scenes again (placement, framing, weather)");
 
   // describe: what a level is made of (for tuning)
   auto* desc = app.add_subcommand("describe", "print a level's scene and differences");
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
           start = p + 1;
         }
       }
+      co.scenes = !noScenes;
       for (const std::string& line : ContentChecker::Report(co)) std::printf("%s\n", line.c_str());
       const std::vector<std::string> problems = ContentChecker::Check(co);
       for (const std::string& line : problems) std::printf("%s\n", line.c_str());
@@ -137,6 +142,9 @@ int main(int argc, char** argv) {
         std::printf("%-14s %6.0f %6.0f %5.0f x %-5.0f%s%s\n", Info(it.kind).name, it.x, it.y, it.w, it.h,
                     it.candidate ? " candidate" : "", it.spare ? " spare" : "");
       }
+      for (const Footing& f : scene.footings)
+        std::printf("surface %-8s %6.0f %6.0f %6.0f %6.0f\n", SurfaceNames(f.surface).c_str(), f.box.x0, f.box.y0, f.box.x1, f.box.y1);
+      for (const std::string& p : scene.Problems()) std::printf("problem: %s\n", p.c_str());
       std::printf("theme %s: %zu items, %d candidates, %d spares\n", scene.theme.c_str(), scene.items.size(), candidates, spares);
       for (const Difference& d : plan.differences)
         std::printf("difference %d: %s %s, %s %d,%d %dx%d\n", d.index, DiffKindName(d.kind), Info(plan.original.items[size_t(d.item)].kind).name,

@@ -8,10 +8,17 @@
 
 namespace levelgen {
 
+namespace {
+std::vector<SceneKind> With(std::vector<SceneKind> a, const std::vector<SceneKind>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+}  // namespace
+
 const std::vector<SceneKind>& SceneKinds(Style style) {
   // Built once, before any thread asks (function statics are initialised thread-safely).
-  static const std::vector<SceneKind> anime = AnimeSceneKinds();
-  static const std::vector<SceneKind> lifestyle = LifestyleSceneKinds();
+  static const std::vector<SceneKind> anime = With(AnimeSceneKinds(), MoreSceneKinds(Style::Anime));
+  static const std::vector<SceneKind> lifestyle = With(LifestyleSceneKinds(), MoreSceneKinds(Style::Lifestyle));
   return style == Style::Anime ? anime : lifestyle;
 }
 
@@ -60,6 +67,7 @@ Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t level
   double fx = view.Uniform(0.2, 0.8) * LevelRules::kWidth, fy = view.Uniform(0.3, 0.8) * LevelRules::kHeight;
   Composer c(style, index, levelSeed);
   c.zoom = closer ? zoom : 1.0;
+  c.scene.theme = kind.name;
   kind.compose(c);
   c.scene.theme = kind.name;
   if (closer && !anime) {
@@ -72,11 +80,39 @@ Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t level
       fy = std::clamp(it.y + it.h / 2, 0.0, double(LevelRules::kHeight));
     }
   }
-  if (closer)
+  if (closer) {
     for (Item& it : c.scene.items) {
       it.x = fx + (it.x - fx) * c.zoom, it.y = fy + (it.y - fy) * c.zoom;
       it.w *= c.zoom, it.h *= c.zoom;
     }
+    for (Footing& f : c.scene.footings)
+      f.box = {fx + (f.box.x0 - fx) * c.zoom, fy + (f.box.y0 - fy) * c.zoom, fx + (f.box.x1 - fx) * c.zoom, fy + (f.box.y1 - fy) * c.zoom};
+  }
+  // Whatever a kind placed as given and that clashes with the weather or has nothing to stand or
+  // hang on is left out (a parasol in the rain, a boat where its pond was cut short).
+  for (int i = 0; i < int(c.scene.items.size()); ++i) {
+    const Item& it = c.scene.items[size_t(i)];
+    if (it.parent < 0 && (it.candidate || it.kind == Kind::Character || it.kind == Kind::Person) &&
+        (!c.scene.Dress(i).empty() || !c.scene.Placement(i).empty()))
+      c.scene.Drop(i);
+  }
+  // The closer view may cut people at the edges. A little cut looks like a slip: at the bottom
+  // they come forward until the frame crops them at the waist, at a side they step back in.
+  // Whoever is still cut badly (a head, or only a sliver left) is left out.
+  Scene& s = c.scene;
+  for (int i = 0; i < int(s.items.size()); ++i) {
+    const Item& it = s.items[size_t(i)];
+    if ((it.kind != Kind::Character && it.kind != Kind::Person) || it.parent >= 0 || s.Framing(i).empty()) continue;
+    const double bottom = it.y + it.h - s.height, left = -it.x, right = it.x + it.w - s.width;
+    double dx = 0, dy = 0;
+    if (bottom > 0 && bottom < it.h / 3) dy = it.h / 3 - bottom + 1;
+    if (left > 0 && left < it.w / 3) dx = left + 2;
+    if (right > 0 && right < it.w / 3) dx = -(right + 2);
+    std::vector<int> group = s.Descendants(i);
+    group.push_back(i);
+    for (int g : group) s.items[size_t(g)].x += dx, s.items[size_t(g)].y += dy;
+    if (!s.Framing(i).empty() || !s.Placement(i).empty()) s.Drop(i);
+  }
   if (c.rng.Chance(0.5)) MirrorScene(c.scene);
   return c.scene;
 }

@@ -37,5 +37,7 @@ Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t level
 // Each category's kinds (anime_scenes.cpp, lifestyle_scenes.cpp).
 std::vector<SceneKind> AnimeSceneKinds();
 std::vector<SceneKind> LifestyleSceneKinds();
+// Places both categories describe by what they hold (more_scenes.cpp).
+std::vector<SceneKind> MoreSceneKinds(Style style);
 
 }  // namespace levelgen

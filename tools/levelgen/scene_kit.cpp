@@ -43,6 +43,7 @@ void Kit::ChooseLook(const std::vector<Daytime>& times, const std::vector<Season
   look.weather = Weather::Clear;
   if (c.rng.Chance(snowOrRain)) look.weather = look.season == Season::Winter ? Weather::Snow : Weather::Rain;
   if (look.weather == Weather::Rain && look.time == Daytime::Day) look.time = Daytime::Morning;
+  c.scene.look = look;
 }
 
 void Kit::Sky(double horizon, double bottom, bool dressing) {
@@ -237,7 +238,8 @@ void Kit::Scatter(const Menu& menu, double y0, double y1, double horizon, int n,
   }
 }
 
-void Kit::Surface(double x0, double x1, double y, const Menu& menu, int n, int spares) {
+void Kit::Surface(double x0, double x1, double y, const Menu& menu, int n, int spares, uint8_t on) {
+  c.scene.AddFooting(on, Box{x0, y - 3, x1, y + 3});
   for (int i = 0; i < n + spares; ++i) {
     const Prop& p = c.rng.Pick(menu);
     const double k = c.rng.Uniform(0.9, 1.1) * (0.8 + 0.2 * c.Small());
@@ -251,7 +253,7 @@ void Kit::Surface(double x0, double x1, double y, const Menu& menu, int n, int s
 void Kit::ShelfWith(double x, double y, double w, const Menu& menu, int n, int spares) {
   c.Fixed(Kind::Shelf, x, y, w, 26, c.Jitter(Rgb::Hex(0xa8744f), 8, 0.05));
   c.Reserve(Box::Of(x, y + 12, w, 14));
-  Surface(x + 6, x + w - 6, y + 1, menu, n, spares);
+  Surface(x + 6, x + w - 6, y + 1, menu, n, spares, kShelf);
 }
 
 void Kit::Hang(const Menu& menu, const Box& region, int n, int spares) {
@@ -265,18 +267,28 @@ void Kit::Hang(const Menu& menu, const Box& region, int n, int spares) {
 }
 
 void Kit::Character(double cx, double bottom, double h) {
+  // Whole in the picture, dressed for the weather, standing on the floor or the ground.
+  const double w = h * (Anime() ? 0.56 : 0.42);
+  cx = std::clamp(cx, w / 2 + 4, W - w / 2 - 4);
+  bottom = std::min(bottom, H - 2);
+  h = std::min(h, bottom - 4);
+  Item probe;
+  probe.kind = Anime() ? Kind::Character : Kind::Person;
+  probe.x = cx - w / 2, probe.y = bottom - h, probe.w = w, probe.h = h;
+  if (!c.scene.FootingOf(probe)) return;
+  const Outfit outfit = OutfitFor(look, c.scene.Indoor());
   if (!Anime()) {
-    const double w = h * 0.42;
     if (!c.IsFree(Box::Of(cx - w / 2, bottom - h, w, h), 4)) return;
     const int i = c.Object(Kind::Person, cx - w / 2, bottom - h, w, h, Pick(kCoats), Pick(kPersonHair), Pick(kPersonSkin), c.rng.Int(0, 2));
     c.scene.items[size_t(i)].mirrored = c.rng.Chance(0.5);
+    c.scene.items[size_t(i)].outfit = outfit;
     return;
   }
-  const double w = h * 0.56;
   const bool hatted = c.rng.Chance(0.3);
   int variant = c.rng.Int(0, 7);
   if (hatted && variant % 4 == 3) --variant;  // spiky hair would poke through the hat
   const int ch = c.Object(Kind::Character, cx - w / 2, bottom - h, w, h, Pick(kClothes), Pick(kHair), Pick(kSkin), variant);
+  c.scene.items[size_t(ch)].outfit = outfit;
   const bool m = c.rng.Chance(0.5);
   c.scene.items[size_t(ch)].mirrored = m;
   const double hr = std::min(w * 0.4, h * 0.24), hcy = bottom - h + hr + h * 0.02;
@@ -293,6 +305,8 @@ void Kit::Character(double cx, double bottom, double h) {
 }
 
 void Kit::People(int n, double bottomLo, double bottomHi, double hLo, double hHi) {
+  // Now and then one more: a place with someone in it is seldom like another.
+  if (n > 0 && c.rng.Chance(0.5)) ++n;
   for (int i = 0; i < n; ++i) {
     const double h = c.rng.Uniform(hLo, hHi);
     const double lo = n == 1 ? 0.2 : double(i) / n + 0.06, hi = n == 1 ? 0.8 : double(i + 1) / n - 0.06;
@@ -332,10 +346,17 @@ void Kit::FrameView(int first) {
     it.c[0] = Bright().Darker(0.1), it.c[1] = Rgb::Hex(0xd4a76f);
   }
   it.mirrored = !left;
+  // It stands nearest: in front of everything, and no one stands hidden behind it.
   auto& items = c.scene.items;
-  items.insert(items.begin() + first, it);
-  for (Item& m : items)
-    if (m.parent >= first) ++m.parent;
+  const Box near = it.Rect();
+  for (int i = first; i < int(items.size()); ++i) {
+    const Item& m = items[size_t(i)];
+    if ((m.kind == Kind::Character || m.kind == Kind::Person) && m.parent < 0 && m.Rect().Near(near, 0)) {
+      const Box o{std::max(m.x, near.x0), std::max(m.y, near.y0), std::min(m.x + m.w, near.x1), std::min(m.y + m.h, near.y1)};
+      if (o.W() > m.w * 0.25) c.scene.Drop(i);
+    }
+  }
+  items.push_back(it);
 }
 
 void Kit::Doorway(int& first) {
@@ -343,7 +364,7 @@ void Kit::Doorway(int& first) {
   // somewhere along the back wall where nothing hangs.
   if (doorFloor_ <= 0) return;
   auto& items = c.scene.items;
-  const int pieces = c.rng.Chance(0.75) ? (c.rng.Chance(0.4) ? 2 : 1) : 0;
+  const int pieces = c.rng.Chance(0.9) ? (c.rng.Chance(0.6) ? 2 : 1) : 0;
   for (int piece = 0; piece < pieces; ++piece) {
     const int variant = c.rng.Int(0, 2);
     const double dh = std::min(doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9));
@@ -383,15 +404,16 @@ void Kit::Doorway(int& first) {
 void Kit::Finish(int first) {
   Doorway(first);
   const bool framed = c.rng.Chance(0.65);
-  if (framed) FrameView(first);
   // The side walls come in front of the back wall's things, behind the near frame and the floor's.
   auto& items = c.scene.items;
   const int n = int(sides_.size());
   for (Item& m : items)
     if (m.parent >= first) m.parent += n;
   items.insert(items.begin() + first, sides_.begin(), sides_.end());
-  first += n + (framed ? 1 : 0);
+  first += n;
   c.SortByDepth(first);
+  if (framed) FrameView(first);
+
   // Weather falls only where the picture is open to the sky.
   if (c.scene.items.empty() || c.scene.items[0].kind != Kind::Sky) return;
   if (look.weather == Weather::Snow) c.Fixed(Kind::Weather, 0, 0, W, H, Rgb::Hex(0xffffff), {}, {}, 0);
@@ -405,6 +427,7 @@ void MirrorScene(Scene& s) {
     it.x = s.width - (it.x + it.w);
     it.mirrored = !it.mirrored;
   }
+  for (Footing& f : s.footings) f.box = {s.width - f.box.x1, f.box.y0, s.width - f.box.x0, f.box.y1};
 }
 
 }  // namespace levelgen

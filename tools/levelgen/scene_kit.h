@@ -7,16 +7,6 @@
 
 namespace levelgen {
 
-enum class Daytime { Day, Morning, Sunset, Dusk, Night };
-enum class Season { Spring, Summer, Autumn, Winter };
-enum class Weather { Clear, Snow, Rain };
-
-struct Look {
-  Daytime time = Daytime::Day;
-  Season season = Season::Summer;
-  Weather weather = Weather::Clear;
-};
-
 // A thing a scene may hold: its kind, its size at the front of the picture, the colours it may
 // take (one picked for c[0]; none: the style's bright palette) and its fixed second and third.
 struct Prop {
@@ -75,7 +65,8 @@ class Kit {
   // `spareEvery`-th is a spare for the Copy to add.
   void Scatter(const Menu& menu, double y0, double y1, double horizon, int n, int spareEvery = 4, double x0 = 10, double x1 = W - 10);
   // Things standing on a line (a shelf board, a counter top) from x0 to x1.
-  void Surface(double x0, double x1, double y, const Menu& menu, int n, int spares);
+  // The line becomes a surface of that kind (a table top unless told).
+  void Surface(double x0, double x1, double y, const Menu& menu, int n, int spares, uint8_t on = kTable);
   void ShelfWith(double x, double y, double w, const Menu& menu, int n, int spares);
   // Things hung on a wall region.
   void Hang(const Menu& menu, const Box& region, int n, int spares);
