@@ -264,7 +264,9 @@ TEST_F(LeaderboardTest, TheEmptyNoticeSaysWhyNoRowShows) {
   notice->text = Leaderboard_manager::kOffline;
   p.root->SetActive(true);
   Step();
-  EXPECT_EQ(notice->text, Leaderboard_manager::kLoading) << "signed in, the list is on its way";
+  // Signed in: the list is on its way, or already here (its load runs on the backend's worker).
+  EXPECT_TRUE(notice->text == Leaderboard_manager::kLoading || notice->text == Leaderboard_manager::kNoScores)
+      << notice->text;
   ASSERT_TRUE(RunUntil([&] { return notice->text == Leaderboard_manager::kNoScores; }, 10));
   EXPECT_TRUE(p.board->emptyNotice->activeSelf());
 
