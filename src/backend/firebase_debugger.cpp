@@ -23,6 +23,7 @@ void FirebaseDebugger::OnClick() {
 
 void FirebaseDebugger::Show() {
   if (OverlayPanel) OverlayPanel->SetActive(true);
+  if (btnShow) btnShow->gameObject()->SetActive(true);
   if (btnLabel) btnLabel->text = "Hide Debugger";
 }
 

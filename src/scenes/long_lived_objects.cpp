@@ -13,6 +13,7 @@
 #include "content/image_downloader.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/prefs.h"
+#include "platform/storage/settings.h"
 #include "platform/ui/ui.h"
 #include "scenes/sign_in_screen.h"
 #include "scenes/store_notice.h"
@@ -38,10 +39,13 @@ void CreateFirebaseDebugger() {
   // Beside the panel, not in it: a hidden panel would take its own toggle with it.
   ButtonStyle style;
   style.label = "Show Debugger";
-  debugger->btnShow = MakeButton(&root->transform(), "btnShow", Anchor::BottomLeft, {300, 80}, {170, 60}, style);
+  debugger->btnShow = MakeButton(&root->transform(), "btnShow", Anchor::BottomLeft, {420, 80}, {230, 60}, style);
   debugger->btnLabel = debugger->btnShow->gameObject()->GetComponentInChildren<Text>();
   debugger->OverlayPanel = panel;
   panel->SetActive(false);
+  // A player never needs it and it would sit over the screens' own controls: a developer opens
+  // the log with F12, and the button stays from then on.
+  debugger->btnShow->gameObject()->SetActive(Settings::GetBool("debug.overlay_button"));
 }
 
 void CreateSoundManager() {
