@@ -478,7 +478,9 @@ struct Api::Impl {
       rule = DeviceRule(id, keys, value);
       CheckDeviceWrite(*store, id, keys, value);
     }
-    if (!id.op && keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device)
+    // Only its whole record or its Name can change a device's name; its other fields are written
+    // as before, so writes of different fields do not wait for each other.
+    if (!id.op && keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device && (keys.size() == 2 || keys[2] == "Name"))
       return WriteOwnRecord(*store, id, keys, value, ifMatch, answer);
     const bool conditional = !ifMatch.empty() || (rule && *rule == Rule::OwnRecord);
     // The operator's writes are not checked, but the index of names follows them where one record
@@ -536,7 +538,10 @@ struct Api::Impl {
       }
       const std::string was = record_rules::NameOf(record);
       const std::string will = record_rules::NameOf(record_rules::Apply(record, below, value));
-      std::vector<JsonStore::PathValue> expected{{recordPath, record}};
+      // A write of the Name depends only on the name found; one of the whole record on all of it.
+      std::vector<JsonStore::PathValue> expected;
+      if (below.empty()) expected.push_back({recordPath, record});
+      else expected.push_back({name_index::NamePath(id.device), record.is_object() && record.contains("Name") ? record["Name"] : json()});
       std::vector<JsonStore::PathValue> writes{{PathOf(keys), value}};
       if (was != will) {
         if (const std::string entry = name_index::EntryPath(will); !entry.empty()) {

@@ -35,17 +35,12 @@ bool IsPlayer(const std::string& key) { return !server::WeeklyJob::IsSeedKey(key
 
 std::string EntryPath(const std::string& name) {
   const std::string key = NameKey(name);
-  if (name.empty() || store_keys::KeyProblem(key)) return "";
+  if (name.empty() || name == kPlaceholder || store_keys::KeyProblem(key)) return "";
   return store_keys::JoinPath({"~server", "names", key});
 }
 
 std::string RecordPath(const std::string& device) { return store_keys::JoinPath({"UsersNew", device}); }
 std::string NamePath(const std::string& device) { return store_keys::JoinPath({"UsersNew", device, "Name"}); }
-
-bool Holds(JsonStore& store, const std::string& device, const std::string& name) {
-  if (store_keys::KeyProblem(device) || !IsPlayer(device)) return false;
-  return store.Get(NamePath(device)) == json(name);
-}
 
 bool Claim(JsonStore& store, const std::string& device, const std::string& name) {
   const std::string entry = EntryPath(name);

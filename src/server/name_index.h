@@ -3,7 +3,8 @@
 // saves one, but a device can skip that check, so the server keeps an index of the names in use:
 // "~server/names/{name as a key}" holds the device id whose record has that name. Names compare
 // as the game compares them: exactly, letter case included. The seed entries of the board are
-// the server's own and hold no names in the index; empty names are not indexed.
+// the server's own and hold no names in the index; empty names are not indexed, nor is the
+// placeholder every new device's record holds until its player picks a name.
 #include "store/json_store.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,9 @@
 
 namespace name_index {
 
+// The name the game writes into each new device's placeholder record.
+inline constexpr const char* kPlaceholder = "Name";
+
 // The index entry of a name. Empty for a name that cannot be a key (only the operator can store
 // one that long); such a name is not indexed.
 std::string EntryPath(const std::string& name);
@@ -22,11 +26,8 @@ std::string EntryPath(const std::string& name);
 std::string RecordPath(const std::string& device);
 std::string NamePath(const std::string& device);
 
-// Whether `device`'s record still has `name`: an entry whose device no longer has its name (the
-// operator changed or removed the record) is free.
-bool Holds(JsonStore& store, const std::string& device, const std::string& name);
-
-// Makes `device` the holder of `name` unless another player's record has it. False when another
+// Makes `device` the holder of `name` unless another player's record has it (an entry whose
+// device no longer has that name, the operator having changed or removed the record, is free). False when another
 // player holds it (or the entry kept changing).
 bool Claim(JsonStore& store, const std::string& device, const std::string& name);
 

@@ -38,6 +38,9 @@ TEST_F(Names, AnotherPlayersNameIsRefusedAndNothingChanges) {
       {"behind an If-Match", "PUT", "/db/UsersNew/cal/Name.json", R"("Bea")", 409, "name_taken"},
       // The game compares names exactly, so another letter case is another name.
       {"in other letters' case", "PUT", "/db/UsersNew/dee/Name.json", R"("bea")", 200, ""},
+      // Every new device's record holds the game's placeholder until its player picks a name.
+      {"the placeholder of a new record", "PUT", "/db/UsersNew/eve.json", R"({"Name":"Name","Email":"Email"})", 200, ""},
+      {"the placeholder again", "PUT", "/db/UsersNew/fay/Name.json", R"("Name")", 200, ""},
       {"its own name again", "PUT", "/db/UsersNew/cal/Name.json", R"("Cal")", 200, ""},
       {"its own record again", "PUT", "/db/UsersNew/cal.json", R"({"Name":"Cal","Email":"cal@example.com"})", 200, ""},
   };
