@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "server/limits.h"
+#include "server/name_index.h"
 #include "server/record_rules.h"
 #include "server/request_target.h"
 #include "server/weekly_job.h"
@@ -477,8 +478,19 @@ struct Api::Impl {
       rule = DeviceRule(id, keys, value);
       CheckDeviceWrite(*store, id, keys, value);
     }
+    // Only its whole record or its Name can change a device's name; its other fields are written
+    // as before, so writes of different fields do not wait for each other.
+    if (!id.op && keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device && (keys.size() == 2 || keys[2] == "Name"))
+      return WriteOwnRecord(*store, id, keys, value, ifMatch, answer);
     const bool conditional = !ifMatch.empty() || (rule && *rule == Rule::OwnRecord);
-    if (keys.empty()) return WriteRoot(*store, id, std::move(value), ifMatch);
+    // The operator's writes are not checked, but the index of names follows them where one record
+    // is written (the whole players node or tree: each record's name claimed if free).
+    const std::string nameBefore = id.op ? name_index::NameBeforeOperatorWrite(*store, keys) : "";
+    if (keys.empty()) {
+      Response r = WriteRoot(*store, id, value, ifMatch);
+      if (r.status == 200) name_index::AfterOperatorWrite(*store, keys, value, "");
+      return r;
+    }
     if (!conditional) {
       store->Set(path, value);
     } else {
@@ -494,8 +506,67 @@ struct Api::Impl {
         if (attempt >= 10) Refuse(503, "unavailable", "the value kept changing; try again");
       }
     }
+    if (id.op) name_index::AfterOperatorWrite(*store, keys, value, nameBefore);
     Response r = Json(200, answer);
     if (!keys.empty()) r.headers.emplace_back("ETag", ETagOf(View(id, keys, value)));
+    return r;
+  }
+
+  // A device's write in its own record: the record, and the index entries of its old and new
+  // name when the write changes its Name, in one transaction, so two devices after one name
+  // cannot both get it.
+  Response WriteOwnRecord(JsonStore& store, const Identity& id, const std::vector<std::string>& keys,
+                          const json& value, const std::string& ifMatch, const json& answer) {
+    const std::string recordPath = name_index::RecordPath(id.device);
+    const std::vector<std::string> below(keys.begin() + 2, keys.end());
+    for (int attempt = 0;; ++attempt) {
+      if (attempt > 10) Refuse(503, "unavailable", "the value kept changing; try again");
+      const json record = store.Get(recordPath);
+      json current = record;
+      for (const auto& k : below) {
+        if (!current.is_object() || !current.contains(k)) {
+          current = nullptr;
+          break;
+        }
+        current = json(current[k]);
+      }
+      if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
+      if (below.empty()) {
+        const json was = record.is_object() && record.contains("Score") ? record["Score"] : json();
+        const json will = value.is_object() && value.contains("Score") ? value["Score"] : json();
+        if (was != will) Refuse(403, "forbidden", "a score is earned through POST /wins; a record write keeps it as stored");
+      }
+      const std::string was = record_rules::NameOf(record);
+      const std::string will = record_rules::NameOf(record_rules::Apply(record, below, value));
+      // A write of the Name depends only on the name found; one of the whole record on all of it.
+      std::vector<JsonStore::PathValue> expected;
+      if (below.empty()) expected.push_back({recordPath, record});
+      else expected.push_back({name_index::NamePath(id.device), record.is_object() && record.contains("Name") ? record["Name"] : json()});
+      std::vector<JsonStore::PathValue> writes{{PathOf(keys), value}};
+      if (was != will) {
+        if (const std::string entry = name_index::EntryPath(will); !entry.empty()) {
+          const json holder = store.Get(entry);
+          expected.push_back({entry, holder});
+          if (holder.is_string() && holder != json(id.device) && !store_keys::KeyProblem(holder.get<std::string>())) {
+            const std::string other = holder.get<std::string>();
+            const json otherName = store.Get(name_index::NamePath(other));
+            if (otherName == json(will) && !WeeklyJob::IsSeedKey(other))
+              Refuse(409, "name_taken", "another player has the name \"" + store_keys::Printable(will) + "\"");
+            // An entry left behind (its record has another name now) is free; its holder taking
+            // the name back meanwhile fails this write.
+            expected.push_back({name_index::NamePath(other), otherName});
+          }
+          writes.push_back({entry, id.device});
+        }
+        if (const std::string old = name_index::EntryPath(was); !old.empty() && store.Get(old) == json(id.device)) {
+          expected.push_back({old, id.device});
+          writes.push_back({old, nullptr});
+        }
+      }
+      if (store.Apply(expected, writes)) break;
+    }
+    Response r = Json(200, answer);
+    r.headers.emplace_back("ETag", ETagOf(View(id, keys, value)));
     return r;
   }
 
@@ -997,6 +1068,9 @@ Api::Api(const ServerSettings& settings, std::function<std::unique_ptr<JsonStore
   // Its first week begins now: the first reset is next Monday's.
   store->CompareAndSet("/LastResetDate", nullptr, WeeklyJob::MondayOf(clock_.Now()));
   store->CompareAndSet(PrivatePath({"config"}), nullptr, kShippedConfig);
+  // Records stored before the index of names (or by a tool beside the server) get their entries.
+  if (const size_t made = name_index::Build(*store))
+    Log::Info("names: " + std::to_string(made) + " player names entered in the index");
 }
 
 Api::~Api() = default;

@@ -1,6 +1,7 @@
 #include "server/backup_route.h"
 
 #include "platform/core/log.h"
+#include "server/name_index.h"
 #include "store/backup.h"
 
 #include <fcntl.h>
@@ -64,7 +65,11 @@ Response BackupRoute(const Request& req, const ServerSettings& settings, StorePo
     if (!out.flush()) return Error(503, "unavailable", "the backup could not be stored for the restore");
   }
   try {
-    store_backup::RestoreStore(*stores.Take(), tmp.file.string());
+    auto store = stores.Take();
+    store_backup::RestoreStore(*store, tmp.file.string());
+    // A backup from before the index of names, or one whose index was left behind, holds names
+    // without entries.
+    name_index::Build(*store);
   } catch (const store_backup::BackupError& e) {
     return Error(400, "bad_backup", e.what());
   }

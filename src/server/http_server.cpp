@@ -40,17 +40,20 @@ enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, co
   return MHD_YES;
 }
 
-std::string PeerOf(MHD_Connection* c) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return "";
+std::string AddressText(const sockaddr* sa) {
+  if (!sa) return "";
   char text[INET6_ADDRSTRLEN] = {};
-  const sockaddr* sa = info->client_addr;
   if (sa->sa_family == AF_INET) {
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
   } else if (sa->sa_family == AF_INET6) {
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, text, sizeof text);
   }
   return text;
+}
+
+std::string PeerOf(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  return info ? AddressText(info->client_addr) : "";
 }
 
 }  // namespace
@@ -72,8 +75,25 @@ struct HttpServer::Glue {
     *con_cls = nullptr;
   }
 
-  static void Connection(void* cls, MHD_Connection* c, void**, enum MHD_ConnectionNotificationCode code) {
+  // Past its share an address key's new connection is closed at once. The library's own cap per
+  // address counts each IPv6 address, so a host with a /64 would have no cap.
+  static enum MHD_Result Accept(void* cls, const sockaddr* addr, socklen_t) {
     auto* self = static_cast<HttpServer*>(cls);
+    return self->perAddress_->Take(AddressText(addr)) ? MHD_YES : MHD_NO;
+  }
+
+  static void Connection(void* cls, MHD_Connection* c, void** context, enum MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<HttpServer*>(cls);
+    if (self->perAddress_) {
+      // The peer as counted when it was let in, released when the connection closes.
+      if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        *context = new std::string(PeerOf(c));
+      } else if (auto* peer = static_cast<std::string*>(*context)) {
+        self->perAddress_->Release(*peer);
+        delete peer;
+        *context = nullptr;
+      }
+    }
     long open = code == MHD_CONNECTION_NOTIFY_STARTED ? self->open_.fetch_add(1) + 1 : self->open_.fetch_sub(1) - 1;
     self->api_.metrics().SetConnections(open);
   }
@@ -189,12 +209,15 @@ void HttpServer::Start() {
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 16 * 1024, nullptr},
       {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
   };
-  // One address may not hold every connection: past its share the library closes new ones at once.
-  if (options_.connectionsPerAddress > 0)
-    opts.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(options_.connectionsPerAddress), nullptr});
   if (options_.threads > 1) opts.push_back({MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr});
   opts.push_back({MHD_OPTION_END, 0, nullptr});
-  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Glue::Answer, this, MHD_OPTION_ARRAY, opts.data(),
+  // One address may not hold every connection.
+  MHD_AcceptPolicyCallback accept = nullptr;
+  if (options_.connectionsPerAddress > 0) {
+    perAddress_ = std::make_unique<server_limits::ConnectionCounter>(options_.connectionsPerAddress);
+    accept = &Glue::Accept;
+  }
+  daemon_ = MHD_start_daemon(flags, 0, accept, this, &Glue::Answer, this, MHD_OPTION_ARRAY, opts.data(),
                              MHD_OPTION_END);
   if (!daemon_) throw std::runtime_error("cannot listen on " + listen);
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);

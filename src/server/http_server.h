@@ -2,7 +2,10 @@
 // HTTP/1.1 (keep-alive) over libmicrohttpd, handing each request to the Api.
 #include "server/api.h"
 
+#include "server/limits.h"
+
 #include <atomic>
+#include <memory>
 #include <string>
 
 struct MHD_Daemon;
@@ -39,6 +42,8 @@ class HttpServer {
   std::atomic<long> inFlight_{0};
   std::atomic<long> open_{0};
   std::atomic<bool> draining_{false};
+  // Connections per address key (an IPv6 /64 is one); none when there is no cap.
+  std::unique_ptr<server_limits::ConnectionCounter> perAddress_;
 };
 
 }  // namespace server

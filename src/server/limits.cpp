@@ -29,6 +29,34 @@ std::string AddressKey(std::string_view peer) {
   return std::string(out) + "/64";
 }
 
+bool ConnectionCounter::Take(std::string_view peer) {
+  const std::string key = AddressKey(peer);
+  std::lock_guard lock(mu_);
+  int& n = open_[key];
+  if (n >= cap_) {
+    if (n == 0) open_.erase(key);
+    return false;
+  }
+  ++n;
+  return true;
+}
+
+void ConnectionCounter::Release(std::string_view peer) {
+  const std::string key = AddressKey(peer);
+  std::lock_guard lock(mu_);
+  auto it = open_.find(key);
+  if (it == open_.end()) return;
+  // Keys without connections are dropped, so the table holds only the addresses connected now.
+  if (--it->second <= 0) open_.erase(it);
+}
+
+int ConnectionCounter::Open(std::string_view peer) const {
+  const std::string key = AddressKey(peer);
+  std::lock_guard lock(mu_);
+  auto it = open_.find(key);
+  return it == open_.end() ? 0 : it->second;
+}
+
 bool LooksLikePicture(std::string_view bytes) {
   static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
   static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);

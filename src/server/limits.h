@@ -4,9 +4,11 @@
 #include "server/server_settings.h"
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace server_limits {
 
@@ -21,6 +23,24 @@ void CheckSettings(const ServerSettings& settings);
 // on an IPv6 socket as its IPv4 address, and an IPv6 address by its /64 (one host holds a whole
 // /64, so counting each address would give it billions of budgets).
 std::string AddressKey(std::string_view peer);
+
+// Connections open per AddressKey, so that a host's whole IPv6 /64 shares one cap. Safe to call
+// from any thread.
+class ConnectionCounter {
+ public:
+  explicit ConnectionCounter(int cap) : cap_(cap) {}
+  // Counts one more connection of `peer` and true, or false (nothing counted) when the key has
+  // `cap` open already.
+  bool Take(std::string_view peer);
+  // A connection counted by Take has closed.
+  void Release(std::string_view peer);
+  int Open(std::string_view peer) const;
+
+ private:
+  const int cap_;
+  mutable std::mutex mu_;
+  std::unordered_map<std::string, int> open_;
+};
 
 // Budget names: per verified device, per address for calls without one, and per address for
 // failed authentication (apart, so that guessing secrets does not use up registrations).

@@ -57,6 +57,12 @@ std::optional<std::string> FieldProblem(const std::string& field, const json& va
   return std::nullopt;
 }
 
+std::string NameOf(const json& record) {
+  if (!record.is_object()) return "";
+  auto it = record.find("Name");
+  return it != record.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 json Apply(json record, const std::vector<std::string>& below, const json& value) {
   if (below.empty()) return value;
   json* at = &record;

@@ -26,6 +26,10 @@ std::optional<std::string> ValueProblem(const nlohmann::json& value);
 // texts; any other field is bounded only by the record's size.
 std::optional<std::string> FieldProblem(const std::string& field, const nlohmann::json& value);
 
+// The display name a record holds for the uniqueness of names: its "Name" when that is a
+// non-empty text, else "".
+std::string NameOf(const nlohmann::json& record);
+
 // `record` with `value` written at `below` (keys under the record; empty: the whole record).
 nlohmann::json Apply(nlohmann::json record, const std::vector<std::string>& below, const nlohmann::json& value);
 

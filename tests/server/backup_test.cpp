@@ -123,7 +123,7 @@ TEST_F(BackupTest, TakenUnderLoadAndRestoredIntoANewServerEveryGameCarriesOn) {
     Answer photo = dev.Get("/files/UsersNew/" + games[g]);
     EXPECT_EQ(photo.status, 200);
     EXPECT_EQ(photo.raw, Photo(static_cast<int>(g)));
-    EXPECT_EQ(dev.Put("/db/UsersNew/" + games[g] + "/Name.json", "\"Player on\"").status, 200);
+    EXPECT_EQ(dev.Put("/db/UsersNew/" + games[g] + "/Name.json", "\"Player on " + games[g] + "\"").status, 200);
     // A wrong secret is still refused.
     Caller wrong(restored.Port(), {{"X-Twinpix-Device", games[g]}, {"Authorization", "Device nope"}});
     EXPECT_EQ(wrong.Get("/db/UsersNew/" + games[g] + ".json").status, 401);

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -227,6 +229,122 @@ TEST_F(Limits, OneAddressCannotHoldEveryConnection) {
   EXPECT_EQ(answered, 9);
   EXPECT_LT(took, 3.0);
   for (int fd : idle) close(fd);
+}
+
+// A request on a connection of its own to the server at `host` ("127.0.0.1" or "::1"); its
+// status, or 0 when the connection was closed unanswered.
+int StatusAt(const char* host, int port, std::vector<int>* keepOpen = nullptr) {
+  const bool v6 = std::strchr(host, ':') != nullptr;
+  int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_storage dst{};
+  socklen_t len = 0;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&dst);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET6, host, &a->sin6_addr);
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&dst);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host, &a->sin_addr);
+    len = sizeof *a;
+  }
+  timeval tv{3, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&dst), len) != 0) {
+    close(fd);
+    return 0;
+  }
+  if (keepOpen) {  // held open, never sending a byte
+    keepOpen->push_back(fd);
+    return 0;
+  }
+  const std::string req = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  int status = 0;
+  if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
+    char buf[64] = {};
+    if (recv(fd, buf, sizeof buf - 1, 0) > 12 && std::strncmp(buf, "HTTP/1.1 ", 9) == 0) status = std::atoi(buf + 9);
+  }
+  close(fd);
+  return status;
+}
+
+TEST_F(Limits, AnAddressHoldsItsShareOfConnectionsUntilItClosesOne) {
+  for (const char* host : {"127.0.0.1", "::1"}) {
+    SCOPED_TRACE(host);
+    Shutdown();
+    settings_.Set("server.listen", std::string(std::strchr(host, ':') ? "[::1]" : host) + ":0");
+    settings_.Set("server.connections_per_address", "4");
+    Boot();
+    std::vector<int> idle;
+    for (int i = 0; i < 4; ++i) StatusAt(host, Port(), &idle);
+    ASSERT_EQ(idle.size(), 4u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(StatusAt(host, Port()), 0) << "a fifth connection was served";
+    close(idle.back());
+    idle.pop_back();
+    int status = 0;
+    for (int i = 0; i < 50 && status != 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      status = StatusAt(host, Port());
+    }
+    EXPECT_EQ(status, 200) << "a closed connection's share was not given back";
+    for (int fd : idle) close(fd);
+  }
+}
+
+TEST(ConnectionCounter, AHostsSlash64SharesOneCap) {
+  struct Step {
+    bool take;
+    const char* peer;
+    bool taken;
+  };
+  const Step kSteps[] = {
+      {true, "2001:db8:1:2::1", true},
+      {true, "2001:db8:1:2:ffff::9", true},
+      {true, "2001:db8:1:2:aaaa:bbbb:cccc:dddd", false},  // the same /64: its cap of 2 is used up
+      {true, "2001:db8:1:3::1", true},                    // the next /64 is another host
+      {true, "10.0.0.1", true},
+      {true, "::ffff:10.0.0.1", true},  // an IPv4 caller on an IPv6 socket is that IPv4 address
+      {true, "10.0.0.1", false},
+      {false, "2001:db8:1:2::1", true},
+      {true, "2001:db8:1:2:1234::5", true},  // a closed connection frees a share of the /64
+      {true, "2001:db8:1:2::1", false},
+  };
+  server_limits::ConnectionCounter counter(2);
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.peer);
+    if (s.take) EXPECT_EQ(counter.Take(s.peer), s.taken);
+    else counter.Release(s.peer);
+  }
+  EXPECT_EQ(counter.Open("2001:db8:1:2::77"), 2);
+  EXPECT_EQ(counter.Open("10.0.0.1"), 2);
+  EXPECT_EQ(counter.Open("10.0.0.2"), 0);
+}
+
+TEST(ConnectionCounter, NeverPassesItsCapUnderManyThreads) {
+  server_limits::ConnectionCounter counter(3);
+  std::atomic<int> held{0}, most{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      const std::string peer = "2001:db8::" + std::to_string(t + 1);
+      for (int i = 0; i < 2000; ++i) {
+        if (!counter.Take(peer)) continue;
+        const int now = ++held;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        --held;
+        counter.Release(peer);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_LE(most.load(), 3);
+  EXPECT_EQ(counter.Open("2001:db8::1"), 0);
 }
 
 TEST_F(Limits, BudgetsAreKeptPerAddressNotPerClaimedName) {

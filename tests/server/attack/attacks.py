@@ -140,9 +140,10 @@ B = register("victim-b")
 C = register("victim-c")
 BLOCKED = register("blocked-d")
 REVOKED_SECRET = register("revoked-e")
+# The victims' records hold scores, which only the server (or the operator) writes.
 call("PUT", "/db/UsersNew/victim-b.json",
-     {"Name": "Bea", "Score": 40, "Email": "bea@example.com", "BackUpEmail": "bea2@example.com", "AvatarIndex": 3}, B)
-call("PUT", "/db/UsersNew/victim-c.json", {"Name": "Cid", "Score": 30, "Email": "cid@example.com"}, C)
+     {"Name": "Bea", "Score": 40, "Email": "bea@example.com", "BackUpEmail": "bea2@example.com", "AvatarIndex": 3}, OP)
+call("PUT", "/db/UsersNew/victim-c.json", {"Name": "Cid", "Score": 30, "Email": "cid@example.com"}, OP)
 PNG = b"\x89PNG\r\n\x1a\n" + b"\0" * 64
 call("PUT", "/files/UsersNew/victim-b", PNG, B)
 
@@ -708,11 +709,15 @@ def seed_entry_as_device_id():
 
 @case
 def player_name_taken():
-    # The game refuses a name another player has, but only on the device.
-    a = call("PUT", "/db/UsersNew/attacker-a/Name.json", '"Bea"', A)
-    if a.status == 200:
-        call("DELETE", "/db/UsersNew/attacker-a/Name.json", headers=A)
-        return "attacker-a took the name \"Bea\" of victim-b"
+    # The game refuses a name another player has, but only on the device: a copied name on the
+    # prize board passes for the winner.
+    for how, a in (("by its Name", call("PUT", "/db/UsersNew/attacker-a/Name.json", '"Bea"', A)),
+                   ("by its whole record", call("PUT", "/db/UsersNew/attacker-a.json", {"Name": "Bea"}, A))):
+        if a.status == 200:
+            call("DELETE", "/db/UsersNew/attacker-a/Name.json", headers=A)
+            return "attacker-a took the name \"Bea\" of victim-b " + how
+        if a.status != 409 or a.kind() != "name_taken":
+            return "a copied name %s: %s %s, not 409 name_taken" % (how, a.status, a.raw[:200])
     return None
 
 
