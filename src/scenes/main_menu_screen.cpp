@@ -190,7 +190,7 @@ void BuildSettings(Built& b) {
       Button* step = MakeButton(c, rows[i].handler, Anchor::Top, {210, 90}, {270, y},
                                 LabelStyle("100 %", "", Palette::Sky));
       BindHandler(step, screen, rows[i].handler);
-      screen->textSizeText = step->gameObject()->GetComponentInChildren<Text>();
+      screen->textSizeText = step->gameObject()->GetComponentInChildren<Text>(true);
       continue;
     }
     ButtonStyle toggle;
