@@ -167,7 +167,11 @@ void BuildTopBar(Built& b, int level) {
   AddImage(box, "timer_box", Palette::White, Palette::Ink);
   // Relaxed play has no clock: the box says so instead of counting down.
   const bool relaxed = SettingScreen::RelaxedPlay();
-  MakeImage(&box->transform(), "Clock", relaxed ? "infinity" : "clock", Anchor::Left, {62, 62}, {12, 0});
+  // The sign of no clock sits inside the box's ring, where the clock face would be.
+  if (relaxed)
+    MakeImage(&box->transform(), "Clock", "infinity", Anchor::Left, {46, 46}, {20, 0});
+  else
+    MakeImage(&box->transform(), "Clock", "clock", Anchor::Left, {62, 62}, {12, 0});
   const std::string relaxedText = PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1 ? "轻松" : "Relaxed";
   g->TimeText = MakeText(&box->transform(), "TimeText", relaxed ? relaxedText : Gameplay::FormatTime(g->TimeInSeconds),
                          Anchor::Right, {184, 76}, {-10, 0}, TextStyle{46, Palette::Ink, true, TextAnchor::MiddleCenter, true});
