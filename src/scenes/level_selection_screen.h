@@ -16,7 +16,7 @@ inline constexpr float kBadgeSize = 68;
 inline constexpr float kBadgeReach = 12;
 inline constexpr float kNumberTop = kBadgeSize - kBadgeReach + 2;  // from the tile's top edge
 inline constexpr float kNumberBottom = 50;                         // from its bottom edge
-inline constexpr float kNumberSide = 24;  // clear of the edge, even at the largest text size
+inline constexpr float kNumberSide = 20;
 
 void Build(Scene& scene);
 // One tile: root with image, button and SelectionScreenEntity, the number in child "lvlText",

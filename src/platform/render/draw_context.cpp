@@ -262,7 +262,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
       Put(key_, text->wrap);
       Put(key_, text->bestFit);
       Put(key_, text->oneLineFirst);
-      Put(key_, Text::sizeScale);
+      Put(key_, text->followsSizeScale ? Text::sizeScale : 1.f);
       Put(key_, text->alignment);
     }
     prepared_.push_back(p);
@@ -494,7 +494,7 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
 
   // A larger text size: every text grows and fits itself back into its box, down to its own size
   // (or its own minimum, for a text that shrinks anyway).
-  const bool grown = Text::sizeScale > 1.001f;
+  const bool grown = t.followsSizeScale && Text::sizeScale > 1.001f;
   const int fontSize = grown ? std::max(t.fontSize, int(std::lround(t.fontSize * Text::sizeScale))) : t.fontSize;
   const bool bestFit = t.bestFit || grown;
   const int minSize = t.bestFit ? t.minSize : t.fontSize;

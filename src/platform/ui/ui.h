@@ -94,6 +94,8 @@ class Text : public Graphic {
   // The player's text size for every text (1, 1.25, 1.5). Above 1 every text grows by it and shrinks
   // back to fit its box, never below the size it has at 1, so nothing leaves its box.
   static float sizeScale;
+  // False for a text already as large as its place allows (a level tile's number).
+  bool followsSizeScale = true;
   Text() { raycastTarget = false; }
 };
 
