@@ -19,6 +19,7 @@
 #include "social/player_data_manager.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
+#include "state/setting_screen.h"
 #include "state/sound_manager.h"
 
 Ref<Gameplay> Gameplay::instance;
@@ -128,6 +129,8 @@ void Gameplay::Awake() {
 
   lives = 3;
   UpdateLives(0);
+  relaxed = SettingScreen::RelaxedPlay();
+  if (relaxed) Log::Info("Relaxed play: no clock, no lives lost, no weekly score");
 
   std::string model = Device::Model();
   Log::Info("id " + model);
@@ -313,6 +316,10 @@ void Gameplay::StartTimerRoutine() {
 Coroutine Gameplay::StartTimer() {
   co_await WaitForSeconds(1);
   if (ZoomFunctionality* v = view()) v->GameHasStarted = true;
+  while (relaxed) {  // no clock to run out: only the time played is kept
+    if (!IsSetting) SecondsPlayed += 1;
+    co_await WaitForSeconds(1);
+  }
   while (true) {
     if (TimeInSeconds <= 0) {
       IsGameOVer = true;
@@ -480,14 +487,16 @@ void Gameplay::ShowWin() {
     SetText(coinsText, "+" + std::to_string(coins));
     if (wallet) {
       wallet->AddCoins(coins);
-      wallet->AddScore();
+      if (!relaxed) wallet->AddScore();
     }
   }
   SetShown(GameWinText, true);
   GiveStars();
   UpdatePoints();  // the top bar shows the diamonds just paid
   PlayerDataManager* players = PlayerDataManager::instance.get();
-  if (players && wallet) {
+  // A relaxed win stays off the weekly board: nothing is scored or sent.
+  if (relaxed) Log::Info("Relaxed win: coins paid, no score");
+  if (players && wallet && !relaxed) {
     LevelWin win;
     win.category = currentCategory;
     win.level = Currentlevel;
@@ -508,7 +517,8 @@ void Gameplay::ShowWin() {
 void Gameplay::OpenRateUsPopup() { SetShown(RateUsPanel, true); }
 
 void Gameplay::GiveStars() {
-  starwon = StarsFor(TimeInSeconds);
+  // Relaxed play earns the stars the same speed earns on the clock.
+  starwon = StarsFor(relaxed ? TimeInSeconds - SecondsPlayed : TimeInSeconds);
   for (int i = 0; i < starwon && i < static_cast<int>(GameWinstars.size()); ++i)
     if (GameWinstars[i]) GameWinstars[i]->color.a = 1;
   const std::string lastKey = PrefKeys::LastDiamondsEarned(currentCategory, Currentlevel);

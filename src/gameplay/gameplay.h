@@ -51,6 +51,9 @@ class Gameplay : public Behaviour {
   // What a game server is told of a win: the clock's seconds and the wrong taps of this play, and
   // how many found spots came from an earlier play.
   int SecondsPlayed = 0;
+  // Relaxed play, read when the level starts: no clock and no lives lost; the win pays coins but
+  // adds nothing to the weekly score.
+  bool relaxed = false;
   int WrongTaps = 0;
   int ResumedSpots = 0;
   std::vector<std::string> p;

@@ -192,6 +192,16 @@ void ZoomFunctionality::OnClickPlane() {
   // A release over a picture whose press began elsewhere (the close button of an ad or panel
   // that went away under the finger) is not a tap on the picture.
   if (WasDragging || !pressOnPicture_ || !IsPointerOverUIElement()) return;
+  Gameplay* g = Gameplay::instance.get();
+  if (g && g->relaxed) {  // a miss is shown, but costs nothing
+    PlayEffect(&Sound_Manager::lifelost);
+    if (Cross_prefab) {
+      Vector3 w = PointerWorld();
+      Instantiate(Cross_prefab, Vector3{w.x, w.y, 0}, transform().parent());
+    }
+    Log::Info("wrong click, relaxed");
+    return;
+  }
   wrongClicks += 1;
   if (PlayerPrefs::GetInt(PrefKeys::Vib, 0) == 1) Device::Vibrate();
   PlayEffect(&Sound_Manager::lifelost);
@@ -199,7 +209,6 @@ void ZoomFunctionality::OnClickPlane() {
     Vector3 w = PointerWorld();
     Instantiate(Cross_prefab, Vector3{w.x, w.y, 0}, transform().parent());
   }
-  Gameplay* g = Gameplay::instance.get();
   if (g) g->UpdateLives(-1);
   Log::Info("wrong clicks" + std::to_string(wrongClicks));
   if (wrongClicks >= 3) {

@@ -165,9 +165,16 @@ void BuildTopBar(Built& b, int level) {
   // Wide enough that both forms of the time ("02:56", "00 : 09") keep one size clear of the clock.
   GameObject* box = Place(GameObject::Create("TimerBox", t), Anchor::Center, {280, 96}, {-10, 10});
   AddImage(box, "timer_box", Palette::White, Palette::Ink);
-  MakeImage(&box->transform(), "Clock", "clock", Anchor::Left, {62, 62}, {12, 0});
-  g->TimeText = MakeText(&box->transform(), "TimeText", Gameplay::FormatTime(g->TimeInSeconds), Anchor::Right,
-                         {184, 76}, {-10, 0}, TextStyle{46, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  // Relaxed play has no clock: the box says so instead of counting down.
+  const bool relaxed = SettingScreen::RelaxedPlay();
+  // The sign of no clock sits inside the box's ring, where the clock face would be.
+  if (relaxed)
+    MakeImage(&box->transform(), "Clock", "infinity", Anchor::Left, {46, 46}, {20, 0});
+  else
+    MakeImage(&box->transform(), "Clock", "clock", Anchor::Left, {62, 62}, {12, 0});
+  const std::string relaxedText = PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1 ? "轻松" : "Relaxed";
+  g->TimeText = MakeText(&box->transform(), "TimeText", relaxed ? relaxedText : Gameplay::FormatTime(g->TimeInSeconds),
+                         Anchor::Right, {184, 76}, {-10, 0}, TextStyle{46, Palette::Ink, true, TextAnchor::MiddleCenter, true});
   MakeText(t, "LevelLabel", "LEVEL " + std::to_string(level + 1), Anchor::Bottom, {280, 34}, {-10, 2}, Light(26));
 
   GameObject* lives = Place(GameObject::Create("Lives", t), Anchor::Right, {204, 70}, {-140, 0});

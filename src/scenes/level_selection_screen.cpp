@@ -209,6 +209,7 @@ Prefab LevelSelectionScreen::MakeTileTemplate() {
     GameObject* number =
         Stretch(GameObject::Create("lvlText", go), kNumberSide, kNumberBottom, kNumberSide, kNumberTop);
     tile->lvlText = AddText(number, "", TextStyle{84, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  tile->lvlText->followsSizeScale = false;  // three digits already fill the tile
     // Drawn after the number and never a tap target: a tap on it reaches the tile.
     GameObject* badge = Place(GameObject::Create("Badge", go), Anchor::TopRight, {kBadgeSize, kBadgeSize},
                               {kBadgeReach, kBadgeReach});

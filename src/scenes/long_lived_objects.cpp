@@ -23,6 +23,7 @@
 #include "social/previous_winners_manager.h"
 #include "state/coins_manager.h"
 #include "state/pref_keys.h"
+#include "state/setting_screen.h"
 #include "state/sound_manager.h"
 
 namespace {
@@ -72,6 +73,7 @@ void CreateSoundManager() {
 void CreateLongLivedObjects() {
   CreateStoreNotice();  // first: the first-start defaults below are writes too
   CreateSoundManager();
+  SettingScreen::ApplyAccessibility();  // before the first screen shows a text or moves
   CreateFirebaseDebugger();
   GameObject::Create("CoinsManager")->AddComponent<CoinsManager>();
   GameObject::Create("CategoryManager")->AddComponent<CategoryManager>();

@@ -153,7 +153,7 @@ void Closes(Transform* card, GameObject* panel, Behaviour* owner, std::function<
 
 void BuildSettings(Built& b) {
   Mainmenu* m = b.menu;
-  Panel set = MakePanel(b.root, "SettingScreen", {880, 1200}, "Settings");
+  Panel set = MakePanel(b.root, "SettingScreen", {880, 1560}, "Settings");
   auto* screen = set.root->AddComponent<::SettingScreen>();
   screen->on_off[0] = UiSprite("toggle_off");
   screen->on_off[1] = UiSprite("toggle_on");
@@ -164,15 +164,35 @@ void BuildSettings(Built& b) {
   struct Row { const char* label; const char* icon; const char* handler; Image** image; SettingScreen::RowIcon* look; };
   const Row rows[] = {{"Sound", "sound", "OnClickSoundbtn", &screen->sound_img, &screen->sound_icon},
                       {"Music", "music", "OnClickMusicbtn", &screen->music_img, &screen->music_icon},
-                      {"Vibration", "vib", "OnClickVibbtn", &screen->vib_img, &screen->vib_icon}};
-  for (int i = 0; i < 3; ++i) {
-    float y = -190.f - i * 140.f;
+                      {"Vibration", "vib", "OnClickVibbtn", &screen->vib_img, &screen->vib_icon},
+                      {"Relaxed", "infinity", "OnClickRelaxedbtn", &screen->relaxed_img, nullptr},
+                      {"Motion", "star", "OnClickMotionbtn", &screen->motion_img, nullptr},
+                      {"TextSize", "", "OnClickTextSizebtn", nullptr, nullptr}};
+  const char* labels[] = {"Sound", "Music", "Vibration", "Relaxed play", "Reduced motion", "Text size"};
+  for (int i = 0; i < 6; ++i) {
+    float y = -180.f - i * 125.f;
     std::string icon = rows[i].icon;
-    GameObject* iconGo = MakeImage(c, std::string(rows[i].label) + "Icon", icon + "_on", Anchor::Top, {90, 90},
-                                   {-300, y}, Palette::White, Palette::Accent);
-    *rows[i].look = {iconGo->GetComponent<Image>(), UiSprite(icon + "_off"), UiSprite(icon + "_on")};
-    MakeText(c, std::string(rows[i].label) + "Label", rows[i].label, Anchor::Top, {360, 90}, {-40, y},
+    if (rows[i].look) {
+      GameObject* iconGo = MakeImage(c, std::string(rows[i].label) + "Icon", icon + "_on", Anchor::Top, {90, 90},
+                                     {-320, y}, Palette::White, Palette::Accent);
+      *rows[i].look = {iconGo->GetComponent<Image>(), UiSprite(icon + "_off"), UiSprite(icon + "_on")};
+    } else if (!icon.empty()) {
+      MakeImage(c, std::string(rows[i].label) + "Icon", icon, Anchor::Top, {80, 80}, {-320, y}, Palette::White,
+                Palette::Accent);
+    } else {
+      MakeText(c, std::string(rows[i].label) + "Icon", "A", Anchor::Top, {90, 90}, {-320, y},
+               TextStyle{60, Palette::Accent, true, TextAnchor::MiddleCenter, true});
+    }
+    MakeText(c, std::string(rows[i].label) + "Label", labels[i], Anchor::Top, {400, 90}, {-30, y},
              TextStyle{50, Palette::Ink, true, TextAnchor::MiddleLeft, true});
+    if (!rows[i].image) {
+      // The text size steps through its sizes, the button saying the one in use.
+      Button* step = MakeButton(c, rows[i].handler, Anchor::Top, {210, 90}, {270, y},
+                                LabelStyle("100 %", "", Palette::Sky));
+      BindHandler(step, screen, rows[i].handler);
+      screen->textSizeText = step->gameObject()->GetComponentInChildren<Text>(true);
+      continue;
+    }
     ButtonStyle toggle;
     toggle.sprite = "toggle_on";
     toggle.tint = Palette::White;
@@ -188,7 +208,7 @@ void BuildSettings(Built& b) {
                         {"OnClickPrivacypolicy", "Privacy", "OnClickPrivacypolicy"},
                         {"OnClickTermsOfUse", "Terms", "OnClickTermsOfUse"}};
   for (int i = 0; i < 5; ++i) {
-    float x = (i % 2 == 0 ? -190.f : 190.f), y = -640.f - (i / 2) * 160.f;
+    float x = (i % 2 == 0 ? -190.f : 190.f), y = -1000.f - (i / 2) * 160.f;
     if (i == 4) x = 0;
     Button* link = MakeButton(c, links[i].name, Anchor::Top, {350, 130}, {x, y},
                               LabelStyle(links[i].label, "", i < 2 ? Palette::Accent : Palette::Sky));

@@ -53,7 +53,7 @@ SignController* CreateSignInScreen() {
   MakeText(n, "Text",
            "No profile of this device uses that e-mail address. You are playing on this device's own profile. "
            "Sign in to try another address.",
-           Anchor::Center, {760, 320}, {0, 0}, TextStyle{40, Palette::Ink, false, TextAnchor::MiddleCenter, true});
+           Anchor::Center, {760, 320}, {0, 40}, TextStyle{40, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   Button* ok = MakeButton(n, "Ok", Anchor::Bottom, {360, 140}, {-195, 60}, LabelStyle("OK", "check", Palette::Good));
   Button* retry = MakeButton(n, "SignIn", Anchor::Bottom, {360, 140}, {195, 60}, LabelStyle("Sign in", "", Palette::Sky));
   BindHandler(retry, sign, "ShowEmailPanel");

@@ -38,6 +38,10 @@ void LogWriteFailure(bool ok) {
   if (!ok) Log::Error("Failed to Added On database");
 }
 
+// A new install's record holds these words until the player saves; the fields show them as empty,
+// with their hints, so typing never appends to them.
+std::string Shown(const std::string& value, const char* placeholder) { return value == placeholder ? std::string() : value; }
+
 int StoredScore() { return CoinsManager::Instance ? CoinsManager::Instance->GetScore() : 0; }
 }  // namespace
 
@@ -76,8 +80,8 @@ void ProfileScreen::Start() {
   if (InputEmail) InputEmail->characterLimit = kEmailLimit;
   FirebaseManager* fm = FirebaseManager::Instance();
   if (fm && fm->logIn) {
-    if (InputName) InputName->SetTextWithoutNotify(fm->_UserData.Name);
-    if (InputEmail) InputEmail->SetTextWithoutNotify(fm->_UserData.Email);
+    if (InputName) InputName->SetTextWithoutNotify(Shown(fm->_UserData.Name, "Name"));
+    if (InputEmail) InputEmail->SetTextWithoutNotify(Shown(fm->_UserData.Email, "Email"));
     if (InputCountry) InputCountry->SelectCountry(fm->_UserData.Country);
     setAvatar();
   }

@@ -63,6 +63,8 @@ const std::vector<PrefKeyInfo>& Fixed() {
       {ADS_DISCLAIMER, PrefType::Int},      {PreLevelShow, PrefType::Int},
       {TOTAL_GAMES_WON, PrefType::Int},     {ProfileShown, PrefType::Int},
       {PayoutsShown, PrefType::Int},        {RatedAlready, PrefType::Int},
+      {RelaxedPlay, PrefType::Int},         {TextSize, PrefType::Int},
+      {ReducedMotion, PrefType::Int},
   };
   return keys;
 }

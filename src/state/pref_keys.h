@@ -31,6 +31,12 @@ inline constexpr const char* Music = "Music";
 inline constexpr const char* Vib = "Vib";
 inline constexpr const char* Theme = "Theme";
 inline constexpr const char* IsChinese = "IsChinese";
+// Play without the clock and without losing lives; such wins add nothing to the weekly score (int 0/1).
+inline constexpr const char* RelaxedPlay = "RelaxedPlay";
+// Text size in percent of the normal size: 100, 125 or 150 (int).
+inline constexpr const char* TextSize = "TextSize";
+// 1: the menu's and panels' animations stay still (int 0/1).
+inline constexpr const char* ReducedMotion = "ReducedMotion";
 // Profile and account
 inline constexpr const char* SelectedAvatar = "SelectedAvatar";
 inline constexpr const char* PlayerLevelupNumber = "PlayerLevelupNumber";

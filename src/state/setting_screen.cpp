@@ -1,5 +1,7 @@
 #include "state/setting_screen.h"
 
+#include <iterator>
+
 #include "gameplay/gameplay.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
@@ -23,6 +25,9 @@ SettingScreen::SettingScreen() {
   RegisterHandler("OnClickSoundbtn", [this] { OnClickSoundbtn(); });
   RegisterHandler("OnClickMusicbtn", [this] { OnClickMusicbtn(); });
   RegisterHandler("OnClickVibbtn", [this] { OnClickVibbtn(); });
+  RegisterHandler("OnClickRelaxedbtn", [this] { OnClickRelaxedbtn(); });
+  RegisterHandler("OnClickMotionbtn", [this] { OnClickMotionbtn(); });
+  RegisterHandler("OnClickTextSizebtn", [this] { OnClickTextSizebtn(); });
   RegisterHandler("OnClickClose", [this] { OnClickClose(); });
   RegisterHandler("DisablePopup", [this] { DisablePopup(); });
   RegisterHandler("ClickHomeButton", [this] { ClickHomeButton(); });
@@ -39,6 +44,51 @@ void SettingScreen::OnEnable() {
   look(vib_img, PrefKeys::Vib);
   look(music_img, PrefKeys::Music);
   ShowIcons();
+  ShowAccessibility();
+}
+
+int SettingScreen::TextSizePercent() {
+  const int stored = PlayerPrefs::GetInt(PrefKeys::TextSize, 100);
+  for (int size : kTextSizes)
+    if (size == stored) return size;
+  return 100;  // anything else stored reads as the normal size
+}
+
+bool SettingScreen::RelaxedPlay() { return PlayerPrefs::GetInt(PrefKeys::RelaxedPlay, 0) == 1; }
+
+void SettingScreen::ApplyAccessibility() {
+  Text::sizeScale = TextSizePercent() / 100.f;
+  Animator::reducedMotion = PlayerPrefs::GetInt(PrefKeys::ReducedMotion, 0) == 1;
+}
+
+void SettingScreen::ShowAccessibility() {
+  if (relaxed_img) relaxed_img->sprite = on_off[RelaxedPlay() ? 1 : 0];
+  if (motion_img) motion_img->sprite = on_off[PlayerPrefs::GetInt(PrefKeys::ReducedMotion, 0) == 1 ? 1 : 0];
+  if (textSizeText) textSizeText->text = std::to_string(TextSizePercent()) + " %";
+}
+
+void SettingScreen::OnClickRelaxedbtn() {
+  Click();
+  Flip(PrefKeys::RelaxedPlay);
+  ShowAccessibility();
+}
+
+void SettingScreen::OnClickMotionbtn() {
+  Click();
+  Flip(PrefKeys::ReducedMotion);
+  ApplyAccessibility();
+  ShowAccessibility();
+}
+
+void SettingScreen::OnClickTextSizebtn() {
+  Click();
+  const int current = TextSizePercent();
+  int next = kTextSizes[0];
+  for (size_t i = 0; i + 1 < std::size(kTextSizes); ++i)
+    if (kTextSizes[i] == current) next = kTextSizes[i + 1];
+  PlayerPrefs::SetInt(PrefKeys::TextSize, next);
+  ApplyAccessibility();
+  ShowAccessibility();
 }
 
 // The icons say the same as the switches, so an off sound reads as off at a glance.

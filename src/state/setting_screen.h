@@ -1,5 +1,6 @@
 #pragma once
-// The settings panel: sound, music and vibration switches.
+// The settings panel: sound, music and vibration switches, and (on the menu's panel) relaxed play,
+// the text size and reduced motion.
 #include "platform/core/object.h"
 #include "platform/media/sprite.h"
 #include "platform/ui/ui.h"
@@ -17,12 +18,27 @@ class SettingScreen : public Behaviour {
     SpritePtr off, on;
   };
   RowIcon sound_icon, music_icon, vib_icon;
+  // Optional: only the menu's panel has them.
+  Image* relaxed_img = nullptr;
+  Image* motion_img = nullptr;
+  Text* textSizeText = nullptr;  // "125 %"
+
+  // The text sizes offered, in percent.
+  static constexpr int kTextSizes[] = {100, 125, 150};
+  // The stored text size, one of kTextSizes.
+  static int TextSizePercent();
+  static bool RelaxedPlay();
+  // Puts the stored text size and motion setting into effect for every screen.
+  static void ApplyAccessibility();
 
   SettingScreen();
   void OnEnable() override;
   void OnClickSoundbtn();
   void OnClickMusicbtn();
   void OnClickVibbtn();
+  void OnClickRelaxedbtn();
+  void OnClickMotionbtn();
+  void OnClickTextSizebtn();
   void OnClickClose();
   void DisablePopup();
   void ClickHomeButton();
@@ -30,4 +46,5 @@ class SettingScreen : public Behaviour {
 
  private:
   void ShowIcons();
+  void ShowAccessibility();
 };

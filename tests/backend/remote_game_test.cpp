@@ -216,6 +216,33 @@ TEST_F(RealServerTest, TwoPlayersWinALevelEachAndMeetOnTheTopList) {
   }
 }
 
+// A relaxed win against the server pays its coins on the device and reaches no board: no win is
+// posted, so the weekly score stays where it was on both sides.
+TEST_F(RealServerTest, ARelaxedWinPaysCoinsAndPostsNoWin) {
+  StartServer();
+  auto game = StartGame("relaxed", "Gameplay", LoginAndWinScript(), {"--pref", "RelaxedPlay=1"});
+  for (int i = 0; i < 900 && !game->WaitForStderr("level_finished 0", 0.1); ++i) {
+  }
+  ASSERT_EQ(game->Wait(90), 0) << game->err();
+  EXPECT_NE(game->err().find("level_finished 0"), std::string::npos) << game->err();
+  EXPECT_NE(game->err().find("Relaxed win: coins paid, no score"), std::string::npos) << game->err();
+  EXPECT_EQ(game->err().find("SENDING SCORE"), std::string::npos) << game->err();
+  const std::string id = ReadId(Data("relaxed"));
+  ASSERT_FALSE(id.empty());
+  const json score = Db({"get", "/UsersNew/" + id + "/Score"});
+  EXPECT_TRUE(score.is_null() || score == 0) << score.dump();
+
+  std::string out, err;
+  ASSERT_EQ(ChildProcess::Run({kBinary, "--headless", "--data-dir", Data("relaxed").string(), "--dump-prefs"}, &out, &err,
+                              "", 60, kNoDisplay),
+            0)
+      << err;
+  const json prefs = json::parse(out, nullptr, false);
+  EXPECT_EQ(prefs.value("SCORE_AMOUNT", 0), 0) << out;
+  EXPECT_EQ(prefs.value("COINS_AMOUNT", 0), 50) << out;
+  EXPECT_EQ(prefs.value("LvlSolvedAnime0", 0), 2) << out;
+}
+
 TEST_F(RealServerTest, TwoGamesOnTheSameMondayShareOneReset) {
   const std::string monday = "2026-12-28T09:30:00";
   StartServer(monday);

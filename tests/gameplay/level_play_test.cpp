@@ -398,5 +398,46 @@ TEST_F(LevelTest, ShowMeRevealsTheMissedDifferencesAndTheLevelStaysLost) {
   EXPECT_EQ(log.Count("level_finished"), 0);
 }
 
+// Relaxed play: the clock stands still, misses cost no life, and the win pays coins but leaves the
+// weekly score where it was and sends nothing.
+TEST_F(LevelTest, RelaxedWinPaysCoinsAndLeavesTheScore) {
+  PlayerPrefs::SetInt(PrefKeys::RelaxedPlay, 1);
+  PlayerPrefs::SetInt(PrefKeys::SCORE_AMOUNT, 7);
+  LogCapture log;
+  Open("Anime", 0);
+  ASSERT_TRUE(G()->relaxed);
+  const int clock = G()->TimeInSeconds;
+  EXPECT_EQ(G()->TimeText->text, "Relaxed");
+  const Vector2 empty = EmptyPointOnPicture();
+  for (int i = 0; i < 4; ++i) {
+    TapAt(empty);
+    Run(0.1);
+  }
+  Run(clock + 5.0);  // longer than the level's time
+  EXPECT_EQ(LivesShown(), 3);
+  EXPECT_FALSE(G()->IsGameOVer);
+  EXPECT_FALSE(Shown("allCanvas/GameOVerText"));
+  EXPECT_EQ(G()->TimeInSeconds, clock);
+  EXPECT_EQ(G()->TimeText->text, "Relaxed");
+  EXPECT_EQ(log.Count("wrong clicks"), 0);
+  EXPECT_EQ(Played("lifelost"), 4);  // a miss still shows and sounds
+
+  for (int i = 0; i < G()->TotalSpots; ++i) {
+    FindSpot(i);
+    Run(0.3);
+  }
+  Tick();
+  EXPECT_TRUE(Shown("allCanvas/GameWinText"));
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::COINS_AMOUNT), 50);
+  EXPECT_EQ(G()->coinsText->text, "+50");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::SCORE_AMOUNT), 7);
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::LvlSolved("Anime", 0)), 2);
+  // No score goes out: the send (which would log that it cannot) is never tried.
+  EXPECT_FALSE(log.Has(LogLevel::Error, " Unable to send score Firebase not login"));
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Relaxed win: coins paid, no score"));
+  // Slow play earns the stars it would on the clock: none after the level's whole time.
+  EXPECT_EQ(G()->starwon, 0);
+}
+
 }  // namespace
 }  // namespace gameplay_test

@@ -36,6 +36,7 @@ struct Case {
   int width, height;
   const char* model;
   bool chinese;
+  int textSize = 100;  // the player's text size, percent
 };
 
 const Case kCases[] = {
@@ -43,6 +44,11 @@ const Case kCases[] = {
     {"PhoneChinese", 1080, 1920, "Desktop", true},
     {"TabletEnglish", 1536, 2048, "iPad13,4", false},
     {"TabletChinese", 1536, 2048, "iPad13,4", true},
+    // The largest text size grows every text, each fitting back into its box.
+    {"PhoneEnglishLargeText", 1080, 1920, "Desktop", false, 150},
+    {"PhoneChineseLargeText", 1080, 1920, "Desktop", true, 150},
+    {"TabletEnglishLargeText", 1536, 2048, "iPad13,4", false, 150},
+    {"TabletChineseLargeText", 1536, 2048, "iPad13,4", true, 150},
 };
 
 class TextFitTest : public ::testing::TestWithParam<Case>, public ScreenDriver {
@@ -70,11 +76,13 @@ class TextFitTest : public ::testing::TestWithParam<Case>, public ScreenDriver {
     Screen::SetSize(GetParam().width, GetParam().height);
     // A first visit: the daily reward and the welcome are built and shown.
     PlayerPrefs::SetInt(PrefKeys::IsChinese, GetParam().chinese ? 1 : 0);
+    PlayerPrefs::SetInt(PrefKeys::TextSize, GetParam().textSize);
     SceneManager::ClearRegistry();
     RegisterScreens();
   }
 
   void TearDown() override {
+    Text::sizeScale = 1;
     SimulatedAdNetwork::Abort();
     Ui::Uninstall();
     SceneManager::ClearRegistry();
@@ -168,6 +176,7 @@ TEST_P(TextFitTest, EveryTextOfEveryScreenAndPanelStaysInItsBox) {
     SceneManager::LoadScene(screen);
     Run(0.3);
     ASSERT_EQ(ActiveScreen(), screen);
+    ASSERT_FLOAT_EQ(Text::sizeScale, GetParam().textSize / 100.f);
     CollectSpills(screen);
   }
   // The simulated ad over the level, counting down and at its end.

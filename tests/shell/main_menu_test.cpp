@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 #include "social/player_data_manager.h"
 #include "state/coins_manager.h"
+#include "state/setting_screen.h"
 #include "state/sound_manager.h"
 
 namespace shell_test {
@@ -184,6 +185,60 @@ TEST_F(MainMenuTest, SwitchedOffIconsShowAndAPageWithoutABrowserSaysWhereItIs) {
       << TextOf("linkPanel/Card/Text");
   Back();
   EXPECT_FALSE(Shown("linkPanel"));
+}
+
+// Reduced motion, switched on in settings, stills the Play button's pulse and every panel's
+// opening; the text size steps 100 -> 125 -> 150 -> 100 and every text follows it.
+TEST_F(MainMenuTest, ReducedMotionLeavesNoAnimatorRunningAndTheTextSizeSteps) {
+  struct Restore {
+    ~Restore() {
+      Animator::reducedMotion = false;
+      Text::sizeScale = 1;
+    }
+  } restore;
+  auto running = [] {
+    std::vector<std::string> moving;
+    for (const auto& scene : SceneManager::LoadedScenes())
+      for (GameObject* root : scene->GetRootGameObjects())
+        for (Animator* a : root->GetComponentsInChildren<Animator>(true))
+          if (a->isActiveAndEnabled() && a->running()) moving.push_back(a->gameObject()->Path());
+    return moving;
+  };
+  Open("MainMenu");
+  Run(0.5);
+  EXPECT_FALSE(running().empty());  // the Play button pulses
+  Press("MainmenuScreen/TopBar/OnClick_SettingScreen");
+  Run(0.5);
+  Press("SettingScreen/Card/OnClickMotionbtn");
+  EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::ReducedMotion), 1);
+  EXPECT_TRUE(Animator::reducedMotion);
+  Back();
+  Run(0.1);
+  EXPECT_EQ(running(), std::vector<std::string>{});
+  // A panel opened now is at its full size at once.
+  Press("MainmenuScreen/TopBar/OnClick_SettingScreen");
+  EXPECT_EQ(running(), std::vector<std::string>{});
+  EXPECT_EQ(Find("SettingScreen/Card")->transform().localScale().x, 1.f);
+
+  Text* size = Find("SettingScreen/Card/OnClickTextSizebtn/Label")->GetComponent<Text>();
+  EXPECT_EQ(size->text, "100 %");
+  for (int percent : {125, 150, 100}) {
+    Press("SettingScreen/Card/OnClickTextSizebtn");
+    EXPECT_EQ(PlayerPrefs::GetInt(PrefKeys::TextSize), percent);
+    EXPECT_EQ(size->text, std::to_string(percent) + " %");
+    EXPECT_FLOAT_EQ(Text::sizeScale, percent / 100.f);
+  }
+  Back();
+
+  // Stored, they hold from the next start on; a menu opened still has nothing moving.
+  PlayerPrefs::SetInt(PrefKeys::TextSize, 150);
+  Animator::reducedMotion = false;
+  SettingScreen::ApplyAccessibility();
+  EXPECT_TRUE(Animator::reducedMotion);
+  EXPECT_FLOAT_EQ(Text::sizeScale, 1.5f);
+  Open("MainMenu");
+  Run(0.5);
+  EXPECT_EQ(running(), std::vector<std::string>{});
 }
 
 TEST_F(MainMenuTest, ButtonsLeadToTheirPagesAndBackAsksBeforeQuitting) {

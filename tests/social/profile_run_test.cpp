@@ -1,6 +1,7 @@
 // The real program: a new player fills in the profile with a photo picked from a file and saves
 // it; the next start signs in with that e-mail address.
 #include <fstream>
+#include <functional>
 
 #include "backend/backend_game_fixture.h"
 #include "fixtures/child_process.h"
@@ -94,6 +95,60 @@ TEST_F(ProfileRunTest, PhotoFromAFileAndSignInByEmailOnTheNextStart) {
   EXPECT_EQ(stored.width, 256);
   EXPECT_EQ(stored.height, 256);
   EXPECT_EQ(stored.rgba[1], 40);
+  PlayerPrefs::Close();
+}
+
+// A new install's record holds the words "Name" and "Email" until the player saves: the fields
+// show them as empty (the hint shows instead), so typing never appends to them.
+TEST_F(ProfileRunTest, PlaceholderRecordShowsEmptyFieldsAndTypingReplacesNothing) {
+  ASSERT_TRUE(std::filesystem::exists(game_run::kBinary)) << "build twinpix first";
+  std::string script = ScriptLine(0, R"("do": "wait", "text": "Firebase User Loaded Successfully ", "timeout": 60)");
+  script += ScriptLine(10, R"("do": "tap", "path": "**/CollectReward")");
+  script += ScriptLine(10.6, R"("do": "tap", "path": "**/tutorialPanel/Card/Later")");
+  script += ScriptLine(11, R"("do": "tap", "path": "**/OnClick_ProfilBtn")");
+  script += ScriptLine(11.5, R"("do": "tree")");
+  script += ScriptLine(11.5, R"("do": "tap", "path": "**/Profile_Screen/Card/InputName")");
+  script += ScriptLine(11.7, R"("do": "text", "text": "Alice")");
+  script += ScriptLine(12, R"("do": "tap", "path": "**/Profile_Screen/Card/InputEmail")");
+  script += ScriptLine(12.2, R"("do": "text", "text": "alice@example.com")");
+  script += ScriptLine(14, R"("do": "tap", "path": "**/Profile_Screen/Card/OnClickOk")");
+  script += ScriptLine(14, R"("do": "wait", "text": "FireBase User Data Updated", "timeout": 20)");
+  script += ScriptLine(16, R"("do": "prefs")");
+  script += ScriptLine(16, R"("do": "quit")");
+  std::string err;
+  auto lines = RunGame(script, &err);
+  ASSERT_EQ(lines.size(), 2u) << err;
+  // The fields' own texts are empty, so their hints show.
+  std::function<const json*(const json&, const std::string&)> find = [&](const json& n, const std::string& tail) -> const json* {
+    if (n.is_object() && n.contains("path") && n["path"].is_string()) {
+      const std::string path = n["path"];
+      if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0) return &n;
+    }
+    if (n.is_object() && n.contains("children"))
+      for (const json& c : n["children"])
+        if (const json* f = find(c, tail)) return f;
+    if (n.is_array())
+      for (const json& c : n)
+        if (const json* f = find(c, tail)) return f;
+    return nullptr;
+  };
+  for (const char* field : {"InputName", "InputEmail"}) {
+    const json* text = find(lines[0]["tree"], std::string("Profile_Screen/Card/") + field + "/Text");
+    ASSERT_TRUE(text) << field;
+    EXPECT_EQ(text->value("text", std::string("?")), "") << field;
+  }
+  EXPECT_EQ(lines[1]["My_Name"], "Alice");
+  EXPECT_EQ(lines[1]["SignedInEmail"], "alice@example.com");
+
+  PlayerPrefs::Open(Paths::Combine(dir_, "prefs.sqlite"));
+  EmbeddedBackendOptions fast;
+  fast.fullSync = false;
+  DefaultBackend::Install(OpenEmbeddedBackend(dir_, fast));
+  std::string id = Paths::ReadAllText(dir_ + "/device_id");
+  id.erase(id.find_last_not_of("\n") + 1);
+  const json record = Get("/UsersNew/" + id);
+  EXPECT_EQ(record["Name"], "Alice");
+  EXPECT_EQ(record["Email"], "alice@example.com");
   PlayerPrefs::Close();
 }
 

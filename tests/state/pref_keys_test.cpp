@@ -26,6 +26,7 @@ TEST(PrefKeys, FixedKeysAreTheRegistry) {
       {"blocked", P::Int},             {"highscore", P::Int},          {"TutorialComplete", P::Int},
       {"ADS_DISCLAIMER", P::Int},      {"PreLevelShow", P::Int},       {"TOTAL_GAMES_WON", P::Int},
       {"ProfileShown", P::Int},        {"PayoutsShown", P::Int},       {"RatedAlready", P::Int},
+      {"RelaxedPlay", P::Int},         {"TextSize", P::Int},           {"ReducedMotion", P::Int},
   };
   std::map<std::string, PrefType> fixed;
   for (const auto& info : PrefKeys::Fixed()) {

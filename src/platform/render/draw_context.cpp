@@ -262,6 +262,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
       Put(key_, text->wrap);
       Put(key_, text->bestFit);
       Put(key_, text->oneLineFirst);
+      Put(key_, text->followsSizeScale ? Text::sizeScale : 1.f);
       Put(key_, text->alignment);
     }
     prepared_.push_back(p);
@@ -491,10 +492,18 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
   int boxW = int(std::floor(R.width * scale + 1e-3f)), boxH = int(std::floor(R.height * scale + 1e-3f));
   int wrapW = t.wrap ? std::max(1, boxW) : 0;
 
+  // A larger text size: every text grows and fits itself back into its box, down to its own size
+  // (or its own minimum, for a text that shrinks anyway).
+  const bool grown = t.followsSizeScale && Text::sizeScale > 1.001f;
+  const int fontSize = grown ? std::max(t.fontSize, int(std::lround(t.fontSize * Text::sizeScale))) : t.fontSize;
+  const bool bestFit = t.bestFit || grown;
+  const int minSize = t.bestFit ? t.minSize : t.fontSize;
+  const bool oneLineFirst = t.bestFit ? t.oneLineFirst : false;
+
   std::string key = t.text;
   key += '\x1f';
-  key += std::to_string(t.fontSize) + "," + std::to_string(t.minSize) + (t.bold ? "b" : "r") +
-         (t.wrap ? "w" : "n") + (t.bestFit ? (t.oneLineFirst ? "1" : "f") : "-") + std::to_string(boxW) + "," +
+  key += std::to_string(fontSize) + "," + std::to_string(minSize) + (t.bold ? "b" : "r") +
+         (t.wrap ? "w" : "n") + (bestFit ? (oneLineFirst ? "1" : "f") : "-") + std::to_string(boxW) + "," +
          std::to_string(boxH) + "," + std::to_string(std::lround(pxPerUnit * 1000));
   // The block aligned in the box, on whole output pixels so glyphs are not resampled.
   auto land = [&](TextPlacement& p) {
@@ -531,11 +540,11 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
   };
 
   int size = -1, wrap = wrapW;
-  if (!t.bestFit) {
-    size = t.fontSize;
+  if (!bestFit) {
+    size = fontSize;
   } else {
-    int maxS = std::max(1, t.fontSize), minS = std::clamp(t.minSize, 1, maxS);
-    if (t.oneLineFirst || !t.wrap) {
+    int maxS = std::max(1, fontSize), minS = std::clamp(minSize, 1, maxS);
+    if (oneLineFirst || !t.wrap) {
       size = largest(minS, maxS, [&](int s) { return inside(measure(s, 0)); });
       if (size > 0) wrap = 0;
     }

@@ -91,6 +91,11 @@ class Text : public Graphic {
   // With bestFit: keep the text on one line, shrinking down to minSize, and wrap only when even
   // that is too wide (labels: "Show me" is better smaller than broken in two).
   bool oneLineFirst = false;
+  // The player's text size for every text (1, 1.25, 1.5). Above 1 every text grows by it and shrinks
+  // back to fit its box, never below the size it has at 1, so nothing leaves its box.
+  static float sizeScale;
+  // False for a text already as large as its place allows (a level tile's number).
+  bool followsSizeScale = true;
   Text() { raycastTarget = false; }
 };
 
@@ -214,6 +219,11 @@ class Animator : public Behaviour {
   };
   // Advance by real time instead of game time (keeps playing while the game is paused).
   bool useUnscaledTime = false;
+  // The player asked for less motion: every state shows its resting pose at once (the end of a
+  // one-shot, the start of a loop) and nothing keeps moving.
+  static bool reducedMotion;
+  // A state is still moving (false once a one-shot has ended, or with reducedMotion).
+  bool running() const { return !current_.empty() && !settled_; }
   void AddState(State s, bool isDefault = false);
   // trigger name → state name
   void AddTrigger(const std::string& trigger, const std::string& state);
@@ -240,6 +250,7 @@ class Animator : public Behaviour {
   bool settled_ = false;  // a finished one-shot state has been applied at its end
   const State* Find(const std::string& name) const;
   void ApplyCurrent();
+  void Settle();
 };
 
 struct PointerEventData {

@@ -5,6 +5,8 @@
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
 
+bool Animator::reducedMotion = false;
+
 const Animator::State* Animator::Find(const std::string& name) const {
   for (auto& s : states_)
     if (s.name == name) return &s;
@@ -43,7 +45,19 @@ void Animator::Play(const std::string& state, float normalizedTime) {
   current_ = state;
   t_ = Mathf::Clamp01(normalizedTime) * s->duration;
   settled_ = false;
+  if (reducedMotion) {
+    Settle();
+    return;
+  }
   ApplyCurrent();
+}
+
+void Animator::Settle() {
+  const State* s = Find(current_);
+  if (!s) return;
+  t_ = s->loop ? 0 : s->duration;
+  ApplyCurrent();
+  settled_ = true;
 }
 
 void Animator::Rebind() {
@@ -67,6 +81,10 @@ void Animator::OnEnable() { Rebind(); }
 
 void Animator::Update() {
   if (current_.empty() || settled_) return;
+  if (reducedMotion) {  // switched on while this one moved
+    Settle();
+    return;
+  }
   t_ += useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
   ApplyCurrent();
 }

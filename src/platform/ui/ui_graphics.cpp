@@ -48,6 +48,8 @@ Canvas* Graphic::canvas() const { return gameObject() ? gameObject()->GetCompone
 
 bool Graphic::Raycast(Vector2 world) const { return gameObject() && transform().WorldRect().Contains(world); }
 
+float Text::sizeScale = 1;
+
 void Image::SetNativeSize() {
   if (!sprite || !gameObject()) return;
   transform().SetSizeDelta(sprite->rect.size());
