@@ -87,23 +87,7 @@ bool FromBase64(const std::string& text, std::string& out) {
   return true;
 }
 
-// A text as one key of the tree: the bytes keys may not hold (and "%") written as %XX.
-std::string AsKey(std::string_view text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' || ch == '/' ||
-        ch == '%') {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 15]);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out;
-}
+using store_keys::AsKey;
 
 using account_rules::Lower;
 using account_rules::PlausibleEmail;

@@ -12,22 +12,7 @@ namespace {
 
 // The name as one key: the bytes keys may not hold (and "%") as %XX, so distinct names stay
 // distinct keys.
-std::string NameKey(const std::string& name) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : name) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' || ch == '/' ||
-        ch == '%') {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 15]);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out;
-}
+std::string NameKey(const std::string& name) { return store_keys::AsKey(name); }
 
 bool IsPlayer(const std::string& key) { return !server::WeeklyJob::IsSeedKey(key); }
 

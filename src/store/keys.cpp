@@ -161,4 +161,21 @@ std::string StoredPath(const std::vector<std::string>& keys) {
 
 bool KeyLess(std::string_view a, std::string_view b) { return StoredKey(a) < StoredKey(b); }
 
+std::string AsKey(std::string_view text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' || ch == '/' ||
+        ch == '%') {
+      out.push_back('%');
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
 }  // namespace store_keys

@@ -40,4 +40,7 @@ bool KeyLess(std::string_view a, std::string_view b);
 // A key shown in a message: printable bytes as they are, others as \xNN, long keys shortened.
 std::string Printable(std::string_view key);
 
+// Any text as one key: the bytes a key may not hold (and "%") written as %XX.
+std::string AsKey(std::string_view text);
+
 }  // namespace store_keys
