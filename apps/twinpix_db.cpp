@@ -8,6 +8,7 @@
 // get and export print JSON, null for nothing there; export indents, for files to import again.
 // With --server, get /config and put /config are the server's remote configuration.
 #include "platform/backend/remote_backend.h"
+#include "platform/backend/remote_connection.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/paths.h"
@@ -67,7 +68,8 @@ class LocalTree : public Tree {
   std::unique_ptr<JsonStore> store_;
 };
 
-// The server's own routes beside the tree (configuration, backups), with the operator token.
+// The server's own routes beside the tree (configuration, backups, revocation, the win log), with
+// the operator token: the answer's body, or an error with the server's message.
 class ServerCalls {
  public:
   ServerCalls(std::string url, std::string token) : url_(std::move(url)), token_(std::move(token)) {
@@ -79,12 +81,13 @@ class ServerCalls {
   }
   ~ServerCalls() { http_.Shutdown(); }
 
-  std::string Call(const std::string& method, const std::string& route, std::string body = {}) {
+  std::string Call(const std::string& method, const std::string& route, std::string body = {},
+                   const std::string& contentType = "application/json") {
     HttpRequest req;
     req.method = method;
     req.url = url_ + route;
     req.headers = {{"Authorization", "Bearer " + token_}};
-    if (!body.empty()) req.headers.emplace_back("Content-Type", "application/octet-stream");
+    if (!body.empty()) req.headers.emplace_back("Content-Type", contentType);
     req.body = std::move(body);
     bool done = false;
     HttpResponse answer;
@@ -97,6 +100,8 @@ class ServerCalls {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (answer.ok()) return answer.body;
+    if (answer.result == HttpResult::ConnectionError)
+      throw std::runtime_error("the server cannot be reached: " + answer.error);
     json error = json::parse(answer.body, nullptr, false);
     if (error.is_object() && error["error"].is_string()) throw std::runtime_error(error["error"].get<std::string>());
     throw std::runtime_error(method + " " + route + ": " + (answer.error.empty() ? "no answer" : answer.error));
@@ -140,29 +145,9 @@ class ServerTree : public Tree {
   }
   void Set(const std::string& path, const json& value) override { Wait(backend_->Services().database->Set(path, value)); }
   void Revoke(const std::string& device) override {
-    HttpRequest req;
-    req.method = "DELETE";
-    std::string url = url_;
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    req.url = url + "/devices/" + PercentEncoded(device);
-    req.headers = {{"Authorization", "Bearer " + token_}};
-    bool done = false;
-    HttpResponse answer;
-    HttpClient http;
-    http.Send(req, [&](HttpResponse r) {
-      answer = std::move(r);
-      done = true;
-    });
-    while (!done) {
-      MainThreadQueue::Drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (answer.status != 200) {
-      json body = json::parse(answer.body, nullptr, false);
-      const bool said = body.is_object() && body["error"].is_string();
-      throw std::runtime_error("revoke: " + (said ? body["error"].get<std::string>() : answer.error));
-    }
+    ServerCalls(url_, token_).Call("DELETE", "/devices/" + UrlEncode(device));
   }
+
 
  private:
   // The HTTP client answers through the main-thread queue, which this program drains itself.
@@ -175,48 +160,10 @@ class ServerTree : public Tree {
     if (!task.IsSucceeded()) throw std::runtime_error(task.Error().message);
     return task.Result();
   }
-  static std::string PercentEncoded(const std::string& key) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : key) {
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else {
-        out += '%';
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      }
-    }
-    return out;
-  }
+
   std::string url_, token_;
   std::unique_ptr<RemoteBackend> backend_;
 };
-
-// An operator route of the server, outside the tree: the answer's JSON, or an error with the
-// server's message.
-json OperatorCall(const std::string& base, const std::string& token, const std::string& method, const std::string& path,
-                  const std::string& body = "") {
-  HttpRequest req;
-  req.method = method;
-  req.url = base + path;
-  req.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
-  req.body = body;
-  HttpClient client;
-  std::optional<HttpResponse> answer;
-  client.Send(req, [&](HttpResponse r) { answer = std::move(r); });
-  while (!answer) {
-    MainThreadQueue::Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (answer->result == HttpResult::ConnectionError) throw std::runtime_error("the server cannot be reached: " + answer->error);
-  json value = json::parse(answer->body, nullptr, false);
-  if (!answer->ok()) {
-    const std::string why = value.is_object() && value["error"].is_string() ? value["error"].get<std::string>() : answer->error;
-    throw std::runtime_error(why);
-  }
-  return value;
-}
 
 std::string ReadToken(const std::string& file) {
   std::string token = Paths::ReadAllText(file);
@@ -286,7 +233,7 @@ int main(int argc, char** argv) {
           // A file the server would refuse is refused here, before it is sent.
           if (store_backup::CheckBackup(file) != store_backup::kServer)
             throw std::runtime_error(file + " is a data folder's backup; restore it with --data-dir");
-          calls.Call("PUT", "/backup", Paths::ReadAllText(file));
+          calls.Call("PUT", "/backup", Paths::ReadAllText(file), "application/octet-stream");
         }
       } else if (!storeUrl.empty()) {
         if (backup->parsed()) {
@@ -316,14 +263,14 @@ int main(int argc, char** argv) {
       if (server.empty()) throw std::runtime_error("wins, void, winners and weekly-run need --server");
       if (auto problem = store_keys::KeyProblem(device); problem && !device.empty())
         throw std::runtime_error("device " + *problem);
-      const std::string token = ReadToken(tokenFile);
-      json out;
-      if (winsCmd->parsed()) out = OperatorCall(server, token, "GET", "/wins/" + device);
+      ServerCalls calls(server, ReadToken(tokenFile));
+      std::string out;
+      if (winsCmd->parsed()) out = calls.Call("GET", "/wins/" + device);
       if (voidCmd->parsed())
-        out = OperatorCall(server, token, "POST", "/wins/" + device + "/void", week.empty() ? "" : json{{"week", week}}.dump());
-      if (winnersCmd->parsed()) out = OperatorCall(server, token, "GET", "/winners");
-      if (runCmd->parsed()) out = OperatorCall(server, token, "POST", "/weekly/run");
-      std::cout << Dump(out, 2) << "\n";
+        out = calls.Call("POST", "/wins/" + device + "/void", week.empty() ? "" : json{{"week", week}}.dump());
+      if (winnersCmd->parsed()) out = calls.Call("GET", "/winners");
+      if (runCmd->parsed()) out = calls.Call("POST", "/weekly/run");
+      std::cout << Dump(json::parse(out, nullptr, false), 2) << "\n";
       return 0;
     }
     std::unique_ptr<Tree> tree;
