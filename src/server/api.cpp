@@ -1,5 +1,6 @@
 #include "server/api.h"
 #include "server/backup_route.h"
+#include "server/console.h"
 #include "store/account_rules.h"
 
 #include "platform/core/engine.h"
@@ -1000,6 +1001,17 @@ struct Api::Impl {
       r.body = api.metrics_.Render();
       return r;
     }
+    // The console's page is public; what it shows needs the operator token.
+    if (p == "/console" || starts("/console/")) {
+      if (console::IsPage(p)) {
+        if (req.method != "GET" && req.method != "HEAD") Refuse(405, "bad_request", "the console's files take GET");
+        return console::Page(p);
+      }
+      if (!starts("/console/api/")) Refuse(404, "not_found", "no such page");
+      if (!RequireIdentity(req).op) Refuse(403, "forbidden", "the console needs the operator token");
+      WeekReady();
+      return console::Data(req, *t, api.stores_, wins, Now());
+    }
     // The server's own clock runs the weekly reset, at the first request of a new week.
     WeekReady();
     if (p == "/wins" || p == "/unlocks" || starts("/wins/") || p == "/winners" || p == "/weekly/run")
@@ -1067,7 +1079,8 @@ std::string Api::Route(const std::string& target) {
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
       {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
       {"/backup", "backup"},
-      {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"}};
+      {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"},
+      {"/console", "console"}};
   for (const auto& [prefix, name] : kRoutes)
     if (p.rfind(prefix, 0) == 0) return name;
   return "other";

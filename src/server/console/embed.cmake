@@ -1,0 +1,17 @@
+# Writes OUT, a C++ source holding the bytes of each file in FILES (paths separated by |) for
+# server/console_files.h. Run by the build whenever one of the files changes.
+set(_out "// Made by the build from the console's files; do not edit.\n#include \"server/console_files.h\"\n\nnamespace server::console {\nnamespace {\n")
+set(_table "")
+set(_n 0)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(_f IN LISTS FILES)
+  get_filename_component(_name ${_f} NAME)
+  file(READ ${_f} _hex HEX)
+  file(SIZE ${_f} _size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  string(APPEND _out "const unsigned char kFile${_n}[] = {${_bytes}0x00};\n")
+  string(APPEND _table "    {\"${_name}\", kFile${_n}, ${_size}},\n")
+  math(EXPR _n "${_n} + 1")
+endforeach()
+string(APPEND _out "}  // namespace\n\nconst EmbeddedFile kEmbeddedFiles[] = {\n${_table}};\nconst size_t kEmbeddedFileCount = ${_n};\n\n}  // namespace server::console\n")
+file(WRITE ${OUT} "${_out}")
