@@ -167,7 +167,7 @@ json PaidMarks(JsonStore& store, const std::string& week) {
   return marks.is_object() ? marks : json::object();
 }
 
-Response Winners(JsonStore& store) {
+Response Winners(JsonStore& store, ServerClock::TimePoint now) {
   json all = store.Get(JoinPath({"~server", "winners"}));
   std::vector<std::string> weeks;
   if (all.is_object())
@@ -198,7 +198,7 @@ Response Winners(JsonStore& store) {
     });
     out.push_back(json{{"week", week}, {"winners", list}});
   }
-  return JsonAnswer(200, json{{"weeks", out}});
+  return JsonAnswer(200, json{{"thisWeek", WeeklyJob::MondayOf(now)}, {"weeks", out}});
 }
 
 Response Paid(const Request& req, JsonStore& store, ServerClock::TimePoint now) {
@@ -258,7 +258,7 @@ Response Data(const Request& req, const request_target::Target& t, StorePool& st
   auto store = stores.Take();
   auto takes = [&](const char* method) { return req.method == method; };
   if (what == "board") return takes("GET") ? Board(t, *store, now) : Refusal(405, "bad_request", "the board takes GET");
-  if (what == "winners") return takes("GET") ? Winners(*store) : Refusal(405, "bad_request", "the winners take GET");
+  if (what == "winners") return takes("GET") ? Winners(*store, now) : Refusal(405, "bad_request", "the winners take GET");
   if (what == "paid") return takes("PUT") ? Paid(req, *store, now) : Refusal(405, "bad_request", "a paid mark takes PUT");
   for (const std::string prefix : {"device/", "photo/"}) {
     if (what.rfind(prefix, 0) != 0) continue;

@@ -219,6 +219,7 @@ def run(build, shots):
         db = "sqlite:" + os.path.join(folder, "server.sqlite")
         if os.environ.get("TWINPIX_TEST_SERVER_DB") == "postgres" and os.environ.get("TWINPIX_TEST_POSTGRES_URL"):
             db, drop_schema = make_postgres_schema(os.environ["TWINPIX_TEST_POSTGRES_URL"])
+        print("store:", "PostgreSQL" if drop_schema else "SQLite")
         server = Server(build, folder, db)
         with open(os.path.join(build, "assets", "levels", "Anime.json")) as f:
             levels = json.load(f)["levels"]

@@ -256,7 +256,7 @@ async function deviceAction(what) {
 
 async function showWinners() {
   const all = await call('GET', '/console/api/winners');
-  const blocks = all.weeks.map((w, i) => {
+  const blocks = all.weeks.map((w) => {
     const rows = w.winners.map((x, place) => {
       const mark = el('button', { type: 'button', class: x.paid ? '' : 'quiet', 'data-key': x.key, text: x.paid ? 'Paid' : 'Not paid' });
       mark.addEventListener('click', () => setPaid(w.week, x.key, !x.paid));
@@ -269,7 +269,9 @@ async function showWinners() {
         el('td', { class: 'nowrap' }, mark, x.paid ? el('span', { class: 'muted', text: ' on ' + utcTime(x.paidAt).slice(0, 16) + ' UTC' }) : null));
     });
     return el('div', { class: 'winner-week' },
-      el('h3', {}, (i === 0 ? 'Last week' : 'The week before ' + w.week) + ' ', el('span', { class: 'muted', text: '(archived ' + w.week + ')' })),
+      // Archived at a Monday's reset: the week before that Monday.
+      el('h3', {}, (w.week === all.thisWeek ? 'Last week' : 'The week before ' + w.week) + ' ',
+        el('span', { class: 'muted', text: '(archived ' + w.week + ')' })),
       el('table', { class: 'grid' },
         el('thead', {}, el('tr', {},
           el('th', { class: 'num', text: 'Place' }), el('th', { text: 'Name' }), el('th', { class: 'num', text: 'Score' }),
