@@ -202,8 +202,10 @@ Response Winners(JsonStore& store, ServerClock::TimePoint now) {
 }
 
 Response Paid(const Request& req, JsonStore& store, ServerClock::TimePoint now) {
-  const json body = json::parse(req.body, nullptr, false);
-  if (req.bodyTooLarge || !body.is_object() || !body["week"].is_string() || !body["key"].is_string() ||
+  // A mark is three plain fields: a deeper body is refused before it is parsed.
+  const bool flat = !req.bodyTooLarge && request_target::JsonNesting(req.body, 4) <= 2;
+  const json body = flat ? json::parse(req.body, nullptr, false) : json();
+  if (!flat || !body.is_object() || !body["week"].is_string() || !body["key"].is_string() ||
       !body["paid"].is_boolean())
     return Refusal(400, "bad_request", "the body is {\"week\": \"yyyy-MM-dd\", \"key\": \"<winner>\", \"paid\": true|false}");
   const std::string week = body["week"].get<std::string>(), key = body["key"].get<std::string>();

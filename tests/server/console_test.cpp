@@ -181,7 +181,8 @@ TEST_F(Console, AWinnersPaidMarkIsKeptAcrossARestart) {
              {R"({"week":"2020-01-06","key":"ann","paid":true})", 404},
              {R"({"week":"2027-01-04","key":"a/b","paid":true})", 404},
              {R"({"week":"2027-01-04","key":"ann","paid":"yes"})", 400},
-             {R"([1])", 400}};
+             {R"([1])", 400},
+             {R"({"week":"2027-01-04","key":"ann","paid":true,"x":[[[[[]]]]]})", 400}};
   for (const auto& b : bad) EXPECT_EQ(Operator().Put("/console/api/paid", b.body).status, b.status) << b.body;
   Answer marked = Operator().Put("/console/api/paid", R"({"week":"2027-01-04","key":"ann","paid":true})");
   ASSERT_EQ(marked.status, 200) << marked.raw;
