@@ -26,7 +26,6 @@ import sys
 import tempfile
 import time
 import urllib.error
-import urllib.parse
 import urllib.request
 import zlib
 
@@ -462,6 +461,8 @@ def prize_in_game(build, server, folder, shots):
 
 
 if __name__ == "__main__":
+    # A stop from outside still stops the server and the browser and removes the folders.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     if len(sys.argv) < 2:
         print(__doc__)
         sys.exit(2)

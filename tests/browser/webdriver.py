@@ -352,7 +352,7 @@ class Browser:
 
     def full_screenshot(self, path):
         """A PNG of the whole page: the window grown to the document's height for the shot."""
-        w, h = self.execute("return [window.innerWidth, document.documentElement.scrollHeight]")
+        h = self.execute("return document.documentElement.scrollHeight")
         rect = self._s("GET", "/window/rect")
         self.set_window(rect["width"], max(rect["height"], h + (rect["height"] - self.execute("return window.innerHeight"))))
         try:

@@ -66,8 +66,6 @@ TEST_F(Console, FilesArePublicAndHardenedDataNeedsTheOperatorToken) {
 
   // Each data call: nobody 401, a wrong token 401, a device 403, the operator 200.
   Caller device = Device("dev-a");
-  Answer deviceAnswer = device.Get("/console/api/board");
-  EXPECT_EQ(deviceAnswer.status, 403);
   for (const char* path : {"/console/api/board", "/console/api/winners", "/console/api/device/dev-a"}) {
     EXPECT_EQ(Raw("GET", path)->status, 401) << path;
     EXPECT_EQ(Raw("GET", path, {{"Authorization", "Bearer " + token_ + "x"}})->status, 401) << path;
