@@ -269,6 +269,12 @@ def play_weeks(server, levels):
     server.start(THIS_WEEK)
     for key, _, _, _, this_week in people:
         devices[key].win(levels, this_week)
+    # A win claimed in no time is refused, and logged with its reason.
+    x = devices["dev-x"]
+    status, data = server.call("POST", "/wins", {"category": "Anime", "level": x.next_level, "seconds": 0, "wrong": 0,
+                                                 "spots": list(range(len(levels[x.next_level]["differences"]))),
+                                                 "resumed": 0}, x.headers())
+    check(status == 403 and json.loads(data).get("reason") == "too_fast", f"the refused win: {status} {data}")
     status, board = server.op("GET", "/console/api/board")
     check(status == 200, f"the board: {status} {board}")
 
@@ -372,6 +378,10 @@ def operate(c, server):
     # The hostile device: its page shows its name as text; unblock and revoke work from here.
     c.go("#device/dev-x")
     check(b.text(b.find("#device-name")) == HOSTILE_NAME, "the hostile name on the device's page")
+    week = b.execute("return [...document.querySelector('#week-rows tr').children].slice(0, 3).map(td => td.textContent)")
+    check(week == [THIS_MONDAY + " (this week)", "21", "1"], f"dev-x's week: {week}")
+    newest = b.execute("return document.querySelector('#log-rows tr').children[5].textContent")
+    check(newest == "refused: too_fast", f"dev-x's newest log entry: {newest}")
     b.click(b.find("#block"))
     b.wait_until(lambda: b.text(b.find("#device-state")) == "blocked", what="blocking dev-x")
     b.click(b.find("#unblock"))

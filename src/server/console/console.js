@@ -264,8 +264,8 @@ async function showWinners() {
         el('td', { class: 'num', text: String(place + 1) }),
         el('td', { class: 'name', text: x.name || '(no name)' }),
         el('td', { class: 'num', text: count(x.score) }),
-        el('td', { class: 'wrap', text: x.seed ? '(seed entry)' : x.email.trim() || '–' }),
-        el('td', { class: 'wrap', text: x.backUpEmail.trim() || '–' }),
+        el('td', { class: 'email', text: x.seed ? '(seed entry)' : x.email.trim() || '–' }),
+        el('td', { class: 'email', text: x.backUpEmail.trim() || '–' }),
         el('td', { class: 'nowrap' }, mark, x.paid ? el('span', { class: 'muted', text: ' on ' + utcTime(x.paidAt).slice(0, 16) + ' UTC' }) : null));
     });
     return el('div', { class: 'winner-week' },
