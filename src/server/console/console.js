@@ -174,7 +174,11 @@ function resultOf(entry) {
   if (entry.unlock) return [tag('seed', 'unlock')];
   const out = [];
   if (entry.accepted) out.push(tag('ok', 'taken'));
-  else out.push(tag('refused', 'refused: ' + (entry.reason || '?')));
+  else {
+    const t = tag('refused', 'refused: ' + (entry.reason || '?'));
+    if (typeof entry.message === 'string') t.title = entry.message;
+    out.push(t);
+  }
   if (entry.voided) out.push(tag('voided', 'voided'));
   return out;
 }
