@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/core/coroutine.h"
@@ -27,6 +28,10 @@ struct AudioState {
   std::vector<uint64_t> channelSerial;   // who played last on each mixer channel
   uint64_t musicSerial = 0;              // who played last on the music stream
   uint64_t nextSerial = 1;
+  // Shuts a subsystem down that found no device: SDL joins its device watcher there, which can
+  // sleep for a tenth of a second, so the first frame does not wait for it. Joined before SDL is
+  // touched again for sound, and before the window's subsystems go.
+  std::thread closer;
 };
 
 AudioState& S() {
@@ -211,6 +216,12 @@ AudioClip::~AudioClip() { FreeChunk(this); }
 
 // ---------------------------------------------------------------- Audio
 
+namespace {
+void JoinCloser() {
+  if (S().closer.joinable()) S().closer.join();
+}
+}  // namespace
+
 bool Audio::Init(bool enabled) {
   Shutdown();
   if (!enabled) return false;
@@ -222,7 +233,7 @@ bool Audio::Init(bool enabled) {
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Warning(std::string("No audio device, sound is silent: ") + Mix_GetError());
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    S().closer = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
     return false;
   }
   Mix_AllocateChannels(32);
@@ -233,6 +244,7 @@ bool Audio::Init(bool enabled) {
 
 void Audio::Shutdown() {
   auto& s = S();
+  JoinCloser();
   if (!s.open) return;
   Mix_HaltChannel(-1);
   Mix_HaltMusic();
