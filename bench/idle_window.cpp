@@ -72,6 +72,7 @@ struct Case {
   bool dailyReward = false;  // the day's reward is due
   std::vector<std::string> script;
   double lastInput = 0;  // seconds after the start
+  std::vector<std::string> prefs = {};
 };
 
 std::string Tap(double at, const std::string& path) {
@@ -97,7 +98,9 @@ const std::vector<Case>& Cases() {
       {"LevelSelection", "LevelSelection"},
       // The level's opening panel goes after 3.5 s.
       {"Gameplay", "Gameplay", false, false, {}, 3.5},
-      {"Gameplay, settings", "Gameplay", false, false, {Tap(4.0, "**/OnClickSettingScreen")}, 4.0},
+      // The ads notice taken, so the tap reaches the level's own settings.
+      {"Gameplay, settings", "Gameplay", false, false, {Tap(4.0, "**/OnClickSettingScreen")}, 4.0,
+       {"ADS_DISCLAIMER=1", "PreLevelShow=1"}},
   };
   return cases;
 }
@@ -117,6 +120,7 @@ void BM_IdleScreen(benchmark::State& state) {
                                 "--now", "2026-12-21T10:00:00Z", "--script", script.string()};
   if (!c.welcome) args.insert(args.end(), {"--pref", "TutorialComplete=1"});
   if (!c.dailyReward) args.insert(args.end(), {"--pref", "LastRewardTime=2026-12-21T09:00:00Z"});
+  for (const std::string& p : c.prefs) args.insert(args.end(), {"--pref", p});
   // Each run on a data folder of its own: the first visit's panels show as the case says.
   Measure(state, args, c.lastInput + kRest, dir / "data");
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <thread>
 #include <unordered_set>
 
 #include "platform/core/coroutine.h"
@@ -28,10 +27,10 @@ struct AudioState {
   std::vector<uint64_t> channelSerial;   // who played last on each mixer channel
   uint64_t musicSerial = 0;              // who played last on the music stream
   uint64_t nextSerial = 1;
-  // Shuts a subsystem down that found no device: SDL joins its device watcher there, which can
-  // sleep for a tenth of a second, so the first frame does not wait for it. Joined before SDL is
-  // touched again for sound, and before the window's subsystems go.
-  std::thread closer;
+  // SDL's sound subsystem stays up after it found no device: shutting it down joins its device
+  // watcher, which sleeps a tenth of a second at a time, and the start (or the quit) would wait
+  // for that. The process ends with it.
+  bool idleSubsystem = false;
 };
 
 AudioState& S() {
@@ -216,24 +215,19 @@ AudioClip::~AudioClip() { FreeChunk(this); }
 
 // ---------------------------------------------------------------- Audio
 
-namespace {
-void JoinCloser() {
-  if (S().closer.joinable()) S().closer.join();
-}
-}  // namespace
-
 bool Audio::Init(bool enabled) {
   Shutdown();
   if (!enabled) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!S().idleSubsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Warning(std::string("No audio device, sound is silent: ") + SDL_GetError());
     return false;
   }
+  S().idleSubsystem = false;
   Mix_Init(MIX_INIT_OGG);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Warning(std::string("No audio device, sound is silent: ") + Mix_GetError());
     Mix_Quit();
-    S().closer = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
+    S().idleSubsystem = true;
     return false;
   }
   Mix_AllocateChannels(32);
@@ -244,7 +238,6 @@ bool Audio::Init(bool enabled) {
 
 void Audio::Shutdown() {
   auto& s = S();
-  JoinCloser();
   if (!s.open) return;
   Mix_HaltChannel(-1);
   Mix_HaltMusic();
