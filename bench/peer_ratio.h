@@ -41,6 +41,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const Row& row : rows_) {
+      if (!ns_.count(row.run) && !errors_.count(row.run)) continue;  // not run (a filter)
       std::string failed;
       for (const std::string* name : Names(row))
         if (auto e = errors_.find(*name); e != errors_.end() && failed.empty()) failed = *name + ": " + e->second;
