@@ -90,7 +90,6 @@ TEST(VideoDecoder, DecodingLibrariesLoadWithTheFirstClipNotBefore) {
   VideoFrame f;
   ASSERT_TRUE(d.Next(f));
   EXPECT_TRUE(DecodingLibrariesMapped());
-  EXPECT_TRUE(VideoDecoder::Available());
 }
 
 TEST(VideoDecoder, DecodesEveryFrameOfTheBuiltClipInOrder) {

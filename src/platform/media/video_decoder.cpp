@@ -60,8 +60,6 @@ const Module& LoadModule() {
 
 }  // namespace
 
-bool VideoDecoder::Available() { return LoadModule().open != nullptr; }
-
 struct VideoDecoder::Impl {
   std::string path;
   std::unique_ptr<VideoCodec> codec;

@@ -21,8 +21,6 @@ class VideoDecoder {
   // reason when it is missing, is not a video, holds no stream this build can decode, or when
   // the decoding module cannot be loaded.
   explicit VideoDecoder(const std::string& path);
-  // Whether clips can be decoded at all (the module loads); loads it when not yet loaded.
-  static bool Available();
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
