@@ -21,8 +21,14 @@ struct Module {
   std::string error;  // why there is none
 };
 
+std::string& ChosenPath() {
+  static std::string path;
+  return path;
+}
+
 // The module beside the program first, then where the build put it.
 std::vector<std::string> ModulePaths() {
+  if (!ChosenPath().empty()) return {ChosenPath()};
   std::vector<std::string> paths;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -59,6 +65,8 @@ const Module& LoadModule() {
 }
 
 }  // namespace
+
+void VideoDecoder::SetModulePath(const std::string& path) { ChosenPath() = path; }
 
 struct VideoDecoder::Impl {
   std::string path;

@@ -21,6 +21,9 @@ class VideoDecoder {
   // reason when it is missing, is not a video, holds no stream this build can decode, or when
   // the decoding module cannot be loaded.
   explicit VideoDecoder(const std::string& path);
+  // Where the decoding module is looked for, in place of the usual places; only before the first
+  // decoder opens (the module loads once).
+  static void SetModulePath(const std::string& path);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
