@@ -1,9 +1,9 @@
 // Start-up to the first frame with content, each against its peer measured in the same run:
 // - headless, a cold start onto a stored level (a level past the built-in ones, both pictures in
 //   the data folder), against reading and decoding those two pictures;
-// - in a window, the game's start (its first screen, and category selection) to its first
-//   presented frame, against an empty SDL window's start to its first frame plus the decode of
-//   the pictures that screen shows.
+// - in a window, the game's start (its first screen, category selection, and the main menu) to
+//   its first presented frame, with sound on as a player has it, against an empty SDL window's
+//   start to its first frame plus the decode of the pictures that screen shows.
 // Every run ends right after its first frame (its teardown included, in the peer's too). The
 // window rows need a display: run this under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -101,7 +101,8 @@ void BM_EmptyWindowFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyWindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-const char* kScreens[] = {"SplashScreen", "CategorySelection"};
+const char* kScreens[] = {"SplashScreen", "CategorySelection", "MainMenu"};
+constexpr int kScreenCount = 3;
 
 void BM_WindowStartToFirstFrame(benchmark::State& state) {
   if (!HasDisplay()) return state.SkipWithError("no display: run under xvfb-run");
@@ -109,14 +110,14 @@ void BM_WindowStartToFirstFrame(benchmark::State& state) {
   state.SetLabel(screen);
   const fs::path data = Scratch() / ("window_" + screen), out = Scratch() / "window.out";
   std::vector<std::string> args{Program("apps/twinpix"), "--data-dir", data.string(), "--start-screen", screen,
-                                "--set", "audio.enabled=false", "--script", QuitScript().string()};
-  Run(args, true);  // the data folder's first run is not the start measured
+                                "--script", QuitScript().string()};
+  Run(args, true);  // the data folder's first run (its first visit's panels) is not the start measured
   for (auto _ : state)
-    if (!Run(args, true, out)) return state.SkipWithError("the program failed");
+    if (!Run(args, true, out)) return state.SkipWithError(("the program failed on " + screen).c_str());
   if (ReadFile(out).find("\"screen\":\"" + screen + "\"") == std::string::npos)
     state.SkipWithError(("not on " + screen).c_str());
 }
-BENCHMARK(BM_WindowStartToFirstFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WindowStartToFirstFrame)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The built-in pictures a screen's first frame draws: the screen built in this process, headless,
 // and drawn once by the software renderer.
@@ -165,7 +166,7 @@ void BM_DecodeShownPictures(benchmark::State& state) {
       benchmark::DoNotOptimize(img.rgba.data());
     }
 }
-BENCHMARK(BM_DecodeShownPictures)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DecodeShownPictures)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -177,14 +178,18 @@ int main(int argc, char** argv) {
       {"headless start to a stored level / program load + the decode", "BM_HeadlessStartToStoredLevel" + it15,
        {"BM_ProgramLoadOnly" + it15, "BM_DecodeTwoStoredPictures" + it15}},
   };
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kScreenCount; ++i) {
     std::string n = "/";
     n += std::to_string(i);
     rows.push_back({std::string("window start, ") + kScreens[i] + " / empty window + its decode",
                     "BM_WindowStartToFirstFrame" + n + it10,
                     {"BM_EmptyWindowFirstFrame" + it10, "BM_DecodeShownPictures" + n + it10}});
     rows.push_back({std::string("window start, ") + kScreens[i] + " / empty window",
-                    "BM_WindowStartToFirstFrame" + n + it10, {"BM_EmptyWindowFirstFrame" + it10}});
+                    "BM_WindowStartToFirstFrame" + n + it10, {"BM_EmptyWindowFirstFrame" + it10},
+                    std::string(kScreens[i]) == "MainMenu" ? 2.0 : 0.0});
   }
-  return RunWithPeers(argc, argv, rows);
+  const int rc = RunWithPeers(argc, argv, rows);
+  std::error_code ec;
+  fs::remove_all(Scratch(), ec);
+  return rc;
 }

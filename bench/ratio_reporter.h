@@ -1,7 +1,8 @@
 #pragma once
 // Prints each run as usual, then every run's time as a ratio to a baseline measured in the same
 // run (the empty screen's frame), optionally the 16 ms frame budget on the same scale, and the
-// drawn frames against the drawn empty frame.
+// drawn frames against the drawn empty frame. A run that failed prints FAILED in the table and
+// fails the program.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,13 +21,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   explicit RatioReporter(Options o) : options_(std::move(o)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Scale(r.time_unit);
+    for (auto& r : runs) {
+      if (r.error_occurred) errors_[r.benchmark_name()] = r.error_message;
+      else if (r.run_type == Run::RT_Iteration) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * Scale(r.time_unit);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
+  bool failed() const { return !errors_.empty(); }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (auto& [name, why] : errors_) std::printf("ratio %-34s / empty frame: FAILED (%s)\n", name.c_str(), why.c_str());
     auto base = ns_.find(options_.base);
     if (base == ns_.end() || base->second <= 0) return;
     for (auto& [name, t] : ns_) std::printf("ratio %-34s / empty frame: %10.1f\n", name.c_str(), t / base->second);
@@ -50,6 +54,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   Options options_;
   std::map<std::string, double> ns_;
+  std::map<std::string, std::string> errors_;
 };
 
 // main() of a bench program that reports ratios.
@@ -59,5 +64,5 @@ inline int RunWithRatios(int argc, char** argv, RatioReporter::Options options =
   RatioReporter reporter(std::move(options));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed() ? 1 : 0;
 }

@@ -4,7 +4,8 @@
 //
 //   bench_empty_window first-frame        open, present one cleared frame, quit
 //   bench_empty_window idle SECONDS [N]   present a frame every 1/60 s (N full-screen pictures
-//                                         drawn in each, 0 by default), then quit
+//                                         drawn in each, 0 by default), then quit; SIGINT and
+//                                         SIGTERM quit at the next frame
 #include <SDL.h>
 
 #include <algorithm>
@@ -71,10 +72,12 @@ int main(int argc, char** argv) {
   const auto frame = std::chrono::duration_cast<Clk::duration>(std::chrono::duration<double>(1.0 / 60));
   const auto end = Clk::now() + std::chrono::duration_cast<Clk::duration>(std::chrono::duration<double>(seconds));
   auto next = Clk::now();
+  bool quit = false;
   do {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-    }
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_QUIT) quit = true;  // SDL turns SIGINT and SIGTERM into this
+    if (quit) break;
     SDL_SetRenderDrawColor(r, 27, 31, 59, 255);
     SDL_RenderClear(r);
     for (SDL_Texture* t : textures) SDL_RenderCopy(r, t, nullptr, nullptr);

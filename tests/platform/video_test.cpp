@@ -75,6 +75,23 @@ std::string ErrorOf(const std::string& path) {
   return "";
 }
 
+// Every test runs in a process of its own, so this one sees the program before any clip.
+bool DecodingLibrariesMapped() {
+  std::string maps = ReadAll("/proc/self/maps");
+  return maps.find("libavcodec") != std::string::npos || maps.find("libtwinpix_video") != std::string::npos;
+}
+
+TEST(VideoDecoder, DecodingLibrariesLoadWithTheFirstClipNotBefore) {
+  EXPECT_FALSE(DecodingLibrariesMapped());
+  Engine engine;
+  engine.Tick(1.0 / 60);
+  EXPECT_FALSE(DecodingLibrariesMapped());
+  VideoDecoder d(kClip);
+  VideoFrame f;
+  ASSERT_TRUE(d.Next(f));
+  EXPECT_TRUE(DecodingLibrariesMapped());
+}
+
 TEST(VideoDecoder, DecodesEveryFrameOfTheBuiltClipInOrder) {
   VideoDecoder d(kClip);
   EXPECT_EQ(d.width(), kWidth);

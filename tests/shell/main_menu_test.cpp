@@ -1,6 +1,9 @@
 // The main menu: what it shows on opening, its one-time prompts, the name form and where each
 // button leads.
+#include <cstdlib>
+
 #include "backend/firebase_manager.h"
+#include "platform/render/renderer.h"
 #include "scenes/ui_kit.h"
 #include "shell/mainmenu.h"
 #include "shell_fixture.h"
@@ -305,6 +308,59 @@ TEST_F(MainMenuTest, HighScoresButtonOpensTheBoardPanel) {
   EXPECT_TRUE(Shown("HighScoresPanel"));
   Back();
   EXPECT_FALSE(Shown("HighScoresPanel"));
+}
+
+// An idle menu stops presenting frames once its endless pulses have come to rest, with a panel
+// over it or not; the player's input sets them moving again. Drawn in a window on SDL's dummy
+// video driver, where every presented frame is counted.
+TEST_F(MainMenuTest, AnIdleMenuStopsPresentingUntilThePlayerMoves) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  struct Restore {
+    ~Restore() {
+      Renderer::Shutdown();
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("SDL_RENDER_DRIVER");
+      Screen::SetSize(1080, 1920);
+    }
+  } restore;
+  Renderer::Options o;
+  o.headless = false;
+  o.windowScalePercent = 10;
+  if (!Renderer::Init(o)) GTEST_SKIP() << "no dummy video driver";
+  struct Case {
+    const char* name;
+    bool firstVisit;      // the day's reward and the welcome over the menu
+    const char* press;    // a panel opened by a button, or nothing
+  };
+  for (const Case& c : {Case{"bare", false, nullptr}, Case{"first visit", true, nullptr},
+                        Case{"settings", false, "MainmenuScreen/TopBar/OnClick_SettingScreen"},
+                        Case{"leaderboard", false, "MainmenuScreen/LeaderboardButton"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.firstVisit) {
+      PlayerPrefs::SetString(PrefKeys::LastRewardTime, "2026-12-20T11:00:00Z");  // two days ago
+      PlayerPrefs::SetInt(PrefKeys::TutorialComplete, 0);
+    }
+    Open("MainMenu");
+    Run(5.2);  // the leaderboard opens after 5 s
+    if (c.firstVisit) {
+      EXPECT_TRUE(Shown("DailyRewardUI/dailyRewardPanel"));
+      EXPECT_TRUE(Shown("InitialTutorial/tutorialPanel"));
+    }
+    if (c.press) Press(c.press);
+    Run(8);
+    const uint64_t rested = Renderer::presentedFrames();
+    Run(4);
+    EXPECT_EQ(Renderer::presentedFrames(), rested) << "frames presented while idle";
+    InputQueue::MouseMove({10, 10});
+    Run(0.5);
+    EXPECT_GT(Renderer::presentedFrames(), rested) << "the pulse did not move again";
+    Run(8);
+    const uint64_t again = Renderer::presentedFrames();
+    Run(2);
+    EXPECT_EQ(Renderer::presentedFrames(), again);
+    Open("CategorySelection");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the daily reward on arrival. One case per kind of start.
 #include "backend/firebase_manager.h"
 #include "scenes/splash_screen.h"
+#include "platform/media/video_decoder.h"
 #include "platform/media/video_player.h"
 #include "shell/splash.h"
 #include "shell/update_check.h"
@@ -119,6 +120,18 @@ TEST_F(ShellTest, IntroClipPlaysBehindTheBarWithItsStillFirst) {
   player->errorReceived.Invoke("gone");
   EXPECT_TRUE(Find("Logo")->activeSelf());
   EXPECT_FALSE(Find("VideoHolder")->activeSelf());
+}
+
+// Without the video module the splash still opens, the logo and tagline standing in for the clip,
+// and the log says why.
+TEST_F(ShellTest, SplashWithoutVideoDecodingShowsItsLogo) {
+  VideoDecoder::SetModulePath("/nonexistent/libtwinpix_video.so");
+  RegisterSplashScreen();
+  LogCapture log;
+  Open("SplashScreen");
+  EXPECT_TRUE(Find("Logo")->activeSelf());
+  EXPECT_EQ(Find("VideoHolder"), nullptr);
+  EXPECT_TRUE(log.Contains("no video decoding")) << "no line says why the clip is missing";
 }
 
 TEST(UpdateCheckTest, VersionsParseAsPlainDecimals) {

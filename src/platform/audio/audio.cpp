@@ -27,6 +27,10 @@ struct AudioState {
   std::vector<uint64_t> channelSerial;   // who played last on each mixer channel
   uint64_t musicSerial = 0;              // who played last on the music stream
   uint64_t nextSerial = 1;
+  // SDL's sound subsystem stays up after it found no device: shutting it down joins its device
+  // watcher, which sleeps a tenth of a second at a time, and the start (or the quit) would wait
+  // for that. The process ends with it.
+  bool idleSubsystem = false;
 };
 
 AudioState& S() {
@@ -214,15 +218,16 @@ AudioClip::~AudioClip() { FreeChunk(this); }
 bool Audio::Init(bool enabled) {
   Shutdown();
   if (!enabled) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!S().idleSubsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Warning(std::string("No audio device, sound is silent: ") + SDL_GetError());
     return false;
   }
+  S().idleSubsystem = false;
   Mix_Init(MIX_INIT_OGG);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Warning(std::string("No audio device, sound is silent: ") + Mix_GetError());
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    S().idleSubsystem = true;
     return false;
   }
   Mix_AllocateChannels(32);

@@ -1,192 +1,91 @@
 #include "platform/media/video_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include <dlfcn.h>
 
-#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
+
+#include "platform/media/video_codec.h"
 
 namespace {
 
-std::string AvError(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
+namespace fs = std::filesystem;
+
+constexpr const char* kModuleName = "libtwinpix_video.so";
+
+struct Module {
+  OpenVideoCodecFn open = nullptr;
+  std::string error;  // why there is none
+};
+
+std::string& ChosenPath() {
+  static std::string path;
+  return path;
 }
 
-// FFmpeg prints its own diagnostics to stderr; ours name the file and the reason instead.
-void QuietLibraryLog() {
+// The module beside the program first, then where the build put it.
+std::vector<std::string> ModulePaths() {
+  if (!ChosenPath().empty()) return {ChosenPath()};
+  std::vector<std::string> paths;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) paths.push_back((exe.parent_path() / kModuleName).string());
+#ifdef TWINPIX_VIDEO_MODULE
+  paths.push_back(TWINPIX_VIDEO_MODULE);
+#endif
+  return paths;
+}
+
+// Loaded once, by whichever thread opens the first clip; kept until the program ends.
+const Module& LoadModule() {
+  static Module module;
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(once, [] {
+    std::string errors;
+    for (const std::string& path : ModulePaths()) {
+      std::error_code ec;
+      if (!fs::exists(path, ec)) continue;
+      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!handle) {
+        const char* why = dlerror();
+        errors += std::string(errors.empty() ? "" : "; ") + (why ? why : path);
+        continue;
+      }
+      module.open = reinterpret_cast<OpenVideoCodecFn>(dlsym(handle, kOpenVideoCodecSymbol));
+      if (module.open) return;
+      errors += std::string(errors.empty() ? "" : "; ") + path + " has no decoder";
+      dlclose(handle);
+    }
+    module.error = errors.empty() ? std::string(kModuleName) + " not found" : errors;
+  });
+  return module;
 }
 
 }  // namespace
 
+void VideoDecoder::SetModulePath(const std::string& path) { ChosenPath() = path; }
+
 struct VideoDecoder::Impl {
   std::string path;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  SwsContext* sws = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  AVFrame* rgba = nullptr;  // converted picture
-  int stream = -1;
-  double timeBase = 0;
-  int64_t startPts = 0;
-  double fps = 0;
-  int nextIndex = 0;
-  int decodedEver = 0;
-  bool flushing = false;
-  bool finished = false;
-
-  [[noreturn]] void Fail(const std::string& why) const {
-    throw std::runtime_error("video '" + path + "': " + why);
-  }
-
-  void Open() {
-    int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
-    if (rc < 0) Fail("cannot open: " + AvError(rc));
-    rc = avformat_find_stream_info(format, nullptr);
-    if (rc < 0) Fail("cannot read its streams: " + AvError(rc));
-    const AVCodec* dec = nullptr;
-    stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
-    if (stream == AVERROR_STREAM_NOT_FOUND) Fail("holds no video stream");
-    if (stream < 0 || !dec) Fail("no decoder for its video codec");
-    AVStream* st = format->streams[stream];
-    codec = avcodec_alloc_context3(dec);
-    if (!codec) Fail("out of memory");
-    rc = avcodec_parameters_to_context(codec, st->codecpar);
-    if (rc < 0) Fail("bad codec parameters: " + AvError(rc));
-    // Small clips: one thread keeps decoding on the caller's thread and nowhere else.
-    codec->thread_count = 1;
-    rc = avcodec_open2(codec, dec, nullptr);
-    if (rc < 0) Fail("cannot start the decoder: " + AvError(rc));
-    if (codec->width <= 0 || codec->height <= 0) Fail("has no picture size");
-    timeBase = av_q2d(st->time_base);
-    startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    AVRational rate = av_guess_frame_rate(format, st, nullptr);
-    fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
-    if (!packet || !frame) Fail("out of memory");
-  }
-
-  void Close() {
-    sws_freeContext(sws);
-    sws = nullptr;
-    av_frame_free(&frame);
-    av_frame_free(&rgba);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-  }
-
-  void Convert(VideoFrame& out) {
-    const int w = frame->width, h = frame->height;
-    sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
-    if (!sws) Fail("cannot convert its pictures");
-    // The converter's vector code writes past the end of a row: it gets FFmpeg's padded buffer,
-    // and the rows are copied out of it.
-    if (!rgba || rgba->width != w || rgba->height != h) {
-      av_frame_free(&rgba);
-      rgba = av_frame_alloc();
-      if (!rgba) Fail("out of memory");
-      rgba->format = AV_PIX_FMT_RGBA;
-      rgba->width = w;
-      rgba->height = h;
-      if (av_frame_get_buffer(rgba, 0) < 0) Fail("out of memory");
-    }
-    sws_scale(sws, frame->data, frame->linesize, 0, h, rgba->data, rgba->linesize);
-    out.image.width = w;
-    out.image.height = h;
-    out.image.rgba.resize(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(&out.image.rgba[size_t(y) * w * 4], rgba->data[0] + size_t(y) * rgba->linesize[0], size_t(w) * 4);
-    int64_t pts = frame->best_effort_timestamp;
-    out.index = nextIndex++;
-    out.time = pts != AV_NOPTS_VALUE ? double(pts - startPts) * timeBase : out.index * Duration();
-    if (out.time < 0) out.time = 0;
-  }
-
-  double Duration() const { return fps > 0 ? 1.0 / fps : 1.0 / 25; }
+  std::unique_ptr<VideoCodec> codec;
 };
 
 VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Impl>()) {
-  QuietLibraryLog();
   impl_->path = path;
-  try {
-    impl_->Open();
-  } catch (...) {
-    impl_->Close();
-    throw;
-  }
+  const Module& m = LoadModule();
+  if (!m.open) throw std::runtime_error("video '" + path + "': no video decoding: " + m.error);
+  impl_->codec.reset(m.open(path));
 }
 
-VideoDecoder::~VideoDecoder() { impl_->Close(); }
+VideoDecoder::~VideoDecoder() = default;
 
-int VideoDecoder::width() const { return impl_->codec->width; }
-int VideoDecoder::height() const { return impl_->codec->height; }
-double VideoDecoder::frameRate() const { return impl_->fps; }
-double VideoDecoder::frameDuration() const { return impl_->Duration(); }
+int VideoDecoder::width() const { return impl_->codec->width(); }
+int VideoDecoder::height() const { return impl_->codec->height(); }
+double VideoDecoder::frameRate() const { return impl_->codec->frameRate(); }
+double VideoDecoder::frameDuration() const { return impl_->codec->frameDuration(); }
 const std::string& VideoDecoder::path() const { return impl_->path; }
-
-bool VideoDecoder::Next(VideoFrame& out) {
-  Impl& d = *impl_;
-  while (!d.finished) {
-    int rc = avcodec_receive_frame(d.codec, d.frame);
-    if (rc == 0) {
-      d.Convert(out);
-      av_frame_unref(d.frame);
-      ++d.decodedEver;
-      return true;
-    }
-    if (rc == AVERROR_EOF) {
-      d.finished = true;
-      break;
-    }
-    if (rc == AVERROR_INVALIDDATA) continue;
-    if (rc != AVERROR(EAGAIN)) d.Fail("cannot decode a picture: " + AvError(rc));
-    if (d.flushing) {
-      d.finished = true;
-      break;
-    }
-    rc = av_read_frame(d.format, d.packet);
-    if (rc < 0) {
-      // The end of the file, or a file cut short: drain what the decoder still holds.
-      d.flushing = true;
-      avcodec_send_packet(d.codec, nullptr);
-      continue;
-    }
-    if (d.packet->stream_index == d.stream) {
-      rc = avcodec_send_packet(d.codec, d.packet);
-      // A damaged packet costs its picture, not the clip.
-      if (rc < 0 && rc != AVERROR_INVALIDDATA && rc != AVERROR(EAGAIN))
-        d.Fail("cannot decode a packet: " + AvError(rc));
-    }
-    av_packet_unref(d.packet);
-  }
-  if (d.decodedEver == 0) d.Fail("no picture could be decoded");
-  return false;
-}
-
-void VideoDecoder::Rewind() {
-  Impl& d = *impl_;
-  int rc = av_seek_frame(d.format, d.stream, d.startPts, AVSEEK_FLAG_BACKWARD);
-  if (rc < 0) {
-    // Some files cannot seek: open them afresh.
-    d.Close();
-    d.stream = -1;
-    d.Open();
-  } else {
-    avcodec_flush_buffers(d.codec);
-  }
-  d.nextIndex = 0;
-  d.flushing = false;
-  d.finished = false;
-}
+bool VideoDecoder::Next(VideoFrame& out) { return impl_->codec->Next(out); }
+void VideoDecoder::Rewind() { impl_->codec->Rewind(); }

@@ -1,6 +1,9 @@
 #pragma once
 // Video files through FFmpeg (libavformat, libavcodec, libswscale): frames in presentation order,
 // converted to RGBA8. One decoder is used by one thread at a time; the player runs it on a worker.
+// The decoding lives in a module of its own (libtwinpix_video.so, beside the program or where the
+// build put it), loaded when the first decoder opens: a start that plays no clip does not load
+// FFmpeg's libraries.
 #include <memory>
 #include <string>
 
@@ -15,8 +18,12 @@ struct VideoFrame {
 class VideoDecoder {
  public:
   // Opens the file and its first video stream. Throws std::runtime_error naming the file and the
-  // reason when it is missing, is not a video, or holds no stream this build can decode.
+  // reason when it is missing, is not a video, holds no stream this build can decode, or when
+  // the decoding module cannot be loaded.
   explicit VideoDecoder(const std::string& path);
+  // Where the decoding module is looked for, in place of the usual places; only before the first
+  // decoder opens (the module loads once).
+  static void SetModulePath(const std::string& path);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;

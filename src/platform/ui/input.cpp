@@ -33,6 +33,7 @@ struct State {
   std::vector<std::string> keys;
   std::string text;
   std::vector<std::string> droppedPending, dropped;
+  uint64_t applied = 0;  // events applied since the start (or the last Reset)
 };
 
 State& S() {
@@ -216,7 +217,10 @@ void InputQueue::BeginFrame() {
   for (; i < s.queue.size(); ++i)
     if (!Apply(s, s.queue[i])) break;
   s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(i));
+  s.applied += i + s.dropped.size();
 }
+
+uint64_t InputQueue::eventsApplied() { return S().applied; }
 
 void InputQueue::Reset() {
   State& s = S();

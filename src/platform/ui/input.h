@@ -1,5 +1,6 @@
 #pragma once
 // Pointer, touch, wheel and key input of the current frame, fed by SDL events or a script.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,6 @@ class InputQueue {
   // Called by the engine's input phase: advances the per-frame state.
   static void BeginFrame();
   static void Reset();
+  // Events the input phase has applied so far: a change means the player did something.
+  static uint64_t eventsApplied();
 };

@@ -222,8 +222,13 @@ class Animator : public Behaviour {
   // The player asked for less motion: every state shows its resting pose at once (the end of a
   // one-shot, the start of a loop) and nothing keeps moving.
   static bool reducedMotion;
-  // A state is still moving (false once a one-shot has ended, or with reducedMotion).
-  bool running() const { return !current_.empty() && !settled_; }
+  // A looping state comes to rest at the end of the cycle in which it has moved this long
+  // without input (seconds; 0 never rests): an idle screen then draws nothing new. The player's
+  // next input sets it moving again from its resting pose.
+  static float loopRestSeconds;
+  // A state is still moving (false once a one-shot has ended, with reducedMotion, or while a
+  // loop rests).
+  bool running() const { return !current_.empty() && !settled_ && !resting_; }
   void AddState(State s, bool isDefault = false);
   // trigger name → state name
   void AddTrigger(const std::string& trigger, const std::string& state);
@@ -248,6 +253,9 @@ class Animator : public Behaviour {
   std::string default_, current_;
   float t_ = 0;
   bool settled_ = false;  // a finished one-shot state has been applied at its end
+  bool resting_ = false;  // a loop stopped at its resting pose until the next input
+  float moving_ = 0;      // seconds a loop has moved since it started or woke
+  uint64_t inputSeen_ = 0;
   const State* Find(const std::string& name) const;
   void ApplyCurrent();
   void Settle();

@@ -3,9 +3,11 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 bool Animator::reducedMotion = false;
+float Animator::loopRestSeconds = 4;
 
 const Animator::State* Animator::Find(const std::string& name) const {
   for (auto& s : states_)
@@ -45,6 +47,9 @@ void Animator::Play(const std::string& state, float normalizedTime) {
   current_ = state;
   t_ = Mathf::Clamp01(normalizedTime) * s->duration;
   settled_ = false;
+  resting_ = false;
+  moving_ = 0;
+  inputSeen_ = InputQueue::eventsApplied();
   if (reducedMotion) {
     Settle();
     return;
@@ -83,6 +88,28 @@ void Animator::Update() {
   if (current_.empty() || settled_) return;
   if (reducedMotion) {  // switched on while this one moved
     Settle();
+    return;
+  }
+  const State* s = Find(current_);
+  if (s && s->loop && loopRestSeconds > 0) {
+    uint64_t input = InputQueue::eventsApplied();
+    if (input != inputSeen_) {  // the player is here: keep moving, or move again
+      inputSeen_ = input;
+      moving_ = 0;
+      resting_ = false;
+    }
+    if (resting_) return;
+    float dt = useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+    moving_ += dt;
+    if (moving_ >= loopRestSeconds && s->duration > 0 &&
+        std::floor((t_ + dt) / s->duration) > std::floor(t_ / s->duration)) {
+      // The cycle ends here: rest on its first pose, the one reduced motion shows.
+      t_ = 0;
+      resting_ = true;
+    } else {
+      t_ += dt;
+    }
+    ApplyCurrent();
     return;
   }
   t_ += useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
