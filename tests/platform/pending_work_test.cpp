@@ -132,7 +132,9 @@ TEST(PendingWorkTest, InProcessProducersHoldUntilTheirAnswerIsPosted) {
       EXPECT_EQ(PendingWork::Count(), 0);
       continue;
     }
-    EXPECT_EQ(PendingWork::Count(), 1);
+    // A quick read may already be done here; then its answer must be queued (count read first).
+    const int held = PendingWork::Count();
+    EXPECT_TRUE(held == 1 || MainThreadQueue::Pending() == 1u) << "held " << held;
     ASSERT_TRUE(PendingWork::WaitIdle(10));
     EXPECT_EQ(MainThreadQueue::Pending(), 1u) << "the answer is in the queue once the work is let go";
   }
