@@ -280,16 +280,20 @@ void RestaurantKitchen(Composer& c) {
 void Classroom(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning}, {S::Spring, S::Autumn, S::Winter}, 0);
-  const double floorY = c.rng.Uniform(0.5, 0.62) * H;
+  // From the front row, or from the back of the room looking over three rows of desks.
+  const bool back = c.rng.Chance(0.5);
+  const double floorY = (back ? c.rng.Uniform(0.36, 0.44) : c.rng.Uniform(0.5, 0.62)) * H;
   k.Room(floorY, kWalls, kWoods);
   const double bw = c.rng.Uniform(440, 560), bx = c.rng.Uniform(0.05, 0.95) * (W - bw);
   c.Object(Kind::Blackboard, bx, c.rng.Uniform(70, 110), bw, floorY * 0.5, k.Pick({0x2f5a48, 0x2a2a2e}), Rgb::Hex(0xb07a50));
   k.Hang(kWallArt, Box{20, 20, W - 20, floorY - 40}, 3, 1);
   const int first = k.Mark();
-  for (int r = 0; r < 2; ++r)
-    for (int col = 0; col < 3; ++col) {
-      const double s = r ? 1.0 : 0.75, dw = 230 * s, dh = 140 * s, y = floorY + (r ? H - floorY - 40 : (H - floorY) * 0.45);
-      const double x = (col + 0.5) / 3 * W - dw / 2 + c.rng.Bell() * 30;
+  const int rows = back ? 3 : 2, cols = c.rng.Int(2, 3);
+  for (int r = 0; r < rows; ++r)
+    for (int col = 0; col < cols; ++col) {
+      const double near = double(r) / (rows - 1), s = 0.75 + 0.25 * near, dw = 230 * s, dh = 140 * s;
+      const double y = floorY + (H - floorY) * 0.45 + (H - 40 - floorY - (H - floorY) * 0.45) * near;
+      const double x = (col + 0.5) / cols * W - dw / 2 + c.rng.Bell() * 30;
       if (c.IsFree(Box::Of(x, y - dh, dw, dh), 0))
         TableWith(k, x, y, dw, dh, {{Kind::BookStack, 90, 55}, {Kind::Book, 30, 80}, {Kind::Apple, 44, 44, {0xd8322f}}, {Kind::Mug, 50, 50}, {Kind::Laptop, 130, 80}}, 1, c.Jitter(Rgb::Hex(0xd4a76f), 6));
     }
@@ -439,7 +443,29 @@ void TrainCarriage(Composer& c) {
   const Menu luggage = {{Kind::Crate, 120, 70, kFabric, 0x5c7a8a}, {Kind::BookStack, 90, 50}, {Kind::Toy, 60, 50}, {Kind::Bottle, 30, 70, {0x29a19c}, 0xf5ecd8}};
   const Menu aboard = {{Kind::Mug, 56, 56}, {Kind::BookStack, 100, 60}, {Kind::Crate, 130, 100, kFabric, 0x5c7a8a}, kDog, {Kind::Toy, 60, 60}, {Kind::Bottle, 36, 100, {0x29a19c, 0xd1495b}, 0xf5ecd8}};
   const Rgb seat = k.Pick({0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069});
-  if (c.rng.Chance(0.5)) {
+  const double aisle = c.rng.Unit();
+  if (aisle < 0.34) {
+    // Down the aisle: the seats' side walls run towards the viewer, the carriage's end door far off.
+    const double floorY = c.rng.Uniform(0.42, 0.52) * H;
+    const Rgb wall = k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a});
+    c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, Rgb::Hex(0xb8c0c8), {}, 3);
+    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+    const double a = c.rng.Uniform(0.26, 0.34) * W, b = W - c.rng.Uniform(0.26, 0.34) * W;
+    k.SideWalls(floorY, a, b, c.rng.Uniform(0.7, 0.85), wall.Darker(c.rng.Uniform(0.2, 0.35)));
+    const double ww = std::min(b - a - 60, 200.0);
+    k.WindowAt((a + b) / 2 - ww / 2, floorY * 0.25, ww, floorY * 0.4);
+    k.Hang({{Kind::Clock, 60, 60}}, Box{a + 10, 20, b - 10, floorY * 0.22}, 1, 0);
+    const int first = k.Mark();
+    const double sw = c.rng.Uniform(300, 380);
+    k.Place({Kind::Sofa, sw, sw * 0.55, {0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069}, 0xe0a3a0}, Box{0, H - 40, W * 0.46, H - 10});
+    k.Place({Kind::Sofa, sw, sw * 0.55, {0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069}, 0xe0a3a0}, Box{W * 0.54, H - 40, W, H - 10});
+    for (Item& it : c.scene.items) if (it.kind == Kind::Sofa) it.c[0] = seat;
+    k.Scatter(aboard, floorY + 80, H - 10, floorY - 300, 8 + int(5 * c.t), 3, a, b);
+    k.Character(c.rng.Uniform(0.4, 0.6) * W, c.rng.Uniform(H - 160, H - 60), 320);
+    k.Finish(first);
+    return;
+  }
+  if (aisle < 0.67) {
     // A seat by the window: one wide window with the country going by, a small table under it.
     const double floorY = c.rng.Uniform(0.66, 0.76) * H;
     c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a}), Rgb::Hex(0xb8c0c8), {}, 3);
@@ -785,10 +811,13 @@ void BusStop(Composer& c) {
 void Nursery(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Night}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0);
-  const double floorY = c.rng.Uniform(0.55, 0.68) * H;
+  const double floorY = c.rng.Uniform(0.4, 0.72) * H;
   k.Room(floorY, {0xfff0c8, 0xdff0ec, 0xf6dce6, 0xe8dcf4}, kWoods);
-  const double ww = c.rng.Uniform(220, 280), wx = c.rng.Uniform(40, W - ww - 40);
-  k.WindowAt(wx, 60, ww, ww * 1.1);
+  // One tall window, or a wide low one over the toys.
+  const bool wide = c.rng.Chance(0.5);
+  const double ww = wide ? c.rng.Uniform(380, 520) : c.rng.Uniform(220, 280), wx = c.rng.Uniform(40, W - ww - 40);
+  const double wh = std::min(floorY - 110, wide ? ww * 0.5 : ww * 1.1);
+  k.WindowAt(wx, wide ? floorY - 60 - wh : 60, ww, wh);
   k.Hang({{Kind::Star, 50, 50, {0xf2c14e, 0xffffff}}, {Kind::Moon, 80, 80, {0xfff2b3}}, {Kind::Cloud, 120, 60, {0xffffff}, 0xdde8f2}, {Kind::Frame, 90, 90, {0xe0a3a0}, 0x9ccbe8, 0x7fb069, 2}},
          Box{20, 20, W - 20, floorY - 140}, 5, 1);
   const int first = k.Mark();
