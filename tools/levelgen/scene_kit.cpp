@@ -144,7 +144,8 @@ void Kit::Land(double y, int variant) {
 void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles, bool sides) {
   // Now and then a deep-coloured room, so that not every room is a pale wall over a wood floor.
   const std::vector<uint32_t> deep = {0x34506e, 0x3f6f5a, 0x8a4a3a, 0x4a4a58, 0x6a3a5a, 0x2a5a6a};
-  Rgb wall = c.rng.Chance(0.4) ? Pick(deep) : Pick(walls);
+  const bool deepWall = c.rng.Chance(0.4);
+  Rgb wall = deepWall ? Pick(deep) : Pick(walls);
   // Lamplight at night: the walls sink into a warm dusk.
   if (look.time == Daytime::Night) wall = wall.Mix(Rgb::Hex(0x3a2a38), 0.55);
   const int variant = c.rng.Int(0, 4);
@@ -160,7 +161,7 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
     const double b = both || !leftSide ? W - c.rng.Uniform(0.12, both ? 0.26 : 0.38) * W : W;
     SideWalls(floorY, a, b, drop, wall.Darker(c.rng.Uniform(0.18, 0.4)));
   }
-  const bool pale = c.rng.Chance(0.45);
+  const bool pale = c.rng.Chance(deepWall ? 0.1 : 0.85);
   if (tiles)
     c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : Pick(floors), Rgb::Hex(0xb8b0a4), {}, c.rng.Int(0, 1));
   else {
