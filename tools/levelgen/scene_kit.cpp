@@ -43,6 +43,7 @@ void Kit::ChooseLook(const std::vector<Daytime>& times, const std::vector<Season
   look.weather = Weather::Clear;
   if (c.rng.Chance(snowOrRain)) look.weather = look.season == Season::Winter ? Weather::Snow : Weather::Rain;
   if (look.weather == Weather::Rain && look.time == Daytime::Day) look.time = Daytime::Morning;
+  overcast = look.weather == Weather::Clear && (look.time == Daytime::Day || look.time == Daytime::Morning) && c.rng.Chance(0.35);
   c.scene.look = look;
 }
 
@@ -50,6 +51,7 @@ void Kit::Sky(double horizon, double bottom, bool dressing) {
   SkyColours s = SkyFor(look.time);
   Rgb top = c.Jitter(Rgb::Hex(s.top), 10), low = c.Jitter(Rgb::Hex(s.bottom), 8);
   if (look.weather != Weather::Clear) top = top.Mix(Rgb::Hex(0x8a90a0), 0.55), low = low.Mix(Rgb::Hex(0xc8ccd4), 0.5);
+  if (overcast) top = top.Mix(Rgb::Hex(0x9ea4b2), 0.7), low = low.Mix(Rgb::Hex(0xb4b8c0), 0.7);
   if (!Anime()) top = top.Mix(Rgb::Hex(0xa8c8e0), 0.25), low = low.Mix(Rgb::Hex(0xeef2f4), 0.2);
   c.Fixed(Kind::Sky, 0, 0, W, bottom, top, low, Rgb::Hex(s.glow), s.variant);
   if (!dressing || horizon < 200) return;
@@ -61,13 +63,13 @@ void Kit::Sky(double horizon, double bottom, bool dressing) {
       c.Scatter(Kind::Star, box, 40 * c.Small() + 16, 40 * c.Small() + 16, Rgb::Hex(0xffe680), {}, {}, 1, i == 4, Anchor::Centre, 30);
     return;
   }
-  if (look.weather == Weather::Clear && c.rng.Chance(0.6)) {
+  if (look.weather == Weather::Clear && !overcast && c.rng.Chance(0.6)) {
     const double sz = look.time == Daytime::Sunset ? 220 : 150;
     c.Scatter(Kind::Sun, box, sz, sz, Rgb::Hex(look.time == Daytime::Sunset ? 0xffe08a : 0xfff4c2), {}, {}, 0, false, Anchor::Centre, 30);
   }
-  const int clouds = c.rng.Int(2, 4) + (look.weather != Weather::Clear ? 2 : 0);
+  const int clouds = c.rng.Int(2, 4) + (look.weather != Weather::Clear || overcast ? 2 : 0);
   Rgb cloud = Rgb::Hex(s.cloud), shade = Rgb::Hex(s.shade);
-  if (look.weather != Weather::Clear) cloud = cloud.Mix(Rgb::Hex(0xb8bcc8), 0.5), shade = shade.Mix(Rgb::Hex(0x8a8e9c), 0.5);
+  if (look.weather != Weather::Clear || overcast) cloud = cloud.Mix(Rgb::Hex(0xb8bcc8), 0.5), shade = shade.Mix(Rgb::Hex(0x8a8e9c), 0.5);
   for (int i = 0; i <= clouds; ++i) {
     const double cw = c.rng.Uniform(160, 280), ch = cw * c.rng.Uniform(0.42, 0.55);
     c.Scatter(Kind::Cloud, box, cw, ch, cloud, shade, {}, 0, i == clouds, Anchor::Centre, 26);
@@ -161,11 +163,13 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
     const double b = both || !leftSide ? W - c.rng.Uniform(0.12, both ? 0.26 : 0.38) * W : W;
     SideWalls(floorY, a, b, drop, wall.Darker(c.rng.Uniform(0.18, 0.4)));
   }
-  const bool pale = c.rng.Chance(deepWall ? 0.1 : 0.85);
+  // A deep-coloured room mostly stands on dark boards or slate and terracotta tiles.
+  const bool pale = c.rng.Chance(deepWall ? 0.1 : 0.85), dark = deepWall && c.rng.Chance(0.7);
   if (tiles)
-    c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : Pick(floors), Rgb::Hex(0xb8b0a4), {}, c.rng.Int(0, 1));
+    c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : dark ? Pick({0x6a7078, 0x9a5a40, 0x5a6a68, 0x7a6a5a}) : Pick(floors),
+            Rgb::Hex(dark ? 0x4a4640 : 0xb8b0a4), {}, c.rng.Int(0, 1));
   else {
-    const Rgb f = pale ? Pick({0xe8d8bc, 0xf0e4cc, 0xdcd0c0}) : Pick(floors);
+    const Rgb f = pale ? Pick({0xe8d8bc, 0xf0e4cc, 0xdcd0c0}) : dark ? Pick({0x6a4a34, 0x5a4038, 0x4a4a50}) : Pick(floors);
     c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, f, f.Darker(0.3));
   }
 }

@@ -24,6 +24,8 @@ class Kit {
   explicit Kit(Composer& composer) : c(composer) {}
   Composer& c;
   Look look;
+  // A dry grey day: a pale, even sky with no sun, the land's colours muted under it.
+  bool overcast = false;
   static constexpr double W = Composer::W;
   static constexpr double H = Composer::H;
 
