@@ -138,9 +138,15 @@ void Kit::Land(double y, int variant) {
   else if (look.season == Season::Winter) a = Rgb::Hex(0xf4f8fc), b = Rgb::Hex(0xd4e0ee), v = 1;  // snow
   else a = Foliage(), b = Foliage().Darker(0.15);
   a = c.Jitter(a, 6, 0.03), b = c.Jitter(b, 6, 0.03);
-  if (Night()) a = a.Mix(Rgb::Hex(0x2a2858), 0.55), b = b.Mix(Rgb::Hex(0x1c1a40), 0.55);
-  else if (look.time == Daytime::Sunset) a = a.Mix(Rgb::Hex(0xffa060), 0.18), b = b.Mix(Rgb::Hex(0xa06040), 0.15);
-  c.Fixed(Kind::Ground, 0, y, W, H - y, a, b, {}, v);
+  // Grass or snow often has a lane or footpath across it, running off towards the horizon.
+  Rgb lane;
+  if (variant == 0 && c.rng.Chance(0.5)) {
+    lane = look.season == Season::Winter ? Pick({0xc4ccd8, 0xb8c0cc}) : Pick({0xd8c8a0, 0xc8b088, 0xb89870, 0xd0ccc4});
+    v += 10;
+  }
+  if (Night()) a = a.Mix(Rgb::Hex(0x2a2858), 0.55), b = b.Mix(Rgb::Hex(0x1c1a40), 0.55), lane = lane.Mix(Rgb::Hex(0x2a2858), 0.55);
+  else if (look.time == Daytime::Sunset) a = a.Mix(Rgb::Hex(0xffa060), 0.18), b = b.Mix(Rgb::Hex(0xa06040), 0.15), lane = lane.Mix(Rgb::Hex(0xffa060), 0.15);
+  c.Fixed(Kind::Ground, 0, y, W, H - y, a, b, lane, v);
 }
 
 void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles, bool sides) {
