@@ -152,8 +152,9 @@ void Kit::Land(double y, int variant) {
 void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles, bool sides) {
   // Now and then a deep-coloured room, so that not every room is a pale wall over a wood floor.
   const std::vector<uint32_t> deep = {0x34506e, 0x3f6f5a, 0x8a4a3a, 0x4a4a58, 0x6a3a5a, 0x2a5a6a};
-  const bool deepWall = c.rng.Chance(0.4);
-  Rgb wall = deepWall ? Pick(deep) : Pick(walls);
+  Rgb wall = c.rng.Chance(0.4) ? Pick(deep) : Pick(walls);
+  // A place's own colours may be deep too (a cellar's brick, a shop's dark green).
+  const bool deepWall = 0.299 * wall.r + 0.587 * wall.g + 0.114 * wall.b < 0.5;
   // Lamplight at night: the walls sink into a warm dusk.
   if (look.time == Daytime::Night) wall = wall.Mix(Rgb::Hex(0x3a2a38), 0.55);
   const int variant = c.rng.Int(0, 4);
