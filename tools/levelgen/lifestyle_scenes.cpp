@@ -304,12 +304,13 @@ void Classroom(Composer& c) {
 void Playground(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
-  const double horizon = k.Open(0.3, 0.45, c.rng.Chance(0.5) ? Kit::kCity : Kit::kNoFar);
+  const double horizon = k.Open(0.22, 0.5, c.rng.Chance(0.5) ? Kit::kCity : Kit::kNoFar);
   const int far = k.Mark();
   for (int i = 0; i < 4; ++i) k.Place({Kind::Tree, 220, 250, {}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 80}, false);
   for (Item& it : c.scene.items) if (it.kind == Kind::Tree) it.c[0] = c.Jitter(k.Foliage(), 8, 0.04);
   c.SortByDepth(far);
-  c.Fixed(Kind::Fence, 0, horizon + 40, W, 90, Rgb::Hex(0xf5efe2));
+  // A fence round the playground, or the open park beyond it.
+  if (c.rng.Chance(0.6)) c.Fixed(Kind::Fence, 0, horizon + 40, W, 90, k.Pick({0xf5efe2, 0x3a5a48, 0x4d7ea8}));
   const int first = k.Mark();
   const double sw = c.rng.Uniform(340, 420);
   k.Place({Kind::Slide, sw, sw * 0.7, {0xe4572e, 0xf2c14e, 0x29a19c}}, Box{20, horizon + 280, W - 20, horizon + 360});
@@ -324,11 +325,17 @@ void Playground(Composer& c) {
 void Picnic(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 0.05);
-  const double horizon = k.Open(0.35, 0.5, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills);
+  // Sitting on the rug with the hills far off, looking down on it from a bank, or lying back
+  // under a wide sky.
+  const int view = c.rng.Int(0, 2);
+  const double horizon = view == 0 ? k.Open(0.35, 0.5, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills)
+                         : view == 1 ? k.Open(0.16, 0.26, Kit::kHills)
+                                     : k.Open(0.56, 0.62, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills);
   const int far = k.Mark();
-  for (int i = 0; i < 3; ++i) k.Place({Kind::Tree, 260, 300, {0x5f9e4f}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 120}, false);
+  for (int i = 0; i < (view == 2 ? 2 : 3); ++i) k.Place({Kind::Tree, 260, 300, {0x5f9e4f}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 120}, false);
   c.SortByDepth(far);
-  const double rw = c.rng.Uniform(560, 700), rx = c.rng.Uniform(40, W - rw - 40), ry = c.rng.Uniform(horizon + 260, H - 200);
+  const double rw = c.rng.Uniform(560, 700) * (view == 1 ? 1.3 : 1.0), rx = c.rng.Uniform(40, W - rw - 40);
+  const double ry = view == 2 ? c.rng.Uniform(H - 240, H - 200) : c.rng.Uniform(horizon + 260, H - 200);
   c.Fixed(Kind::Rug, rx, ry, rw, std::min(220.0, H - ry - 20), k.Pick({0xd1495b, 0x4d7ea8, 0x7fb069}), Rgb::Hex(0xf5f0e8));
   c.Reserve(Box::Of(rx, ry + 60, rw, 40));
   const int first = k.Mark();
@@ -711,12 +718,18 @@ void Orchard(Composer& c) {
 void Balcony(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Sunset, D::Dusk, D::Night}, {S::Spring, S::Summer, S::Autumn}, 0.1);
-  const double horizon = c.rng.Uniform(0.45, 0.6) * H;
+  const double horizon = c.rng.Uniform(0.32, 0.6) * H;
   k.Sky(horizon, horizon + 40);
   k.City(horizon + 40, c.rng.Uniform(200, 320));
   const double deck = horizon + c.rng.Uniform(100, 180);
   c.Fixed(Kind::Tiles, 0, deck, W, H - deck, k.Pick({0xc8b8a0, 0xd8d0c4, 0xb89880}), Rgb::Hex(0x8a7a68), {}, 0);
   c.Fixed(Kind::Fence, 0, deck - 110, W, 130, k.Pick({0xf5f0e8, 0x3a3a40}));
+  // A corner balcony: the building's own wall runs towards the viewer on one side.
+  if (c.rng.Chance(0.6)) {
+    const double sw = c.rng.Uniform(0.18, 0.32) * W;
+    const bool leftSide = c.rng.Chance(0.5);
+    k.SideWalls(deck, leftSide ? sw : 0, leftSide ? W : W - sw, c.rng.Uniform(0.5, 0.8), k.Pick({0xc8674a, 0xe8dcc4, 0x8a9aa8, 0xb89880}));
+  }
   const int first = k.Mark();
   const double tw = c.rng.Uniform(240, 300), tx = c.rng.Uniform(40, W - tw - 40);
   TableWith(k, tx, deck + c.rng.Uniform(200, 300), tw, 140, {{Kind::Mug, 56, 56}, {Kind::Teapot, 100, 80}, {Kind::Candle, 40, 80}, {Kind::Vase, 50, 100, kPots}, {Kind::Laptop, 130, 85}}, 3, Rgb::Hex(0xf5f0e6));
