@@ -93,6 +93,7 @@ void DrawHills(Painter& p, const Item& it) {
   const double a1 = rng.Uniform(0.15, 0.35) * h, f1 = rng.Uniform(1.0, 2.2), ph1 = rng.Uniform(0, 6.3);
   const double a2 = rng.Uniform(0.05, 0.15) * h, f2 = rng.Uniform(2.5, 4.5), ph2 = rng.Uniform(0, 6.3);
   auto top = [&](double x) {
+    if (it.variant == 1) return HillSlope(x / w) * h;
     return a1 + a1 * std::sin(x / w * M_PI * f1 + ph1) * 0.8 + a2 * std::sin(x / w * M_PI * f2 + ph2);
   };
   auto shape = [&](cairo_t* c, double dy) {

@@ -117,8 +117,28 @@ double Kit::Open(double lo, double hi, Far far, int land) {
     case kCity: City(horizon + 10, c.rng.Uniform(100, 180)); break;
     default: break;
   }
+  if (far != kSea && land == 0 && c.rng.Chance(0.4)) NearHill(horizon);
   Land(horizon + (far == kSea ? 110 : 20), land);
   return horizon;
+}
+
+void Kit::NearHill(double horizon) {
+  // A hillside close by on one side, rising well above the horizon; nothing hangs in front of
+  // it, and what stands on it stands on its slope.
+  const double hw = c.rng.Uniform(0.4, 0.7) * W, rise = c.rng.Uniform(0.35, 0.7) * horizon;
+  const bool left = c.rng.Chance(0.5);
+  const double x = left ? 0 : W - hw, y = horizon - rise, h = rise + 40;
+  Rgb g = Foliage();
+  if (look.season == Season::Winter) g = Rgb::Hex(0xe8eef6);
+  g = g.Mix(Rgb::Hex(0x8a9ad0), 0.2);
+  if (Night()) g = g.Mix(Rgb::Hex(0x2a2858), 0.6);
+  else if (look.time == Daytime::Sunset) g = g.Mix(Rgb::Hex(0xffa060), 0.15);
+  c.Fixed(Kind::Hills, x, y, hw, h, g.Lighter(0.06), g.Darker(0.1), {}, 1);
+  c.scene.items.back().mirrored = !left;
+  for (double u = 0; u < 1; u += 1.0 / 32) {
+    const double top = y + HillSlope(left ? u + 1.0 / 32 : 1 - u) * h;
+    c.scene.AddFooting(kGround, Box{x + u * hw, top, x + (u + 1.0 / 32) * hw, y + h});
+  }
 }
 
 Rgb Kit::Foliage() const {

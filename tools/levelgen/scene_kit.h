@@ -85,6 +85,7 @@ class Kit {
 
  private:
   void Doorway(int& first);
+  void NearHill(double horizon);
   std::vector<Item> sides_;
   double doorFloor_ = 0;
   Rgb doorWall_;
