@@ -130,6 +130,18 @@ void DrawHills(Painter& p, const Item& it) {
   }
 }
 
+// The ceiling along the top of a room seen from a little below: in shade towards the viewer,
+// a cornice where it meets the back wall, plain or crossed by beams (variant 1).
+void DrawCeiling(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  p.Gradient([&](cairo_t* c) { cairo_rectangle(c, 0, 0, w, h); }, it.c[0].Darker(0.14), it.c[0]);
+  if (it.variant == 1)
+    for (double x = 40; x < w; x += 160)
+      p.Flat([&](cairo_t* c) { path::Polygon(c, {x - 22, 0, x + 22, 0, x + 9, h, x - 9, h}); }, it.c[1], 0.9);
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, h - 9, w, 9); }, it.c[0].Lighter(0.2));
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, h - 2, w, 2); }, it.c[0].Darker(0.25));
+}
+
 void DrawSea(Painter& p, const Item& it) {
   Rng rng(it.detail);
   const double w = it.w, h = it.h;

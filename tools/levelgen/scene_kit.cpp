@@ -180,6 +180,13 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
   const int variant = c.rng.Int(0, 4);
   c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, wall.Darker(0.12), {}, variant);
   doorFloor_ = floorY, doorWall_ = wall;
+  // Seen from a little below, a room shows its ceiling; nothing hangs up there.
+  if (floorY >= 0.5 * H && c.rng.Chance(0.45)) {
+    ceiling_ = c.rng.Uniform(0.05, 0.09) * H;
+    const Rgb top = deepWall || c.rng.Chance(0.5) ? Pick({0xf2eee6, 0xe8e4dc}) : wall.Mix(Rgb::Hex(0xffffff), 0.3).Darker(0.1);
+    c.Fixed(Kind::Ceiling, 0, 0, W, ceiling_, top, Pick({0x7d5538, 0x9c6b45, 0x5a3a2a}), {}, c.rng.Int(0, 1));
+    c.Reserve(Box{0, 0, W, ceiling_ + 8});
+  }
   // Where the viewer stands: square to the back wall, or turned so that one side wall shows,
   // or in the middle of the room with both showing.
   const double view = c.rng.Unit();
@@ -212,6 +219,7 @@ void Kit::SideWalls(double floorY, double left, double right, double drop, Rgb w
     it.c[0] = side == 0 ? wall : wall.Lighter(0.06), it.c[1] = wall.Darker(0.25);
     SideWallShape shape;
     shape.bottom = floorY / bottom;
+    shape.top = ceiling_ / bottom;
     // A wide side wall often has a window, the room's daylight coming in from the side.
     shape.window = sw > 0.16 * W && c.rng.Chance(0.55);
     it.variant = shape.Encode();
@@ -236,6 +244,7 @@ void Kit::WindowAt(double x, double y, double w, double h) {
   double lo = 0, hi = W;
   for (const Item& s : sides_) (s.mirrored ? hi : lo) = s.mirrored ? s.x : s.x + s.w;
   if (hi - lo > w + 40) x = std::clamp(x, lo + 20, hi - w - 20);
+  if (ceiling_ > 0 && y < ceiling_ + 20) h -= ceiling_ + 20 - y, y = ceiling_ + 20;
   const Rgb view = look.time == Daytime::Night ? Rgb::Hex(0x1c2250) : look.time == Daytime::Sunset ? Rgb::Hex(0xf5b890) : Rgb::Hex(0x9ad0f5);
   c.Fixed(Kind::Window, x, y, w, h, Rgb::Hex(0xf7f4ee), c.Jitter(view, 6), c.Jitter(Foliage(), 8), c.rng.Int(0, 1));
   c.Reserve(Box::Of(x, y, w, h));
@@ -399,14 +408,14 @@ void Kit::Doorway(int& first) {
   const int pieces = c.rng.Chance(0.9) ? (c.rng.Chance(0.6) ? 2 : 1) : 0;
   for (int piece = 0; piece < pieces; ++piece) {
     const int variant = c.rng.Int(0, 2);
-    const double dh = std::min(doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9));
+    const double dh = std::min({doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9), doorFloor_ - ceiling_ - 20});
     const double dw = variant == 1 ? c.rng.Uniform(0.3, 0.6) * dh : dh * c.rng.Uniform(0.4, 0.5);
     for (int attempt = 0; attempt < 12; ++attempt) {
       const Box b = Box::Of(c.rng.Uniform(20, W - dw - 20), doorFloor_ + 8 - dh, dw, dh);
       bool free = true;
       for (int i = 0; i < first && free; ++i) {
         const Item& it = items[size_t(i)];
-        if (it.kind == Kind::Wall || it.kind == Kind::Floor || it.kind == Kind::Tiles || (!it.visible && !it.spare)) continue;
+        if (it.kind == Kind::Wall || it.kind == Kind::Floor || it.kind == Kind::Tiles || it.kind == Kind::Ceiling || (!it.visible && !it.spare)) continue;
         free = !it.Rect().Expanded(12).Near(b, 0);
       }
       for (const Item& s : sides_) free = free && !s.Rect().Near(b, 0);

@@ -88,6 +88,7 @@ class Kit {
   void NearHill(double horizon);
   std::vector<Item> sides_;
   double doorFloor_ = 0;
+  double ceiling_ = 0;  // the bottom of the room's ceiling, 0 for none
   Rgb doorWall_;
 };
 
