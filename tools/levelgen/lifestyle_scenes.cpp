@@ -258,8 +258,10 @@ void CafeTerrace(Composer& c) {
 void RestaurantKitchen(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Night}, {S::Summer}, 0);
-  const double counterY = c.rng.Uniform(0.56, 0.68) * H;
-  c.Fixed(Kind::Tiles, 0, 0, W, counterY + 200, k.Pick({0xf4f1ea, 0xcfe3e0, 0xe8e8e8}), Rgb::Hex(0xd8d2c8), {}, 1);
+  const double counterY = c.rng.Uniform(0.46, 0.68) * H;
+  // White tiles, or a darker tiled wall that makes the steel shine.
+  const Rgb tiles = c.rng.Chance(0.4) ? k.Pick({0x2f4f4a, 0x3a3a44, 0x34506e}) : k.Pick({0xf4f1ea, 0xcfe3e0, 0xe8e8e8});
+  c.Fixed(Kind::Tiles, 0, 0, W, counterY + 200, tiles, tiles.Lighter(0.2).Mix(Rgb::Hex(0xd8d2c8), 0.5), {}, 1);
   c.Fixed(Kind::Tiles, 0, counterY + 200, W, H - counterY - 200, Rgb::Hex(0x9a9490), Rgb::Hex(0x6a6460), {}, 0);
   ShelfWall(k, 20, W - 20, 90, counterY - 260, 1, kPantry);
   for (int i = 0; i < 4; ++i) {
@@ -676,12 +678,12 @@ void Allotment(Composer& c) {
 void ParkPond(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
-  const double horizon = k.Open(0.3, 0.42, c.rng.Chance(0.5) ? Kit::kCity : Kit::kHills);
+  const double horizon = k.Open(0.22, 0.48, c.rng.Chance(0.5) ? Kit::kCity : Kit::kHills);
   const int far = k.Mark();
   for (int i = 0; i < 4; ++i) k.Place({Kind::Tree, 240, 270, {}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 90}, false);
   for (Item& it : c.scene.items) if (it.kind == Kind::Tree) it.c[0] = c.Jitter(k.Foliage(), 8, 0.04);
   c.SortByDepth(far);
-  const double py = horizon + c.rng.Uniform(160, 240), ph = c.rng.Uniform(220, 300), px = c.rng.Uniform(-200, 300), pw = c.rng.Uniform(700, 1000);
+  const double py = horizon + c.rng.Uniform(160, 240), ph = std::min(c.rng.Uniform(220, 340), H - py - 60), px = c.rng.Uniform(-200, 300), pw = c.rng.Uniform(700, 1000);
   c.Fixed(Kind::Sea, px, py, pw, ph, Rgb::Hex(0x5a9ad0), Rgb::Hex(0x8ac8e0), {}, 0);
   const int first = k.Mark();
   k.Hang({{Kind::Duck, 90, 70, {0xf5f5f0, 0x8a6a50, 0x3f8f5a}, 0, 0, 1, Anchor::Centre}, {Kind::Boat, 120, 100, {}, 0x8a5a3c, 0, 1, Anchor::Centre}},
