@@ -231,7 +231,7 @@ void FlowerShop(Composer& c) {
 void CafeTerrace(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 0.1);
-  const double street = c.rng.Uniform(0.45, 0.58) * H;
+  const double street = c.rng.Uniform(0.42, 0.66) * H;
   k.Sky(200, street);
   double x = c.rng.Uniform(-60, 0);
   while (x < W) {
@@ -403,7 +403,19 @@ void BeachHuts(Composer& c) {
   const int first = k.Mark();
   const int huts = c.rng.Int(3, 4);
   const double hw = c.rng.Uniform(190, 230), x0 = c.rng.Uniform(20, W - huts * (hw + 20));
-  for (int i = 0; i < huts; ++i) c.Object(Kind::Shed, x0 + i * (hw + 20), shore + 200 - hw, hw, hw, k.Pick({0x4d7ea8, 0xe4572e, 0xf2c14e, 0x29a19c, 0xe0a3a0}), Rgb::Hex(0xf5f0e8));
+  const std::vector<uint32_t> paint = {0x4d7ea8, 0xe4572e, 0xf2c14e, 0x29a19c, 0xe0a3a0};
+  if (c.rng.Chance(0.5)) {
+    // Seen along the row from its near end: each hut further off and smaller than the last.
+    const bool left = c.rng.Chance(0.5);
+    double x = 20;
+    for (int i = 0; i < huts + 1; ++i) {
+      const double s = std::pow(0.74, i), w = hw * 1.3 * s, bottom = std::min(H - 20, shore + 40 + 380 * s);
+      c.Object(Kind::Shed, left ? x : W - x - w, bottom - w, w, w, k.Pick(paint), Rgb::Hex(0xf5f0e8));
+      x += w + 8 * s;
+    }
+  } else {
+    for (int i = 0; i < huts; ++i) c.Object(Kind::Shed, x0 + i * (hw + 20), shore + 200 - hw, hw, hw, k.Pick(paint), Rgb::Hex(0xf5f0e8));
+  }
   k.Place({Kind::Parasol, 240, 250}, Box{20, shore + 320, W - 20, H - 60});
   k.Scatter({{Kind::BeachBall, 80, 80}, {Kind::Shell, 60, 50, {0xffb3a7, 0xfff0e0}}, {Kind::Crate, 120, 90, kFruit, 0xd4a76f}, kDog, {Kind::Bin, 70, 100, {0x29a19c}},
              {Kind::Bird, 60, 48, {0xf5f5f0}, 0xf0d8b0}, {Kind::Bicycle, 190, 115}},
