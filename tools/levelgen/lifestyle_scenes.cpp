@@ -800,9 +800,16 @@ void SnowyStreet(Composer& c) {
   k.ChooseLook({D::Day, D::Morning, D::Dusk, D::Night}, {S::Winter}, 0.7);
   const double street = c.rng.Uniform(0.58, 0.7) * H;
   k.Sky(200, street);
+  // Now and then a gap in the row: a side street opening onto the snowy hills.
+  const double gap = c.rng.Chance(0.5) ? c.rng.Uniform(0.15, 0.75) * W : -1e9;
+  if (gap > 0) k.FarHills(street, c.rng.Uniform(80, 140));
   double x = c.rng.Uniform(-60, 0);
   while (x < W) {
     const double bw = c.rng.Uniform(260, 360), bh = c.rng.Uniform(0.42, 0.58) * H;
+    if (gap >= x && gap < x + bw) {
+      x += bw;
+      continue;
+    }
     c.Fixed(Kind::Building, x, street - bh, bw, bh, k.Pick({0xe8c9a0, 0xc9dbe0, 0xe6b8a8, 0xd0c4d8}), Rgb::Hex(0xffe8b0), k.Pick(kFabric));
     c.Reserve(Box::Of(x + bw * 0.68 - 60, street - 180, 120, 180));
     x += bw;
