@@ -117,7 +117,7 @@ double Kit::Open(double lo, double hi, Far far, int land) {
     case kCity: City(horizon + 10, c.rng.Uniform(100, 180)); break;
     default: break;
   }
-  if (far != kSea && land == 0 && c.rng.Chance(0.4)) NearHill(horizon);
+  if (far != kSea && land == 0 && c.rng.Chance(0.5)) NearHill(horizon);
   Land(horizon + (far == kSea ? 110 : 20), land);
   return horizon;
 }
@@ -160,7 +160,7 @@ void Kit::Land(double y, int variant) {
   a = c.Jitter(a, 6, 0.03), b = c.Jitter(b, 6, 0.03);
   // Grass or snow often has a lane or footpath across it, running off towards the horizon.
   Rgb lane;
-  if (variant == 0 && c.rng.Chance(0.5)) {
+  if (variant == 0 && c.rng.Chance(0.6)) {
     lane = look.season == Season::Winter ? Pick({0xc4ccd8, 0xb8c0cc}) : Pick({0xd8c8a0, 0xc8b088, 0xb89870, 0xd0ccc4});
     v += 10;
   }
