@@ -464,13 +464,15 @@ void TrainCarriage(Composer& c) {
   const Menu luggage = {{Kind::Crate, 120, 70, kFabric, 0x5c7a8a}, {Kind::BookStack, 90, 50}, {Kind::Toy, 60, 50}, {Kind::Bottle, 30, 70, {0x29a19c}, 0xf5ecd8}};
   const Menu aboard = {{Kind::Mug, 56, 56}, {Kind::BookStack, 100, 60}, {Kind::Crate, 130, 100, kFabric, 0x5c7a8a}, kDog, {Kind::Toy, 60, 60}, {Kind::Bottle, 36, 100, {0x29a19c, 0xd1495b}, 0xf5ecd8}};
   const Rgb seat = k.Pick({0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069});
+  // Grey rubber, a patterned carpet in the line's colours or pale lino.
+  const Rgb floor = k.Pick({0x6a6a70, 0x4d5a7a, 0x8a4a4a, 0xc8c0b0, 0xb8c4c8});
   const double aisle = c.rng.Unit();
   if (aisle < 0.34) {
     // Down the aisle: the seats' side walls run towards the viewer, the carriage's end door far off.
     const double floorY = c.rng.Uniform(0.42, 0.52) * H;
     const Rgb wall = k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a});
     c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, Rgb::Hex(0xb8c0c8), {}, 3);
-    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, floor, floor.Darker(0.3));
     const double a = c.rng.Uniform(0.26, 0.34) * W, b = W - c.rng.Uniform(0.26, 0.34) * W;
     k.SideWalls(floorY, a, b, c.rng.Uniform(0.7, 0.85), wall.Darker(c.rng.Uniform(0.2, 0.35)));
     const double ww = std::min(b - a - 60, 200.0);
@@ -490,7 +492,7 @@ void TrainCarriage(Composer& c) {
     // A seat by the window: one wide window with the country going by, a small table under it.
     const double floorY = c.rng.Uniform(0.66, 0.76) * H;
     c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a}), Rgb::Hex(0xb8c0c8), {}, 3);
-    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, floor, floor.Darker(0.3));
     const double ww = c.rng.Uniform(0.45, 0.62) * W, wx = c.rng.Uniform(0.04, 0.96) * (W - ww), wy = c.rng.Uniform(150, 220), wh = floorY - 200 - wy;
     k.WindowAt(wx, wy, ww, wh);
     c.Fixed(Kind::Shelf, 0, wy - 80, W, 26, Rgb::Hex(0xb9c0c8));
@@ -512,7 +514,7 @@ void TrainCarriage(Composer& c) {
   }
   const double floorY = c.rng.Uniform(0.72, 0.82) * H;
   c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da}), Rgb::Hex(0xb8c0c8), {}, 3);
-  c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+  c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, floor, floor.Darker(0.3));
   const int n = c.rng.Int(3, 4);
   const double ww = W / n * 0.7, top = c.rng.Uniform(110, 170);
   for (int i = 0; i < n; ++i) k.WindowAt((i + 0.15) / n * W, top, ww, floorY * 0.42);
