@@ -444,7 +444,7 @@ void Kit::Doorway(int& first) {
 
 void Kit::Finish(int first) {
   Doorway(first);
-  const bool framed = c.rng.Chance(0.65);
+  const bool framed = c.rng.Chance(0.35);
   // The side walls come in front of the back wall's things, behind the near frame and the floor's.
   auto& items = c.scene.items;
   const int n = int(sides_.size());
