@@ -7,6 +7,7 @@
 #include "level_planner.h"
 #include "level_rules.h"
 #include "scene.h"
+#include "scene_kinds.h"
 
 using namespace levelgen;
 
@@ -103,4 +104,32 @@ TEST(SceneRules, PlannedLevelsKeepThemInBothPictures) {
       for (const Scene* s : {&plan.original, &plan.copy})
         for (const std::string& p : s->Problems()) ADD_FAILURE() << StyleName(style) << " level " << index << ": " << p;
     }
+}
+
+// A near hillside is ground only under its drawn slope, whichever side it rises on and however
+// closely the level is seen: a stone just above the slope has nothing under it, one just below
+// stands on the hill.
+TEST(SceneRules, ANearHillsideIsGroundOnlyUnderItsSlope) {
+  int hills = 0;
+  for (Style style : {Style::Anime, Style::Lifestyle})
+    for (const SceneKind& kind : SceneKinds(style))
+      for (uint64_t seed = 1; seed <= 12; ++seed) {
+        const Scene s = ComposeScene(kind, style, 20, seed * 7919);
+        for (const Item& hill : s.items) {
+          if (hill.kind != Kind::Hills || hill.variant != 1) continue;
+          ++hills;
+          for (double u = 0.1; u < 0.9; u += 0.1) {
+            const double x = hill.x + u * hill.w, top = hill.y + HillSlope(hill.mirrored ? 1 - u : u) * hill.h;
+            // Near its foot the hill meets the land, which is ground anyway.
+            if (top + 30 > hill.y + hill.h - 30 || x < 20 || x > s.width - 20 || top < 20) continue;
+            Item stone;
+            stone.kind = Kind::Rock, stone.x = x - 20, stone.w = 40, stone.h = 30;
+            stone.y = top - 15 - stone.h;
+            EXPECT_EQ(s.FootingOf(stone) & kGround, 0) << kind.name << " seed " << seed << " above the slope at " << x;
+            stone.y = top + 30 - stone.h;
+            EXPECT_NE(s.FootingOf(stone) & kGround, 0) << kind.name << " seed " << seed << " below the slope at " << x;
+          }
+        }
+      }
+  EXPECT_GT(hills, 20);
 }

@@ -90,15 +90,21 @@ void Rooftop(Composer& c) {
 void TrainPlatform(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.25);
-  const double horizon = c.rng.Uniform(0.4, 0.5) * H;
+  const double horizon = c.rng.Uniform(0.3, 0.5) * H;
   k.Sky(horizon, horizon + 40);
   k.FarHills(horizon, 90);
-  // The far platform's houses and the tracks, then our platform.
+  // The far platform's houses and the tracks, then our platform; now and then a train waits
+  // at it and hides the far side.
+  const bool train = c.rng.Chance(0.5);
   const int far = k.Mark();
-  for (int i = 0; i < 3; ++i) k.Place({Kind::House, 200, 160}, Box{20, horizon + 50, W - 20, horizon + 60}, i == 2);
+  for (int i = 0; i < (train ? 0 : 3); ++i) k.Place({Kind::House, 200, 160}, Box{20, horizon + 50, W - 20, horizon + 60}, i == 2);
   c.SortByDepth(far);
   const double track = horizon + 60;
   c.Fixed(Kind::Road, 0, track, W, 150, Rgb::Hex(0x6a6470), Rgb::Hex(0x8a8478));
+  if (train) {
+    const double th = c.rng.Uniform(220, 280), tw = c.rng.Uniform(0.7, 1.2) * W, tx = c.rng.Chance(0.5) ? c.rng.Uniform(-0.3, 0.1) * W : W - tw + c.rng.Uniform(-0.1, 0.3) * W;
+    c.Object(Kind::Train, tx, track + 130 - th, tw, th, k.Pick({0x3fbf7f, 0xff8a3d, 0x4d8bff, 0xe8465f}));
+  }
   const double edge = track + 150;
   k.Land(edge, 2);
   const int first = k.Mark();
@@ -410,15 +416,19 @@ void HotSpring(Composer& c) {
 void FireworksBay(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Night}, {S::Summer}, 0);
-  const double horizon = c.rng.Uniform(0.42, 0.58) * H;
+  // Seen from the beach, from the hill above the bay (a wide sea, grass underfoot) or from the
+  // water's edge with the whole sky lit up.
+  const int view = c.rng.Int(0, 2);
+  const double horizon = (view == 0 ? c.rng.Uniform(0.42, 0.56) : view == 1 ? c.rng.Uniform(0.3, 0.36) : c.rng.Uniform(0.64, 0.72)) * H;
   k.Sky(horizon, horizon + 10, false);
   c.Fixed(Kind::StarField, 0, 0, W, horizon, Rgb::Hex(0xfff6c8), {}, {}, 0);
   k.Hang({{Kind::Firework, 190, 190, {0xff5e78, 0xffc93c, 0x4dd0ff, 0xb068ff, 0x3fbf7f}, 0, 0, 1, Anchor::Centre}}, Box{30, 30, W - 30, horizon - 80}, 5, 2);
   k.City(horizon + 5, c.rng.Uniform(80, 140));
-  const double shore = horizon + c.rng.Uniform(150, 240);
+  const double shore = horizon + (view == 1 ? c.rng.Uniform(300, 380) : view == 2 ? c.rng.Uniform(110, 140) : c.rng.Uniform(150, 240));
   k.SeaBand(horizon, shore + 20, true);
-  for (int i = 0; i < 3; ++i) k.Place({Kind::Boat, 140, 120, {0xff5e78, 0xfff2d0}, 0x8a5a3c}, Box{30, horizon + 90, W - 30, shore}, i == 2);
-  k.Land(shore, 1);
+  for (int i = 0; i < (view == 1 ? 5 : 3); ++i)
+    k.Place({Kind::Boat, 140, 120, {0xff5e78, 0xfff2d0}, 0x8a5a3c}, Box{30, horizon + 90, W - 30, shore}, i == 2);
+  k.Land(shore, view == 1 ? 0 : 1);
   const int first = k.Mark();
   k.People(c.rng.Int(1, 3), H - 30, H - 5, 380, 440);
   k.Scatter({{Kind::PaperLantern, 60, 80, kLantern}, {Kind::Fish, 80, 45, {0xff7a3d}, 0xffd0a0}, {Kind::Onigiri, 60, 50, {0xfbfbf5}},
@@ -512,7 +522,8 @@ void SportsField(Composer& c) {
 void Observatory(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Night, D::Dusk}, {S::Summer, S::Winter, S::Autumn}, 0.1);
-  const double horizon = c.rng.Uniform(0.55, 0.68) * H;
+  // Up on the hill under a wide sky, or looking down the slope with the valley far below.
+  const double horizon = (c.rng.Chance(0.5) ? c.rng.Uniform(0.55, 0.68) : c.rng.Uniform(0.34, 0.44)) * H;
   k.Sky(horizon, horizon + 40);
   k.Hang({{Kind::Star, 40, 40, {0xffe680, 0xffffff}, 0, 0, 2, Anchor::Centre}}, Box{30, 30, W - 30, horizon - 100}, 5, 2);
   k.Mountains(horizon + 20, c.rng.Uniform(120, 200));
@@ -549,7 +560,8 @@ void MountainCamp(Composer& c) {
 void BusStopRain(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 1.0);
-  const double street = c.rng.Uniform(0.5, 0.64) * H;
+  // Waiting at the stop, or looking down the wet street from across the road.
+  const double street = (c.rng.Chance(0.5) ? c.rng.Uniform(0.5, 0.64) : c.rng.Uniform(0.34, 0.44)) * H;
   k.Sky(street - 120, street);
   k.City(street, c.rng.Uniform(160, 260));
   c.Fixed(Kind::Road, 0, street, W, H - street, Rgb::Hex(0x4a4e58), Rgb::Hex(0xa8a49c));
@@ -570,9 +582,16 @@ void BusStopRain(Composer& c) {
 void TeaRoom(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Night}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0);
-  const double floorY = c.rng.Uniform(0.5, 0.66) * H;
-  c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xe8dcc0, 0xf0e6cc, 0xd8ccb0}), Rgb::Hex(0x8a6a4a), {}, 3);
+  const double floorY = c.rng.Uniform(0.42, 0.66) * H;
+  const Rgb wall = k.Pick({0xe8dcc0, 0xf0e6cc, 0xd8ccb0});
+  c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, Rgb::Hex(0x8a6a4a), {}, 3);
   c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, Rgb::Hex(0xc8c890), Rgb::Hex(0x8a8a5a), {}, 1);
+  // Often seen from a corner, a sliding wall of dark wood running towards the viewer.
+  if (c.rng.Chance(0.5)) {
+    const double sw = c.rng.Uniform(0.16, 0.3) * W;
+    const bool leftSide = c.rng.Chance(0.5);
+    k.SideWalls(floorY, leftSide ? sw : 0, leftSide ? W : W - sw, c.rng.Uniform(0.5, 0.8), Rgb::Hex(0x6a4a34).Mix(wall, 0.2));
+  }
   const double ww = c.rng.Uniform(360, 480), wx = c.rng.Uniform(30, W - ww - 30);
   k.WindowAt(wx, 40, ww, floorY * 0.62);
   k.Place({Kind::Banner, 120, 260, {0xf5f0e6, 0xe8dcc0}}, Box{20, 280, W - 20, 290}, false);
@@ -724,7 +743,9 @@ void SkiSlope(Composer& c) {
 void BridgeSunset(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Sunset, D::Dusk, D::Morning}, {S::Spring, S::Summer, S::Autumn}, 0.1);
-  const double horizon = c.rng.Uniform(0.4, 0.55) * H;
+  // From the bank below (the bridge near the bottom, much sky) or from above (a wide river).
+  const int view = c.rng.Int(0, 2);
+  const double horizon = (view == 0 ? c.rng.Uniform(0.4, 0.55) : view == 1 ? c.rng.Uniform(0.58, 0.64) : c.rng.Uniform(0.26, 0.34)) * H;
   k.Sky(horizon, horizon + 10);
   k.City(horizon + 5, c.rng.Uniform(100, 180));
   k.SeaBand(horizon, H, true);

@@ -93,6 +93,7 @@ void DrawHills(Painter& p, const Item& it) {
   const double a1 = rng.Uniform(0.15, 0.35) * h, f1 = rng.Uniform(1.0, 2.2), ph1 = rng.Uniform(0, 6.3);
   const double a2 = rng.Uniform(0.05, 0.15) * h, f2 = rng.Uniform(2.5, 4.5), ph2 = rng.Uniform(0, 6.3);
   auto top = [&](double x) {
+    if (it.variant == 1) return HillSlope(x / w) * h;
     return a1 + a1 * std::sin(x / w * M_PI * f1 + ph1) * 0.8 + a2 * std::sin(x / w * M_PI * f2 + ph2);
   };
   auto shape = [&](cairo_t* c, double dy) {
@@ -129,6 +130,18 @@ void DrawHills(Painter& p, const Item& it) {
   }
 }
 
+// The ceiling along the top of a room seen from a little below: in shade towards the viewer,
+// a cornice where it meets the back wall, plain or crossed by beams (variant 1).
+void DrawCeiling(Painter& p, const Item& it) {
+  const double w = it.w, h = it.h;
+  p.Gradient([&](cairo_t* c) { cairo_rectangle(c, 0, 0, w, h); }, it.c[0].Darker(0.14), it.c[0]);
+  if (it.variant == 1)
+    for (double x = 40; x < w; x += 160)
+      p.Flat([&](cairo_t* c) { path::Polygon(c, {x - 22, 0, x + 22, 0, x + 9, h, x - 9, h}); }, it.c[1], 0.9);
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, h - 9, w, 9); }, it.c[0].Lighter(0.2));
+  p.Flat([&](cairo_t* c) { cairo_rectangle(c, 0, h - 2, w, 2); }, it.c[0].Darker(0.25));
+}
+
 void DrawSea(Painter& p, const Item& it) {
   Rng rng(it.detail);
   const double w = it.w, h = it.h;
@@ -149,10 +162,40 @@ void DrawSea(Painter& p, const Item& it) {
   }
 }
 
+namespace {
+
+// A lane or footpath (variant 10 and up) running away from the viewer to the horizon.
+void DrawLane(Painter& p, const Item& it) {
+  Rng rng(it.detail ^ 0x1A4Eu);
+  const double w = it.w, h = it.h;
+  const double vx = rng.Uniform(0.2, 0.8) * w, top = rng.Uniform(8, 24);
+  const double bx = std::clamp(vx + rng.Uniform(-0.55, 0.55) * w, 0.1 * w, 0.9 * w), bottom = rng.Uniform(0.3, 0.55) * w;
+  const double bend = rng.Uniform(-0.25, 0.25) * w;
+  const auto lane = [&](cairo_t* c) {
+    cairo_move_to(c, vx - top / 2, 0);
+    cairo_line_to(c, vx + top / 2, 0);
+    cairo_curve_to(c, vx + top / 2 + bend, h * 0.45, bx + bottom / 2 + bend * 0.3, h * 0.8, bx + bottom / 2, h + 2);
+    cairo_line_to(c, bx - bottom / 2, h + 2);
+    cairo_curve_to(c, bx - bottom / 2 + bend * 0.3, h * 0.8, vx - top / 2 + bend, h * 0.45, vx - top / 2, 0);
+    cairo_close_path(c);
+  };
+  p.Gradient(lane, it.c[2].Mix(it.c[0], 0.25), it.c[2]);
+  p.Stroke(lane, it.c[2].Darker(0.2), p.Anime() ? 2.4 : 1.2, 0.6);
+}
+
+}  // namespace
+
 void DrawGround(Painter& p, const Item& it) {
   Rng rng(it.detail);
   const double w = it.w, h = it.h;
   p.Gradient([&](cairo_t* c) { cairo_rectangle(c, 0, 0, w, h); }, it.c[0], it.c[1]);
+  if (it.variant >= 10) {
+    Item plain = it;
+    plain.variant %= 10;
+    DrawGround(p, plain);
+    DrawLane(p, it);
+    return;
+  }
   if (it.variant == 1) {  // sandy: ripples
     for (int i = 0; i < 30; ++i) {
       const double x = rng.Uniform(0, w), y = rng.Uniform(0.05, 1) * h;

@@ -25,6 +25,7 @@ enum class Hull { Rect, Ellipse };
   X(Stairs, Rect, false, false)            \
   X(SideWall, Rect, false, false)          \
   X(Doorway, Rect, false, false)           \
+  X(Ceiling, Rect, false, false)           \
   /* nature */                             \
   X(Cloud, Ellipse, true, false)           \
   X(Sun, Ellipse, false, false)             \

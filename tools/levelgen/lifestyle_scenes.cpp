@@ -231,7 +231,7 @@ void FlowerShop(Composer& c) {
 void CafeTerrace(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 0.1);
-  const double street = c.rng.Uniform(0.45, 0.58) * H;
+  const double street = c.rng.Uniform(0.42, 0.66) * H;
   k.Sky(200, street);
   double x = c.rng.Uniform(-60, 0);
   while (x < W) {
@@ -258,8 +258,10 @@ void CafeTerrace(Composer& c) {
 void RestaurantKitchen(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Night}, {S::Summer}, 0);
-  const double counterY = c.rng.Uniform(0.56, 0.68) * H;
-  c.Fixed(Kind::Tiles, 0, 0, W, counterY + 200, k.Pick({0xf4f1ea, 0xcfe3e0, 0xe8e8e8}), Rgb::Hex(0xd8d2c8), {}, 1);
+  const double counterY = c.rng.Uniform(0.46, 0.68) * H;
+  // White tiles, or a darker tiled wall that makes the steel shine.
+  const Rgb tiles = c.rng.Chance(0.4) ? k.Pick({0x2f4f4a, 0x3a3a44, 0x34506e}) : k.Pick({0xf4f1ea, 0xcfe3e0, 0xe8e8e8});
+  c.Fixed(Kind::Tiles, 0, 0, W, counterY + 200, tiles, tiles.Lighter(0.2).Mix(Rgb::Hex(0xd8d2c8), 0.5), {}, 1);
   c.Fixed(Kind::Tiles, 0, counterY + 200, W, H - counterY - 200, Rgb::Hex(0x9a9490), Rgb::Hex(0x6a6460), {}, 0);
   ShelfWall(k, 20, W - 20, 90, counterY - 260, 1, kPantry);
   for (int i = 0; i < 4; ++i) {
@@ -280,16 +282,20 @@ void RestaurantKitchen(Composer& c) {
 void Classroom(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning}, {S::Spring, S::Autumn, S::Winter}, 0);
-  const double floorY = c.rng.Uniform(0.5, 0.62) * H;
+  // From the front row, or from the back of the room looking over three rows of desks.
+  const bool back = c.rng.Chance(0.5);
+  const double floorY = (back ? c.rng.Uniform(0.36, 0.44) : c.rng.Uniform(0.5, 0.62)) * H;
   k.Room(floorY, kWalls, kWoods);
   const double bw = c.rng.Uniform(440, 560), bx = c.rng.Uniform(0.05, 0.95) * (W - bw);
   c.Object(Kind::Blackboard, bx, c.rng.Uniform(70, 110), bw, floorY * 0.5, k.Pick({0x2f5a48, 0x2a2a2e}), Rgb::Hex(0xb07a50));
   k.Hang(kWallArt, Box{20, 20, W - 20, floorY - 40}, 3, 1);
   const int first = k.Mark();
-  for (int r = 0; r < 2; ++r)
-    for (int col = 0; col < 3; ++col) {
-      const double s = r ? 1.0 : 0.75, dw = 230 * s, dh = 140 * s, y = floorY + (r ? H - floorY - 40 : (H - floorY) * 0.45);
-      const double x = (col + 0.5) / 3 * W - dw / 2 + c.rng.Bell() * 30;
+  const int rows = back ? 3 : 2, cols = c.rng.Int(2, 3);
+  for (int r = 0; r < rows; ++r)
+    for (int col = 0; col < cols; ++col) {
+      const double near = double(r) / (rows - 1), s = 0.75 + 0.25 * near, dw = 230 * s, dh = 140 * s;
+      const double y = floorY + (H - floorY) * 0.45 + (H - 40 - floorY - (H - floorY) * 0.45) * near;
+      const double x = (col + 0.5) / cols * W - dw / 2 + c.rng.Bell() * 30;
       if (c.IsFree(Box::Of(x, y - dh, dw, dh), 0))
         TableWith(k, x, y, dw, dh, {{Kind::BookStack, 90, 55}, {Kind::Book, 30, 80}, {Kind::Apple, 44, 44, {0xd8322f}}, {Kind::Mug, 50, 50}, {Kind::Laptop, 130, 80}}, 1, c.Jitter(Rgb::Hex(0xd4a76f), 6));
     }
@@ -300,12 +306,13 @@ void Classroom(Composer& c) {
 void Playground(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
-  const double horizon = k.Open(0.3, 0.45, c.rng.Chance(0.5) ? Kit::kCity : Kit::kNoFar);
+  const double horizon = k.Open(0.22, 0.5, c.rng.Chance(0.5) ? Kit::kCity : Kit::kNoFar);
   const int far = k.Mark();
   for (int i = 0; i < 4; ++i) k.Place({Kind::Tree, 220, 250, {}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 80}, false);
   for (Item& it : c.scene.items) if (it.kind == Kind::Tree) it.c[0] = c.Jitter(k.Foliage(), 8, 0.04);
   c.SortByDepth(far);
-  c.Fixed(Kind::Fence, 0, horizon + 40, W, 90, Rgb::Hex(0xf5efe2));
+  // A fence round the playground, or the open park beyond it.
+  if (c.rng.Chance(0.6)) c.Fixed(Kind::Fence, 0, horizon + 40, W, 90, k.Pick({0xf5efe2, 0x3a5a48, 0x4d7ea8}));
   const int first = k.Mark();
   const double sw = c.rng.Uniform(340, 420);
   k.Place({Kind::Slide, sw, sw * 0.7, {0xe4572e, 0xf2c14e, 0x29a19c}}, Box{20, horizon + 280, W - 20, horizon + 360});
@@ -320,11 +327,17 @@ void Playground(Composer& c) {
 void Picnic(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn}, 0.05);
-  const double horizon = k.Open(0.35, 0.5, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills);
+  // Sitting on the rug with the hills far off, looking down on it from a bank, or lying back
+  // under a wide sky.
+  const int view = c.rng.Int(0, 2);
+  const double horizon = view == 0 ? k.Open(0.35, 0.5, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills)
+                         : view == 1 ? k.Open(0.16, 0.26, Kit::kHills)
+                                     : k.Open(0.56, 0.62, c.rng.Chance(0.5) ? Kit::kMountains : Kit::kHills);
   const int far = k.Mark();
-  for (int i = 0; i < 3; ++i) k.Place({Kind::Tree, 260, 300, {0x5f9e4f}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 120}, false);
+  for (int i = 0; i < (view == 2 ? 2 : 3); ++i) k.Place({Kind::Tree, 260, 300, {0x5f9e4f}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 120}, false);
   c.SortByDepth(far);
-  const double rw = c.rng.Uniform(560, 700), rx = c.rng.Uniform(40, W - rw - 40), ry = c.rng.Uniform(horizon + 260, H - 200);
+  const double rw = c.rng.Uniform(560, 700) * (view == 1 ? 1.3 : 1.0), rx = c.rng.Uniform(40, W - rw - 40);
+  const double ry = view == 2 ? c.rng.Uniform(H - 240, H - 200) : c.rng.Uniform(horizon + 260, H - 200);
   c.Fixed(Kind::Rug, rx, ry, rw, std::min(220.0, H - ry - 20), k.Pick({0xd1495b, 0x4d7ea8, 0x7fb069}), Rgb::Hex(0xf5f0e8));
   c.Reserve(Box::Of(rx, ry + 60, rw, 40));
   const int first = k.Mark();
@@ -390,7 +403,19 @@ void BeachHuts(Composer& c) {
   const int first = k.Mark();
   const int huts = c.rng.Int(3, 4);
   const double hw = c.rng.Uniform(190, 230), x0 = c.rng.Uniform(20, W - huts * (hw + 20));
-  for (int i = 0; i < huts; ++i) c.Object(Kind::Shed, x0 + i * (hw + 20), shore + 200 - hw, hw, hw, k.Pick({0x4d7ea8, 0xe4572e, 0xf2c14e, 0x29a19c, 0xe0a3a0}), Rgb::Hex(0xf5f0e8));
+  const std::vector<uint32_t> paint = {0x4d7ea8, 0xe4572e, 0xf2c14e, 0x29a19c, 0xe0a3a0};
+  if (c.rng.Chance(0.5)) {
+    // Seen along the row from its near end: each hut further off and smaller than the last.
+    const bool left = c.rng.Chance(0.5);
+    double x = 20;
+    for (int i = 0; i < huts + 1; ++i) {
+      const double s = std::pow(0.74, i), w = hw * 1.3 * s, bottom = std::min(H - 20, shore + 40 + 380 * s);
+      c.Object(Kind::Shed, left ? x : W - x - w, bottom - w, w, w, k.Pick(paint), Rgb::Hex(0xf5f0e8));
+      x += w + 8 * s;
+    }
+  } else {
+    for (int i = 0; i < huts; ++i) c.Object(Kind::Shed, x0 + i * (hw + 20), shore + 200 - hw, hw, hw, k.Pick(paint), Rgb::Hex(0xf5f0e8));
+  }
   k.Place({Kind::Parasol, 240, 250}, Box{20, shore + 320, W - 20, H - 60});
   k.Scatter({{Kind::BeachBall, 80, 80}, {Kind::Shell, 60, 50, {0xffb3a7, 0xfff0e0}}, {Kind::Crate, 120, 90, kFruit, 0xd4a76f}, kDog, {Kind::Bin, 70, 100, {0x29a19c}},
              {Kind::Bird, 60, 48, {0xf5f5f0}, 0xf0d8b0}, {Kind::Bicycle, 190, 115}},
@@ -439,11 +464,35 @@ void TrainCarriage(Composer& c) {
   const Menu luggage = {{Kind::Crate, 120, 70, kFabric, 0x5c7a8a}, {Kind::BookStack, 90, 50}, {Kind::Toy, 60, 50}, {Kind::Bottle, 30, 70, {0x29a19c}, 0xf5ecd8}};
   const Menu aboard = {{Kind::Mug, 56, 56}, {Kind::BookStack, 100, 60}, {Kind::Crate, 130, 100, kFabric, 0x5c7a8a}, kDog, {Kind::Toy, 60, 60}, {Kind::Bottle, 36, 100, {0x29a19c, 0xd1495b}, 0xf5ecd8}};
   const Rgb seat = k.Pick({0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069});
-  if (c.rng.Chance(0.5)) {
+  // Grey rubber, a patterned carpet in the line's colours or pale lino.
+  const Rgb floor = k.Pick({0x6a6a70, 0x4d5a7a, 0x8a4a4a, 0xc8c0b0, 0xb8c4c8});
+  const double aisle = c.rng.Unit();
+  if (aisle < 0.34) {
+    // Down the aisle: the seats' side walls run towards the viewer, the carriage's end door far off.
+    const double floorY = c.rng.Uniform(0.42, 0.52) * H;
+    const Rgb wall = k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a});
+    c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, Rgb::Hex(0xb8c0c8), {}, 3);
+    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, floor, floor.Darker(0.3));
+    const double a = c.rng.Uniform(0.26, 0.34) * W, b = W - c.rng.Uniform(0.26, 0.34) * W;
+    k.SideWalls(floorY, a, b, c.rng.Uniform(0.7, 0.85), wall.Darker(c.rng.Uniform(0.2, 0.35)));
+    const double ww = std::min(b - a - 60, 200.0);
+    k.WindowAt((a + b) / 2 - ww / 2, floorY * 0.25, ww, floorY * 0.4);
+    k.Hang({{Kind::Clock, 60, 60}}, Box{a + 10, 20, b - 10, floorY * 0.22}, 1, 0);
+    const int first = k.Mark();
+    const double sw = c.rng.Uniform(300, 380);
+    k.Place({Kind::Sofa, sw, sw * 0.55, {0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069}, 0xe0a3a0}, Box{0, H - 40, W * 0.46, H - 10});
+    k.Place({Kind::Sofa, sw, sw * 0.55, {0x4d7ea8, 0xd1495b, 0x34506e, 0x7fb069}, 0xe0a3a0}, Box{W * 0.54, H - 40, W, H - 10});
+    for (Item& it : c.scene.items) if (it.kind == Kind::Sofa) it.c[0] = seat;
+    k.Scatter(aboard, floorY + 80, H - 10, floorY - 300, 8 + int(5 * c.t), 3, a, b);
+    k.Character(c.rng.Uniform(0.4, 0.6) * W, c.rng.Uniform(H - 160, H - 60), 320);
+    k.Finish(first);
+    return;
+  }
+  if (aisle < 0.67) {
     // A seat by the window: one wide window with the country going by, a small table under it.
     const double floorY = c.rng.Uniform(0.66, 0.76) * H;
     c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da, 0x7a8a9a}), Rgb::Hex(0xb8c0c8), {}, 3);
-    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+    c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, floor, floor.Darker(0.3));
     const double ww = c.rng.Uniform(0.45, 0.62) * W, wx = c.rng.Uniform(0.04, 0.96) * (W - ww), wy = c.rng.Uniform(150, 220), wh = floorY - 200 - wy;
     k.WindowAt(wx, wy, ww, wh);
     c.Fixed(Kind::Shelf, 0, wy - 80, W, 26, Rgb::Hex(0xb9c0c8));
@@ -465,7 +514,7 @@ void TrainCarriage(Composer& c) {
   }
   const double floorY = c.rng.Uniform(0.72, 0.82) * H;
   c.Fixed(Kind::Wall, 0, 0, W, floorY, k.Pick({0xd8dde8, 0xe8e0d0, 0xdfe8da}), Rgb::Hex(0xb8c0c8), {}, 3);
-  c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, Rgb::Hex(0x6a6a70), Rgb::Hex(0x4a4a50));
+  c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, floor, floor.Darker(0.3));
   const int n = c.rng.Int(3, 4);
   const double ww = W / n * 0.7, top = c.rng.Uniform(110, 170);
   for (int i = 0; i < n; ++i) k.WindowAt((i + 0.15) / n * W, top, ww, floorY * 0.42);
@@ -643,12 +692,12 @@ void Allotment(Composer& c) {
 void ParkPond(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Sunset, D::Dusk}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0.15);
-  const double horizon = k.Open(0.3, 0.42, c.rng.Chance(0.5) ? Kit::kCity : Kit::kHills);
+  const double horizon = k.Open(0.22, 0.48, c.rng.Chance(0.5) ? Kit::kCity : Kit::kHills);
   const int far = k.Mark();
   for (int i = 0; i < 4; ++i) k.Place({Kind::Tree, 240, 270, {}, 0x7a5a40, 0xe53935}, Box{10, horizon + 40, W - 10, horizon + 90}, false);
   for (Item& it : c.scene.items) if (it.kind == Kind::Tree) it.c[0] = c.Jitter(k.Foliage(), 8, 0.04);
   c.SortByDepth(far);
-  const double py = horizon + c.rng.Uniform(160, 240), ph = c.rng.Uniform(220, 300), px = c.rng.Uniform(-200, 300), pw = c.rng.Uniform(700, 1000);
+  const double py = horizon + c.rng.Uniform(160, 240), ph = std::min(c.rng.Uniform(220, 340), H - py - 60), px = c.rng.Uniform(-200, 300), pw = c.rng.Uniform(700, 1000);
   c.Fixed(Kind::Sea, px, py, pw, ph, Rgb::Hex(0x5a9ad0), Rgb::Hex(0x8ac8e0), {}, 0);
   const int first = k.Mark();
   k.Hang({{Kind::Duck, 90, 70, {0xf5f5f0, 0x8a6a50, 0x3f8f5a}, 0, 0, 1, Anchor::Centre}, {Kind::Boat, 120, 100, {}, 0x8a5a3c, 0, 1, Anchor::Centre}},
@@ -685,12 +734,18 @@ void Orchard(Composer& c) {
 void Balcony(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Sunset, D::Dusk, D::Night}, {S::Spring, S::Summer, S::Autumn}, 0.1);
-  const double horizon = c.rng.Uniform(0.45, 0.6) * H;
+  const double horizon = c.rng.Uniform(0.32, 0.6) * H;
   k.Sky(horizon, horizon + 40);
   k.City(horizon + 40, c.rng.Uniform(200, 320));
   const double deck = horizon + c.rng.Uniform(100, 180);
   c.Fixed(Kind::Tiles, 0, deck, W, H - deck, k.Pick({0xc8b8a0, 0xd8d0c4, 0xb89880}), Rgb::Hex(0x8a7a68), {}, 0);
   c.Fixed(Kind::Fence, 0, deck - 110, W, 130, k.Pick({0xf5f0e8, 0x3a3a40}));
+  // A corner balcony: the building's own wall runs towards the viewer on one side.
+  if (c.rng.Chance(0.6)) {
+    const double sw = c.rng.Uniform(0.18, 0.32) * W;
+    const bool leftSide = c.rng.Chance(0.5);
+    k.SideWalls(deck, leftSide ? sw : 0, leftSide ? W : W - sw, c.rng.Uniform(0.5, 0.8), k.Pick({0xc8674a, 0xe8dcc4, 0x8a9aa8, 0xb89880}));
+  }
   const int first = k.Mark();
   const double tw = c.rng.Uniform(240, 300), tx = c.rng.Uniform(40, W - tw - 40);
   TableWith(k, tx, deck + c.rng.Uniform(200, 300), tw, 140, {{Kind::Mug, 56, 56}, {Kind::Teapot, 100, 80}, {Kind::Candle, 40, 80}, {Kind::Vase, 50, 100, kPots}, {Kind::Laptop, 130, 85}}, 3, Rgb::Hex(0xf5f0e6));
@@ -747,9 +802,16 @@ void SnowyStreet(Composer& c) {
   k.ChooseLook({D::Day, D::Morning, D::Dusk, D::Night}, {S::Winter}, 0.7);
   const double street = c.rng.Uniform(0.58, 0.7) * H;
   k.Sky(200, street);
+  // Now and then a gap in the row: a side street opening onto the snowy hills.
+  const double gap = c.rng.Chance(0.5) ? c.rng.Uniform(0.15, 0.75) * W : -1e9;
+  if (gap > 0) k.FarHills(street, c.rng.Uniform(80, 140));
   double x = c.rng.Uniform(-60, 0);
   while (x < W) {
     const double bw = c.rng.Uniform(260, 360), bh = c.rng.Uniform(0.42, 0.58) * H;
+    if (gap >= x && gap < x + bw) {
+      x += bw;
+      continue;
+    }
     c.Fixed(Kind::Building, x, street - bh, bw, bh, k.Pick({0xe8c9a0, 0xc9dbe0, 0xe6b8a8, 0xd0c4d8}), Rgb::Hex(0xffe8b0), k.Pick(kFabric));
     c.Reserve(Box::Of(x + bw * 0.68 - 60, street - 180, 120, 180));
     x += bw;
@@ -785,10 +847,13 @@ void BusStop(Composer& c) {
 void Nursery(Composer& c) {
   Kit k(c);
   k.ChooseLook({D::Day, D::Morning, D::Night}, {S::Spring, S::Summer, S::Autumn, S::Winter}, 0);
-  const double floorY = c.rng.Uniform(0.55, 0.68) * H;
+  const double floorY = c.rng.Uniform(0.4, 0.72) * H;
   k.Room(floorY, {0xfff0c8, 0xdff0ec, 0xf6dce6, 0xe8dcf4}, kWoods);
-  const double ww = c.rng.Uniform(220, 280), wx = c.rng.Uniform(40, W - ww - 40);
-  k.WindowAt(wx, 60, ww, ww * 1.1);
+  // One tall window, or a wide low one over the toys.
+  const bool wide = c.rng.Chance(0.5);
+  const double ww = wide ? c.rng.Uniform(380, 520) : c.rng.Uniform(220, 280), wx = c.rng.Uniform(40, W - ww - 40);
+  const double wh = std::min(floorY - 110, wide ? ww * 0.5 : ww * 1.1);
+  k.WindowAt(wx, wide ? floorY - 60 - wh : 60, ww, wh);
   k.Hang({{Kind::Star, 50, 50, {0xf2c14e, 0xffffff}}, {Kind::Moon, 80, 80, {0xfff2b3}}, {Kind::Cloud, 120, 60, {0xffffff}, 0xdde8f2}, {Kind::Frame, 90, 90, {0xe0a3a0}, 0x9ccbe8, 0x7fb069, 2}},
          Box{20, 20, W - 20, floorY - 140}, 5, 1);
   const int first = k.Mark();

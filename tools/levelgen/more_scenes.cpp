@@ -135,6 +135,10 @@ void ComposeOpen(Composer& c, const OpenSpec& s) {
     const double wy = c.rng.Uniform(horizon + 170, std::max(horizon + 180, H - 360)), wh = c.rng.Uniform(120, 220);
     const double wx = c.rng.Chance(0.5) ? 0 : c.rng.Uniform(-200, 300), wwid = wx == 0 ? W : c.rng.Uniform(600, 1000);
     c.Fixed(Kind::Sea, wx, wy, wwid, wh, c.Jitter(Rgb::Hex(0x4d9ad8), 8), c.Jitter(Rgb::Hex(0x8ad0e8), 8), {}, 0);
+    // A lane would run into a river that crosses the whole view and out again beyond it.
+    if (wx == 0)
+      for (Item& it : c.scene.items)
+        if (it.kind == Kind::Ground) it.variant %= 10;
     // Nothing of the back row may now stand in it.
     for (int i = far; i < k.Mark(); ++i)
       if (!c.scene.Placement(i).empty()) c.scene.Drop(i);

@@ -38,7 +38,7 @@ uint8_t SurfacesOf(Kind k) {
   switch (k) {
     case Kind::Sky: case Kind::Mountains: case Kind::Hills: case Kind::Sea: case Kind::Ground: case Kind::Road:
     case Kind::Wall: case Kind::Floor: case Kind::Tiles: case Kind::StarField: case Kind::PetalRain: case Kind::Skyline:
-    case Kind::Weather: case Kind::Stairs: case Kind::SideWall: case Kind::Doorway:
+    case Kind::Weather: case Kind::Stairs: case Kind::SideWall: case Kind::Doorway: case Kind::Ceiling:
     case Kind::Bow: case Kind::Hat: case Kind::LanternString:
       return 0;
     case Kind::Sun: case Kind::Firework:

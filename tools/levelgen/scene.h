@@ -94,6 +94,10 @@ struct SideWallShape {
   }
 };
 
+// A near hillside (hills, variant 1) rising to the left edge of its box: the top of the slope at
+// a share u of the box's width, as a share of its height.
+inline double HillSlope(double u) { return 0.02 + 0.9 * std::pow(std::clamp(u, 0.0, 1.0), 1.6); }
+
 struct Scene {
   Style style = Style::Anime;
   int width = 1280;

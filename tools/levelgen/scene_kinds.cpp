@@ -63,7 +63,7 @@ Scene ComposeScene(const SceneKind& kind, Style style, int index, uint64_t level
   Rng view(Rng::Mix(levelSeed, 0x200Eull));
   const bool anime = style == Style::Anime;
   const bool closer = closerViews && index >= kWholeViewLevels && view.Chance(anime ? 0.7 : 1.0);
-  const double zoom = anime ? view.Uniform(1.1, 1.6) : view.Uniform(1.15, 1.5);
+  const double zoom = anime ? view.Uniform(1.1, 1.6) : view.Uniform(1.15, 1.65);
   double fx = view.Uniform(0.2, 0.8) * LevelRules::kWidth, fy = view.Uniform(0.3, 0.8) * LevelRules::kHeight;
   Composer c(style, index, levelSeed);
   c.zoom = closer ? zoom : 1.0;

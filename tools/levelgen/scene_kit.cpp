@@ -43,6 +43,7 @@ void Kit::ChooseLook(const std::vector<Daytime>& times, const std::vector<Season
   look.weather = Weather::Clear;
   if (c.rng.Chance(snowOrRain)) look.weather = look.season == Season::Winter ? Weather::Snow : Weather::Rain;
   if (look.weather == Weather::Rain && look.time == Daytime::Day) look.time = Daytime::Morning;
+  overcast = look.weather == Weather::Clear && (look.time == Daytime::Day || look.time == Daytime::Morning) && c.rng.Chance(0.35);
   c.scene.look = look;
 }
 
@@ -50,6 +51,7 @@ void Kit::Sky(double horizon, double bottom, bool dressing) {
   SkyColours s = SkyFor(look.time);
   Rgb top = c.Jitter(Rgb::Hex(s.top), 10), low = c.Jitter(Rgb::Hex(s.bottom), 8);
   if (look.weather != Weather::Clear) top = top.Mix(Rgb::Hex(0x8a90a0), 0.55), low = low.Mix(Rgb::Hex(0xc8ccd4), 0.5);
+  if (overcast) top = top.Mix(Rgb::Hex(0x9ea4b2), 0.7), low = low.Mix(Rgb::Hex(0xb4b8c0), 0.7);
   if (!Anime()) top = top.Mix(Rgb::Hex(0xa8c8e0), 0.25), low = low.Mix(Rgb::Hex(0xeef2f4), 0.2);
   c.Fixed(Kind::Sky, 0, 0, W, bottom, top, low, Rgb::Hex(s.glow), s.variant);
   if (!dressing || horizon < 200) return;
@@ -61,13 +63,13 @@ void Kit::Sky(double horizon, double bottom, bool dressing) {
       c.Scatter(Kind::Star, box, 40 * c.Small() + 16, 40 * c.Small() + 16, Rgb::Hex(0xffe680), {}, {}, 1, i == 4, Anchor::Centre, 30);
     return;
   }
-  if (look.weather == Weather::Clear && c.rng.Chance(0.6)) {
+  if (look.weather == Weather::Clear && !overcast && c.rng.Chance(0.6)) {
     const double sz = look.time == Daytime::Sunset ? 220 : 150;
     c.Scatter(Kind::Sun, box, sz, sz, Rgb::Hex(look.time == Daytime::Sunset ? 0xffe08a : 0xfff4c2), {}, {}, 0, false, Anchor::Centre, 30);
   }
-  const int clouds = c.rng.Int(2, 4) + (look.weather != Weather::Clear ? 2 : 0);
+  const int clouds = c.rng.Int(2, 4) + (look.weather != Weather::Clear || overcast ? 2 : 0);
   Rgb cloud = Rgb::Hex(s.cloud), shade = Rgb::Hex(s.shade);
-  if (look.weather != Weather::Clear) cloud = cloud.Mix(Rgb::Hex(0xb8bcc8), 0.5), shade = shade.Mix(Rgb::Hex(0x8a8e9c), 0.5);
+  if (look.weather != Weather::Clear || overcast) cloud = cloud.Mix(Rgb::Hex(0xb8bcc8), 0.5), shade = shade.Mix(Rgb::Hex(0x8a8e9c), 0.5);
   for (int i = 0; i <= clouds; ++i) {
     const double cw = c.rng.Uniform(160, 280), ch = cw * c.rng.Uniform(0.42, 0.55);
     c.Scatter(Kind::Cloud, box, cw, ch, cloud, shade, {}, 0, i == clouds, Anchor::Centre, 26);
@@ -115,8 +117,28 @@ double Kit::Open(double lo, double hi, Far far, int land) {
     case kCity: City(horizon + 10, c.rng.Uniform(100, 180)); break;
     default: break;
   }
+  if (far != kSea && land == 0 && c.rng.Chance(0.5)) NearHill(horizon);
   Land(horizon + (far == kSea ? 110 : 20), land);
   return horizon;
+}
+
+void Kit::NearHill(double horizon) {
+  // A hillside close by on one side, rising well above the horizon; nothing hangs in front of
+  // it, and what stands on it stands on its slope.
+  const double hw = c.rng.Uniform(0.4, 0.7) * W, rise = c.rng.Uniform(0.35, 0.7) * horizon;
+  const bool left = c.rng.Chance(0.5);
+  const double x = left ? 0 : W - hw, y = horizon - rise, h = rise + 40;
+  Rgb g = Foliage();
+  if (look.season == Season::Winter) g = Rgb::Hex(0xe8eef6);
+  g = g.Mix(Rgb::Hex(0x8a9ad0), 0.2);
+  if (Night()) g = g.Mix(Rgb::Hex(0x2a2858), 0.6);
+  else if (look.time == Daytime::Sunset) g = g.Mix(Rgb::Hex(0xffa060), 0.15);
+  c.Fixed(Kind::Hills, x, y, hw, h, g.Lighter(0.06), g.Darker(0.1), {}, 1);
+  c.scene.items.back().mirrored = !left;
+  for (double u = 0; u < 1; u += 1.0 / 32) {
+    const double top = y + HillSlope(left ? u + 1.0 / 32 : 1 - u) * h;
+    c.scene.AddFooting(kGround, Box{x + u * hw, top, x + (u + 1.0 / 32) * hw, y + h});
+  }
 }
 
 Rgb Kit::Foliage() const {
@@ -136,20 +158,35 @@ void Kit::Land(double y, int variant) {
   else if (look.season == Season::Winter) a = Rgb::Hex(0xf4f8fc), b = Rgb::Hex(0xd4e0ee), v = 1;  // snow
   else a = Foliage(), b = Foliage().Darker(0.15);
   a = c.Jitter(a, 6, 0.03), b = c.Jitter(b, 6, 0.03);
-  if (Night()) a = a.Mix(Rgb::Hex(0x2a2858), 0.55), b = b.Mix(Rgb::Hex(0x1c1a40), 0.55);
-  else if (look.time == Daytime::Sunset) a = a.Mix(Rgb::Hex(0xffa060), 0.18), b = b.Mix(Rgb::Hex(0xa06040), 0.15);
-  c.Fixed(Kind::Ground, 0, y, W, H - y, a, b, {}, v);
+  // Grass or snow often has a lane or footpath across it, running off towards the horizon.
+  Rgb lane;
+  if (variant == 0 && c.rng.Chance(0.6)) {
+    lane = look.season == Season::Winter ? Pick({0xc4ccd8, 0xb8c0cc}) : Pick({0xd8c8a0, 0xc8b088, 0xb89870, 0xd0ccc4});
+    v += 10;
+  }
+  if (Night()) a = a.Mix(Rgb::Hex(0x2a2858), 0.55), b = b.Mix(Rgb::Hex(0x1c1a40), 0.55), lane = lane.Mix(Rgb::Hex(0x2a2858), 0.55);
+  else if (look.time == Daytime::Sunset) a = a.Mix(Rgb::Hex(0xffa060), 0.18), b = b.Mix(Rgb::Hex(0xa06040), 0.15), lane = lane.Mix(Rgb::Hex(0xffa060), 0.15);
+  c.Fixed(Kind::Ground, 0, y, W, H - y, a, b, lane, v);
 }
 
 void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vector<uint32_t>& floors, bool tiles, bool sides) {
   // Now and then a deep-coloured room, so that not every room is a pale wall over a wood floor.
   const std::vector<uint32_t> deep = {0x34506e, 0x3f6f5a, 0x8a4a3a, 0x4a4a58, 0x6a3a5a, 0x2a5a6a};
   Rgb wall = c.rng.Chance(0.4) ? Pick(deep) : Pick(walls);
+  // A place's own colours may be deep too (a cellar's brick, a shop's dark green).
+  const bool deepWall = 0.299 * wall.r + 0.587 * wall.g + 0.114 * wall.b < 0.5;
   // Lamplight at night: the walls sink into a warm dusk.
   if (look.time == Daytime::Night) wall = wall.Mix(Rgb::Hex(0x3a2a38), 0.55);
   const int variant = c.rng.Int(0, 4);
   c.Fixed(Kind::Wall, 0, 0, W, floorY, wall, wall.Darker(0.12), {}, variant);
   doorFloor_ = floorY, doorWall_ = wall;
+  // Seen from a little below, a room shows its ceiling; nothing hangs up there.
+  if (floorY >= 0.5 * H && c.rng.Chance(0.45)) {
+    ceiling_ = c.rng.Uniform(0.05, 0.09) * H;
+    const Rgb top = deepWall || c.rng.Chance(0.5) ? Pick({0xf2eee6, 0xe8e4dc}) : wall.Mix(Rgb::Hex(0xffffff), 0.3).Darker(0.1);
+    c.Fixed(Kind::Ceiling, 0, 0, W, ceiling_, top, Pick({0x7d5538, 0x9c6b45, 0x5a3a2a}), {}, c.rng.Int(0, 1));
+    c.Reserve(Box{0, 0, W, ceiling_ + 8});
+  }
   // Where the viewer stands: square to the back wall, or turned so that one side wall shows,
   // or in the middle of the room with both showing.
   const double view = c.rng.Unit();
@@ -160,11 +197,13 @@ void Kit::Room(double floorY, const std::vector<uint32_t>& walls, const std::vec
     const double b = both || !leftSide ? W - c.rng.Uniform(0.12, both ? 0.26 : 0.38) * W : W;
     SideWalls(floorY, a, b, drop, wall.Darker(c.rng.Uniform(0.18, 0.4)));
   }
-  const bool pale = c.rng.Chance(0.45);
+  // A deep-coloured room mostly stands on dark boards or slate and terracotta tiles.
+  const bool pale = c.rng.Chance(deepWall ? 0.1 : 0.85), dark = deepWall && c.rng.Chance(0.7);
   if (tiles)
-    c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : Pick(floors), Rgb::Hex(0xb8b0a4), {}, c.rng.Int(0, 1));
+    c.Fixed(Kind::Tiles, 0, floorY, W, H - floorY, pale ? Pick({0xf4f2ee, 0xe8ecf0}) : dark ? Pick({0x6a7078, 0x9a5a40, 0x5a6a68, 0x7a6a5a}) : Pick(floors),
+            Rgb::Hex(dark ? 0x4a4640 : 0xb8b0a4), {}, c.rng.Int(0, 1));
   else {
-    const Rgb f = pale ? Pick({0xe8d8bc, 0xf0e4cc, 0xdcd0c0}) : Pick(floors);
+    const Rgb f = pale ? Pick({0xe8d8bc, 0xf0e4cc, 0xdcd0c0}) : dark ? Pick({0x6a4a34, 0x5a4038, 0x4a4a50}) : Pick(floors);
     c.Fixed(Kind::Floor, 0, floorY, W, H - floorY, f, f.Darker(0.3));
   }
 }
@@ -180,6 +219,7 @@ void Kit::SideWalls(double floorY, double left, double right, double drop, Rgb w
     it.c[0] = side == 0 ? wall : wall.Lighter(0.06), it.c[1] = wall.Darker(0.25);
     SideWallShape shape;
     shape.bottom = floorY / bottom;
+    shape.top = ceiling_ / bottom;
     // A wide side wall often has a window, the room's daylight coming in from the side.
     shape.window = sw > 0.16 * W && c.rng.Chance(0.55);
     it.variant = shape.Encode();
@@ -204,6 +244,7 @@ void Kit::WindowAt(double x, double y, double w, double h) {
   double lo = 0, hi = W;
   for (const Item& s : sides_) (s.mirrored ? hi : lo) = s.mirrored ? s.x : s.x + s.w;
   if (hi - lo > w + 40) x = std::clamp(x, lo + 20, hi - w - 20);
+  if (ceiling_ > 0 && y < ceiling_ + 20) h -= ceiling_ + 20 - y, y = ceiling_ + 20;
   const Rgb view = look.time == Daytime::Night ? Rgb::Hex(0x1c2250) : look.time == Daytime::Sunset ? Rgb::Hex(0xf5b890) : Rgb::Hex(0x9ad0f5);
   c.Fixed(Kind::Window, x, y, w, h, Rgb::Hex(0xf7f4ee), c.Jitter(view, 6), c.Jitter(Foliage(), 8), c.rng.Int(0, 1));
   c.Reserve(Box::Of(x, y, w, h));
@@ -367,14 +408,14 @@ void Kit::Doorway(int& first) {
   const int pieces = c.rng.Chance(0.9) ? (c.rng.Chance(0.6) ? 2 : 1) : 0;
   for (int piece = 0; piece < pieces; ++piece) {
     const int variant = c.rng.Int(0, 2);
-    const double dh = std::min(doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9));
+    const double dh = std::min({doorFloor_ - 20, doorFloor_ * c.rng.Uniform(0.68, 0.9), doorFloor_ - ceiling_ - 20});
     const double dw = variant == 1 ? c.rng.Uniform(0.3, 0.6) * dh : dh * c.rng.Uniform(0.4, 0.5);
     for (int attempt = 0; attempt < 12; ++attempt) {
       const Box b = Box::Of(c.rng.Uniform(20, W - dw - 20), doorFloor_ + 8 - dh, dw, dh);
       bool free = true;
       for (int i = 0; i < first && free; ++i) {
         const Item& it = items[size_t(i)];
-        if (it.kind == Kind::Wall || it.kind == Kind::Floor || it.kind == Kind::Tiles || (!it.visible && !it.spare)) continue;
+        if (it.kind == Kind::Wall || it.kind == Kind::Floor || it.kind == Kind::Tiles || it.kind == Kind::Ceiling || (!it.visible && !it.spare)) continue;
         free = !it.Rect().Expanded(12).Near(b, 0);
       }
       for (const Item& s : sides_) free = free && !s.Rect().Near(b, 0);
@@ -403,7 +444,7 @@ void Kit::Doorway(int& first) {
 
 void Kit::Finish(int first) {
   Doorway(first);
-  const bool framed = c.rng.Chance(0.65);
+  const bool framed = c.rng.Chance(0.35);
   // The side walls come in front of the back wall's things, behind the near frame and the floor's.
   auto& items = c.scene.items;
   const int n = int(sides_.size());

@@ -24,6 +24,8 @@ class Kit {
   explicit Kit(Composer& composer) : c(composer) {}
   Composer& c;
   Look look;
+  // A dry grey day: a pale, even sky with no sun, the land's colours muted under it.
+  bool overcast = false;
   static constexpr double W = Composer::W;
   static constexpr double H = Composer::H;
 
@@ -83,8 +85,10 @@ class Kit {
 
  private:
   void Doorway(int& first);
+  void NearHill(double horizon);
   std::vector<Item> sides_;
   double doorFloor_ = 0;
+  double ceiling_ = 0;  // the bottom of the room's ceiling, 0 for none
   Rgb doorWall_;
 };
 
