@@ -9,6 +9,7 @@
 // two paths whose numbers collide only wait for each other. A transaction holds its path's lock
 // from the read to the write, so writers of one path queue instead of starving. A transaction that
 // loses a deadlock to another is run again.
+#include "store/board_rank.h"
 #include "store/keys.h"
 #include "store/store_backends.h"
 
@@ -408,6 +409,10 @@ class Conn {
     for (const auto& s : kStatements) {
       Check(PQprepare(pg_, s.name, s.sql, 0, nullptr), s.name);
     }
+    for (size_t i = 0; i < board_rank::kPgStatementCount; ++i) {
+      const auto& s = board_rank::kPgStatements[i];
+      Check(PQprepare(pg_, s.name, s.sql, 0, nullptr), s.name);
+    }
   }
 
   Result Run(const char* name, const Params& p) {
@@ -479,6 +484,7 @@ class PostgresStore final : public JsonStore::Impl {
     conn->Exec("BEGIN");
     conn->Exec(kSchemaLock);
     conn->Exec(kSchema);
+    conn->Exec(board_rank::kPgSchema);
     conn->Exec("COMMIT");
     conn->PrepareAll();
     free_.push_back(std::move(conn));
@@ -599,6 +605,16 @@ class PostgresStore final : public JsonStore::Impl {
   }
 
   void Checkpoint() override {}
+
+  BoardPlace BoardAround(const std::string& key, int neighbours) override {
+    return WithConn([&](Conn& c) {
+      c.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      BoardReader reader(*this, c);
+      BoardPlace place = board_rank::Around(reader, key, neighbours);
+      c.Exec("COMMIT");
+      return place;
+    });
+  }
 
   std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
     return WithConn([&](Conn& c) {
@@ -773,6 +789,72 @@ class PostgresStore final : public JsonStore::Impl {
       out[i].key = KeyFromStored(order[i]);
       if (!objects[i].empty()) out[i].value = std::move(objects[i]);
     }
+    return out;
+  }
+
+  // The board's place of one player, over this connection's open transaction.
+  class BoardReader final : public board_rank::Reader {
+   public:
+    BoardReader(PostgresStore& store, Conn& c) : store_(store), c_(c) {}
+    std::optional<json> ScoreOf(const std::string& key) override {
+      Result r = c_.Run("board_score_of", Params().Bytes(key));
+      if (r.Rows() == 0) return std::nullopt;
+      return Number(r.Text(0, 0));
+    }
+    int64_t Players() override { return c_.Run("board_players", Params()).Int(0, 0); }
+    int64_t Ahead(const json& score, const std::string& key) override {
+      return c_.Run("board_ahead", Params().Text(score.dump()).Bytes(key)).Int(0, 0);
+    }
+    std::vector<std::string> Beside(const json& score, const std::string& key, bool before, int n) override {
+      return Keys(c_.Run(before ? "board_before" : "board_after", Params().Text(score.dump()).Bytes(key).Int(n)), 0);
+    }
+    std::optional<Group> Next(const json& score, bool higher, int n) override {
+      Result r = c_.Run(higher ? "board_higher" : "board_lower", Params().Text(score.dump()).Int(n));
+      if (r.Rows() == 0) return std::nullopt;
+      Group g{Number(r.Text(0, 0)), {}};
+      for (int i = 0; i < r.Rows(); ++i)
+        if (!r.Null(i, 1)) g.keys.emplace_back(PlayerKey(r.Bytes(i, 1)));
+      return g;
+    }
+    std::vector<json> Records(const std::vector<std::string>& keys) override {
+      return store_.ChildrenOf(c_, "/UsersNew", keys);
+    }
+
+   private:
+    static json Number(std::string_view text) {
+      int64_t i = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
+      if (ec == std::errc() && end == text.data() + text.size()) return i;
+      return std::strtod(std::string(text).c_str(), nullptr);
+    }
+    static std::string PlayerKey(std::string_view parent) { return std::string(parent.substr(std::min<size_t>(10, parent.size()))); }
+    static std::vector<std::string> Keys(const Result& r, int col) {
+      std::vector<std::string> out;
+      for (int i = 0; i < r.Rows(); ++i) out.push_back(PlayerKey(r.Bytes(i, col)));
+      return out;
+    }
+    PostgresStore& store_;
+    Conn& c_;
+  };
+
+  // The values of the children `order` (stored keys) of the stored path `s`, in that order.
+  std::vector<json> ChildrenOf(Conn& c, const std::string& s, const std::vector<std::string>& order) {
+    std::vector<json> out(order.size());
+    if (order.empty()) return out;
+    ArrayText list;
+    for (const auto& k : order) list.Bytes(k);
+    Result r = c.Run("children", Params().Bytes(s).Text(list.Take()));
+    std::vector<json> objects(order.size(), json::object());
+    for (int i = 0; i < r.Rows(); ++i) {
+      size_t at = static_cast<size_t>(r.Int(i, 0)) - 1;
+      if (r.Bytes(i, 1) == s) {
+        out[at] = ValueOf(r, i, 3);
+      } else {
+        Place(objects[at], s + "/" + order[at], r.Bytes(i, 1), r.Bytes(i, 2), ValueOf(r, i, 3));
+      }
+    }
+    for (size_t i = 0; i < order.size(); ++i)
+      if (!objects[i].empty()) out[i] = std::move(objects[i]);
     return out;
   }
 

@@ -1,0 +1,302 @@
+#include "store/board_rank.h"
+
+#include "store/keys.h"
+#include "store/store_error.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+using json = nlohmann::json;
+
+namespace board_rank {
+
+BoardPlace Around(Reader& reader, const std::string& key, int neighbours) {
+  BoardPlace out;
+  const std::string me = store_keys::StoredKey(key);
+  out.players = reader.Players();
+  const std::optional<json> score = reader.ScoreOf(me);
+  if (!score) return out;
+  const int64_t rank = reader.Ahead(*score, me) + 1;
+  out.rank = rank;
+  // Nearest first on each side: the same score's keys next to this one, then the nearest scores'.
+  auto side = [&](bool higher) {
+    std::vector<std::string> keys = reader.Beside(*score, me, higher, neighbours);
+    json at = *score;
+    while (static_cast<int>(keys.size()) < neighbours) {
+      auto group = reader.Next(at, higher, neighbours - static_cast<int>(keys.size()));
+      if (!group || group->keys.empty()) break;
+      keys.insert(keys.end(), group->keys.begin(), group->keys.end());
+      at = group->score;
+    }
+    return keys;
+  };
+  const std::vector<std::string> up = side(true), down = side(false);
+  std::vector<std::string> all = up;
+  all.push_back(me);
+  all.insert(all.end(), down.begin(), down.end());
+  std::vector<json> records = reader.Records(all);
+  records.resize(all.size());
+  for (size_t i = 0; i < up.size(); ++i)
+    out.above.push_back(BoardNeighbour{rank - 1 - static_cast<int64_t>(i), store_keys::KeyFromStored(up[i]), std::move(records[i])});
+  std::reverse(out.above.begin(), out.above.end());
+  out.record = std::move(records[up.size()]);
+  for (size_t i = 0; i < down.size(); ++i)
+    out.below.push_back(BoardNeighbour{rank + 1 + static_cast<int64_t>(i), store_keys::KeyFromStored(down[i]),
+                                       std::move(records[up.size() + 1 + i])});
+  return out;
+}
+
+// ---------------------------------------------------------------- SQLite
+
+#define TWINPIX_ON_BOARD(x) \
+  #x ".grand = '/UsersNew' AND " #x ".k = 'Score' AND " #x ".rank = 3 AND " #x ".val > 0"
+// '/UsersNew/' is ten characters: a player's key starts at the eleventh of its Score's parent.
+#define TWINPIX_COUNT_IN(x)                                                                                      \
+  "INSERT INTO board_score (score, n) VALUES (" #x ".val, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"       \
+  "INSERT INTO board_bucket (score, bucket, n) VALUES (" #x ".val, substr(" #x ".parent, 11, 2), 1) "            \
+  "ON CONFLICT (score, bucket) DO UPDATE SET n = n + 1;"
+#define TWINPIX_COUNT_OUT(x)                                                                                     \
+  "UPDATE board_score SET n = n - 1 WHERE score = " #x ".val;"                                                   \
+  "DELETE FROM board_score WHERE score = " #x ".val AND n <= 0;"                                                 \
+  "UPDATE board_bucket SET n = n - 1 WHERE score = " #x ".val AND bucket = substr(" #x ".parent, 11, 2);"        \
+  "DELETE FROM board_bucket WHERE score = " #x ".val AND bucket = substr(" #x ".parent, 11, 2) AND n <= 0;"
+
+const char* const kSqliteTables =
+    "CREATE TABLE IF NOT EXISTS board_score (score NOT NULL PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS board_bucket (score NOT NULL, bucket TEXT NOT NULL, n INTEGER NOT NULL,"
+    " PRIMARY KEY (score, bucket)) WITHOUT ROWID;";
+
+const char* const kSqliteTriggers =
+    "CREATE TRIGGER IF NOT EXISTS board_insert AFTER INSERT ON node WHEN " TWINPIX_ON_BOARD(new)
+    " BEGIN " TWINPIX_COUNT_IN(new) " END;"
+    "CREATE TRIGGER IF NOT EXISTS board_delete AFTER DELETE ON node WHEN " TWINPIX_ON_BOARD(old)
+    " BEGIN " TWINPIX_COUNT_OUT(old) " END;"
+    // An update that leaves the score as it was changes no count.
+    "CREATE TRIGGER IF NOT EXISTS board_update_out AFTER UPDATE ON node WHEN " TWINPIX_ON_BOARD(old)
+    " AND NOT (" TWINPIX_ON_BOARD(new) " AND new.val = old.val AND new.parent = old.parent)"
+    " BEGIN " TWINPIX_COUNT_OUT(old) " END;"
+    "CREATE TRIGGER IF NOT EXISTS board_update_in AFTER UPDATE ON node WHEN " TWINPIX_ON_BOARD(new)
+    " AND NOT (" TWINPIX_ON_BOARD(old) " AND new.val = old.val AND new.parent = old.parent)"
+    " BEGIN " TWINPIX_COUNT_IN(new) " END;";
+
+const char* const kSqliteFill =
+    "DELETE FROM board_score; DELETE FROM board_bucket;"
+    "INSERT INTO board_score (score, n) SELECT val, count(*) FROM node AS x WHERE " TWINPIX_ON_BOARD(x)
+    " GROUP BY val;"
+    "INSERT INTO board_bucket (score, bucket, n) SELECT val, substr(parent, 11, 2), count(*) FROM node AS x WHERE "
+    TWINPIX_ON_BOARD(x) " GROUP BY val, substr(parent, 11, 2);";
+
+#undef TWINPIX_COUNT_OUT
+#undef TWINPIX_COUNT_IN
+#undef TWINPIX_ON_BOARD
+
+namespace {
+
+constexpr const char* kPlayers = "/UsersNew/";
+constexpr const char* kScores = "SELECT parent FROM node WHERE grand = '/UsersNew' AND k = 'Score' AND rank = 3 AND val = ?1 ";
+
+class SqliteReader final : public Reader {
+ public:
+  SqliteReader(::sqlite3* db, std::function<std::vector<json>(const std::vector<std::string>&)> records)
+      : db_(db), records_(std::move(records)) {
+    scoreOf_ = Prepare("SELECT val FROM node WHERE parent = ?1 AND k = 'Score' AND rank = 3 AND val > 0");
+    players_ = Prepare("SELECT coalesce(sum(n), 0) FROM board_score");
+    ahead_ = Prepare(
+        "SELECT (SELECT coalesce(sum(n), 0) FROM board_score WHERE score > ?1)"
+        " + (SELECT coalesce(sum(n), 0) FROM board_bucket WHERE score = ?1 AND bucket < substr(?2, 1, 2))"
+        " + (SELECT count(*) FROM node WHERE grand = '/UsersNew' AND k = 'Score' AND rank = 3 AND val = ?1"
+        "    AND parent >= '/UsersNew/' || substr(?2, 1, 2) AND parent < '/UsersNew/' || ?2)");
+    before_ = Prepare((std::string(kScores) + "AND parent < ?2 ORDER BY parent DESC LIMIT ?3").c_str());
+    after_ = Prepare((std::string(kScores) + "AND parent > ?2 ORDER BY parent LIMIT ?3").c_str());
+    last_ = Prepare((std::string(kScores) + "ORDER BY parent DESC LIMIT ?3").c_str());
+    first_ = Prepare((std::string(kScores) + "ORDER BY parent LIMIT ?3").c_str());
+    higher_ = Prepare("SELECT score FROM board_score WHERE score > ?1 ORDER BY score LIMIT 1");
+    lower_ = Prepare("SELECT score FROM board_score WHERE score < ?1 ORDER BY score DESC LIMIT 1");
+  }
+  ~SqliteReader() override {
+    for (auto* s : all_) sqlite3_finalize(s);
+  }
+
+  std::optional<json> ScoreOf(const std::string& key) override {
+    Stmt s(*this, scoreOf_);
+    s.Text(1, kPlayers + key);
+    if (!s.Row()) return std::nullopt;
+    return s.Value(0);
+  }
+  int64_t Players() override {
+    Stmt s(*this, players_);
+    return s.Row() ? sqlite3_column_int64(players_, 0) : 0;
+  }
+  int64_t Ahead(const json& score, const std::string& key) override {
+    Stmt s(*this, ahead_);
+    s.Value(1, score).Text(2, key);
+    return s.Row() ? sqlite3_column_int64(ahead_, 0) : 0;
+  }
+  std::vector<std::string> Beside(const json& score, const std::string& key, bool before, int n) override {
+    Stmt s(*this, before ? before_ : after_);
+    s.Value(1, score).Text(2, kPlayers + key).Int(3, n);
+    return s.Keys();
+  }
+  std::optional<Group> Next(const json& score, bool higher, int n) override {
+    Group g;
+    {
+      Stmt s(*this, higher ? higher_ : lower_);
+      s.Value(1, score);
+      if (!s.Row()) return std::nullopt;
+      g.score = s.Value(0);
+    }
+    Stmt s(*this, higher ? last_ : first_);
+    s.Value(1, g.score).Int(3, n);
+    g.keys = s.Keys();
+    return g;
+  }
+  std::vector<json> Records(const std::vector<std::string>& keys) override { return records_(keys); }
+
+ private:
+  // One use of a prepared statement; reset when it ends.
+  class Stmt {
+   public:
+    Stmt(SqliteReader& r, sqlite3_stmt* s) : r_(r), s_(s) {}
+    ~Stmt() {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+    Stmt& Text(int i, const std::string& v) {
+      sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      return *this;
+    }
+    Stmt& Int(int i, int64_t v) {
+      sqlite3_bind_int64(s_, i, v);
+      return *this;
+    }
+    Stmt& Value(int i, const json& v) {
+      if (v.is_number_float()) sqlite3_bind_double(s_, i, v.get<double>());
+      else sqlite3_bind_int64(s_, i, v.get<int64_t>());
+      return *this;
+    }
+    json Value(int col) const {
+      if (sqlite3_column_type(s_, col) == SQLITE_INTEGER) return sqlite3_column_int64(s_, col);
+      return sqlite3_column_double(s_, col);
+    }
+    bool Row() {
+      const int rc = sqlite3_step(s_);
+      if (rc == SQLITE_ROW) return true;
+      if (rc == SQLITE_DONE) return false;
+      throw StoreError(StoreError::Kind::Storage, std::string("store (board): ") + sqlite3_errmsg(r_.db_));
+    }
+    // The players' stored keys from the parent column.
+    std::vector<std::string> Keys() {
+      std::vector<std::string> out;
+      const size_t skip = std::char_traits<char>::length(kPlayers);
+      while (Row()) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, 0));
+        std::string parent(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s_, 0)));
+        out.push_back(parent.substr(std::min(skip, parent.size())));
+      }
+      return out;
+    }
+
+   private:
+    SqliteReader& r_;
+    sqlite3_stmt* s_;
+  };
+
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+      throw StoreError(StoreError::Kind::Storage, std::string("store (board): cannot prepare: ") + sqlite3_errmsg(db_));
+    all_.push_back(s);
+    return s;
+  }
+
+  ::sqlite3* db_;
+  std::function<std::vector<json>(const std::vector<std::string>&)> records_;
+  std::vector<sqlite3_stmt*> all_;
+  sqlite3_stmt *scoreOf_, *players_, *ahead_, *before_, *after_, *last_, *first_, *higher_, *lower_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> MakeSqliteReader(::sqlite3* db,
+                                         std::function<std::vector<json>(const std::vector<std::string>&)> records) {
+  return std::make_unique<SqliteReader>(db, std::move(records));
+}
+
+// ---------------------------------------------------------------- PostgreSQL
+
+#define TWINPIX_ON_BOARD(x) \
+  #x ".grand = '/UsersNew'::bytea AND " #x ".k = 'Score'::bytea AND " #x ".rank = 3 AND " #x ".num > 0"
+
+// Counts are split into stripes by the key's last byte, so wins at one score by different players
+// do not queue for one row; a count that reaches 0 stays as a row, and readers skip it.
+const char* const kPgSchema =
+    "DO $d$ BEGIN"
+    " IF to_regclass('board_score') IS NULL THEN"
+    "  LOCK TABLE node IN SHARE ROW EXCLUSIVE MODE;"
+    "  CREATE TABLE board_score (score numeric NOT NULL, stripe smallint NOT NULL, n bigint NOT NULL,"
+    "   PRIMARY KEY (score, stripe));"
+    "  CREATE TABLE board_bucket (score numeric NOT NULL, bucket bytea NOT NULL, n bigint NOT NULL,"
+    "   PRIMARY KEY (score, bucket));"
+    "  INSERT INTO board_score SELECT num, get_byte(parent, length(parent) - 1) % 8, count(*) FROM node AS x"
+    "   WHERE " TWINPIX_ON_BOARD(x) " GROUP BY 1, 2;"
+    "  INSERT INTO board_bucket SELECT num, substr(parent, 11, 2), count(*) FROM node AS x"
+    "   WHERE " TWINPIX_ON_BOARD(x) " GROUP BY 1, 2;"
+    " END IF;"
+    " END $d$;"
+    "CREATE OR REPLACE FUNCTION twinpix_board_add(p bytea, s numeric, d int) RETURNS void LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  INSERT INTO board_score AS b VALUES (s, get_byte(p, length(p) - 1) % 8, d)"
+    "   ON CONFLICT (score, stripe) DO UPDATE SET n = b.n + d;"
+    "  INSERT INTO board_bucket AS b VALUES (s, substr(p, 11, 2), d) ON CONFLICT (score, bucket) DO UPDATE SET n = b.n + d;"
+    " END $f$;"
+    "CREATE OR REPLACE FUNCTION twinpix_board_count() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  IF TG_OP <> 'INSERT' THEN"
+    "   IF " TWINPIX_ON_BOARD(OLD) " THEN PERFORM twinpix_board_add(OLD.parent, OLD.num, -1); END IF;"
+    "  END IF;"
+    "  IF TG_OP <> 'DELETE' THEN"
+    "   IF " TWINPIX_ON_BOARD(NEW) " THEN PERFORM twinpix_board_add(NEW.parent, NEW.num, 1); END IF;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $f$;"
+    "CREATE OR REPLACE TRIGGER board_insert AFTER INSERT ON node FOR EACH ROW WHEN (" TWINPIX_ON_BOARD(NEW)
+    ") EXECUTE FUNCTION twinpix_board_count();"
+    "CREATE OR REPLACE TRIGGER board_delete AFTER DELETE ON node FOR EACH ROW WHEN (" TWINPIX_ON_BOARD(OLD)
+    ") EXECUTE FUNCTION twinpix_board_count();"
+    "CREATE OR REPLACE TRIGGER board_update AFTER UPDATE ON node FOR EACH ROW WHEN ((" TWINPIX_ON_BOARD(OLD)
+    " OR " TWINPIX_ON_BOARD(NEW) ") AND (OLD.rank IS DISTINCT FROM NEW.rank OR OLD.num IS DISTINCT FROM NEW.num))"
+    " EXECUTE FUNCTION twinpix_board_count();";
+
+#define TWINPIX_SCORES \
+  "SELECT parent FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3 AND num = $1::numeric "
+// The nearest score with players above or below $1, and $2 of its keys from the end next to $1.
+#define TWINPIX_NEXT(cmp, dir, keys)                                                                                 \
+  "WITH g AS (SELECT score FROM board_score WHERE score " cmp " $1::numeric GROUP BY score HAVING sum(n) > 0 "     \
+  "ORDER BY score " dir " LIMIT 1) SELECT g.score::text, x.parent FROM g LEFT JOIN LATERAL ("                      \
+  "SELECT parent FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3 AND num = g.score " \
+  "ORDER BY parent " keys " LIMIT $2::int8) AS x ON true"
+
+const PgStatement kPgStatements[] = {
+    {"board_score_of",
+     "SELECT num::text FROM node WHERE parent = '/UsersNew/'::bytea || $1::bytea AND k = 'Score'::bytea AND rank = 3 "
+     "AND num > 0"},
+    {"board_players", "SELECT coalesce(sum(n), 0)::int8 FROM board_score"},
+    {"board_ahead",
+     "SELECT ((SELECT coalesce(sum(n), 0) FROM board_score WHERE score > $1::numeric)"
+     " + (SELECT coalesce(sum(n), 0) FROM board_bucket WHERE score = $1::numeric AND bucket < substr($2::bytea, 1, 2))"
+     " + (SELECT count(*) FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3"
+     "    AND num = $1::numeric AND parent >= '/UsersNew/'::bytea || substr($2::bytea, 1, 2)"
+     "    AND parent < '/UsersNew/'::bytea || $2::bytea))::int8"},
+    {"board_before", TWINPIX_SCORES "AND parent < '/UsersNew/'::bytea || $2::bytea ORDER BY parent DESC LIMIT $3::int8"},
+    {"board_after", TWINPIX_SCORES "AND parent > '/UsersNew/'::bytea || $2::bytea ORDER BY parent LIMIT $3::int8"},
+    {"board_higher", TWINPIX_NEXT(">", "ASC", "DESC")},
+    {"board_lower", TWINPIX_NEXT("<", "DESC", "ASC")},
+};
+const size_t kPgStatementCount = sizeof kPgStatements / sizeof kPgStatements[0];
+
+#undef TWINPIX_NEXT
+#undef TWINPIX_SCORES
+#undef TWINPIX_ON_BOARD
+
+}  // namespace board_rank
