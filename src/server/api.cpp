@@ -1,5 +1,6 @@
 #include "server/api.h"
 #include "server/backup_route.h"
+#include "server/board_route.h"
 #include "store/account_rules.h"
 
 #include "platform/core/engine.h"
@@ -986,6 +987,22 @@ struct Api::Impl {
     return Json(200, wins.Void(*api.stores_.Take(), rest, week, Now()));
   }
 
+  // GET /board/around/{device}: any caller with a device's secret or the operator token; the
+  // device part is one key of the tree, %-decoded.
+  Response Board(const Request& req, const request_target::Target& t) {
+    constexpr std::string_view kAround = "/board/around/";
+    if (t.path.rfind(kAround, 0) != 0) Refuse(404, "not_found", "no such endpoint");
+    Identity id = RequireIdentity(req);
+    if (!id.op) Limit("d:" + id.device);
+    if (req.method != "GET") Refuse(405, "bad_request", "/board/around/{device} takes GET");
+    if (!t.query.empty()) Refuse(400, "bad_request", "/board/around/{device} takes no query parameters");
+    Refusal why;
+    auto keys = request_target::FileKeys(std::string_view(t.path).substr(kAround.size()), why);
+    if (!keys) RefuseTarget(why);
+    if (keys->size() != 1) Refuse(400, "invalid_key", "the path is /board/around/{device}");
+    return Json(200, BoardAroundAnswer(*api.stores_.Take(), (*keys)[0]));
+  }
+
   Response Dispatch(const Request& req) {
     Refusal why;
     auto t = request_target::ParseTarget(req.target, why);
@@ -1005,6 +1022,7 @@ struct Api::Impl {
     if (p == "/wins" || p == "/unlocks" || starts("/wins/") || p == "/winners" || p == "/weekly/run")
       return WinRoutes(req, *t);
     if (starts("/db/")) return Db(req, *t);
+    if (starts("/board/")) return Board(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
     if (p == "/backup") return Backup(req);
@@ -1066,7 +1084,7 @@ std::string Api::Route(const std::string& target) {
       {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
       {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
-      {"/backup", "backup"},
+      {"/backup", "backup"},    {"/board/", "board"},
       {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"}};
   for (const auto& [prefix, name] : kRoutes)
     if (p.rfind(prefix, 0) == 0) return name;
