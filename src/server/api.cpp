@@ -1,6 +1,5 @@
 #include "server/api.h"
 #include "server/backup_route.h"
-#include "server/board_route.h"
 #include "store/account_rules.h"
 
 #include "platform/core/engine.h"
@@ -11,6 +10,7 @@
 #include "server/request_target.h"
 #include "server/weekly_job.h"
 #include "server/wins.h"
+#include "store/board_rank.h"
 #include "store/keys.h"
 #include "store/push_keys.h"
 
@@ -1000,7 +1000,7 @@ struct Api::Impl {
     auto keys = request_target::FileKeys(std::string_view(t.path).substr(kAround.size()), why);
     if (!keys) RefuseTarget(why);
     if (keys->size() != 1) Refuse(400, "invalid_key", "the path is /board/around/{device}");
-    return Json(200, BoardAroundAnswer(*api.stores_.Take(), (*keys)[0]));
+    return Json(200, board_rank::Answer(*api.stores_.Take(), (*keys)[0]));
   }
 
   Response Dispatch(const Request& req) {

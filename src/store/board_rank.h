@@ -24,6 +24,7 @@
 #include <vector>
 
 struct sqlite3;
+class JsonStore;
 
 struct BoardNeighbour {
   int64_t rank = 0;
@@ -66,6 +67,13 @@ class Reader {
 
 // The place of `key` (a key, not its stored form) with up to `neighbours` records each side.
 BoardPlace Around(Reader& reader, const std::string& key, int neighbours);
+
+// The answer both backends give a game for `device`: the place and the neighbours, each showing
+// only what the top list shows of a player (name, country, avatar, score; no key or address):
+//   {"device","players":N,"rank":R,"around":[{"rank","Name","Country","AvatarIndex","Score"[,"you":true]}...]}
+//   {"device","players":N,"rank":null,"around":[]} for a record without a score this week
+inline constexpr int kNeighbours = 2;
+nlohmann::json Answer(JsonStore& store, const std::string& device);
 
 // The counts' schema and triggers. Run in the transaction that makes the node table; counts made
 // new are filled from the tree in that transaction.
