@@ -15,10 +15,11 @@ namespace board_rank {
 BoardPlace Around(Reader& reader, const std::string& key, int neighbours) {
   BoardPlace out;
   const std::string me = store_keys::StoredKey(key);
-  out.players = reader.Players();
-  const std::optional<json> score = reader.ScoreOf(me);
+  const Reader::Place found = reader.PlaceOf(me);
+  out.players = found.players;
+  const std::optional<json>& score = found.score;
   if (!score) return out;
-  const int64_t rank = reader.Ahead(*score, me) + 1;
+  const int64_t rank = found.ahead + 1;
   out.rank = rank;
   // Nearest first on each side: the same score's keys next to this one, then the nearest scores'.
   auto side = [&](bool higher) {
@@ -150,20 +151,22 @@ class SqliteReader final : public Reader {
     for (auto* s : all_) sqlite3_finalize(s);
   }
 
-  std::optional<json> ScoreOf(const std::string& key) override {
-    Stmt s(*this, scoreOf_);
-    s.Text(1, kPlayers + key);
-    if (!s.Row()) return std::nullopt;
-    return s.Value(0);
-  }
-  int64_t Players() override {
-    Stmt s(*this, players_);
-    return s.Row() ? sqlite3_column_int64(players_, 0) : 0;
-  }
-  int64_t Ahead(const json& score, const std::string& key) override {
+  Place PlaceOf(const std::string& key) override {
+    Place p;
+    {
+      Stmt s(*this, players_);
+      if (s.Row()) p.players = sqlite3_column_int64(players_, 0);
+    }
+    {
+      Stmt s(*this, scoreOf_);
+      s.Text(1, kPlayers + key);
+      if (!s.Row()) return p;
+      p.score = s.Value(0);
+    }
     Stmt s(*this, ahead_);
-    s.Value(1, score).Text(2, key);
-    return s.Row() ? sqlite3_column_int64(ahead_, 0) : 0;
+    s.Value(1, *p.score).Text(2, key);
+    if (s.Row()) p.ahead = sqlite3_column_int64(ahead_, 0);
+    return p;
   }
   std::vector<std::string> Beside(const json& score, const std::string& key, bool before, int n) override {
     Stmt s(*this, before ? before_ : after_);
@@ -310,16 +313,17 @@ const char* const kPgSchema =
   "ORDER BY parent " keys " LIMIT $2::int8) AS x ON true"
 
 const PgStatement kPgStatements[] = {
-    {"board_score_of",
-     "SELECT num::text FROM node WHERE parent = '/UsersNew/'::bytea || $1::bytea AND k = 'Score'::bytea AND rank = 3 "
-     "AND num > 0"},
-    {"board_players", "SELECT coalesce(sum(n), 0)::int8 FROM board_score"},
-    {"board_ahead",
-     "SELECT ((SELECT coalesce(sum(n), 0) FROM board_score WHERE score > $1::numeric)"
-     " + (SELECT coalesce(sum(n), 0) FROM board_bucket WHERE score = $1::numeric AND bucket < substr($2::bytea, 1, 2))"
+    // The player's score, the players in all and those ahead of it, in one round trip.
+    {"board_place",
+     "WITH me AS (SELECT num FROM node WHERE parent = '/UsersNew/'::bytea || $1::bytea AND k = 'Score'::bytea"
+     " AND rank = 3 AND num > 0) "
+     "SELECT (SELECT num::text FROM me), (SELECT coalesce(sum(n), 0) FROM board_score)::int8,"
+     " ((SELECT coalesce(sum(n), 0) FROM board_score WHERE score > (SELECT num FROM me))"
+     " + (SELECT coalesce(sum(n), 0) FROM board_bucket WHERE score = (SELECT num FROM me)"
+     "    AND bucket < substr($1::bytea, 1, 2))"
      " + (SELECT count(*) FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3"
-     "    AND num = $1::numeric AND parent >= '/UsersNew/'::bytea || substr($2::bytea, 1, 2)"
-     "    AND parent < '/UsersNew/'::bytea || $2::bytea))::int8"},
+     "    AND num = (SELECT num FROM me) AND parent >= '/UsersNew/'::bytea || substr($1::bytea, 1, 2)"
+     "    AND parent < '/UsersNew/'::bytea || $1::bytea))::int8"},
     {"board_before", TWINPIX_SCORES "AND parent < '/UsersNew/'::bytea || $2::bytea ORDER BY parent DESC LIMIT $3::int8"},
     {"board_after", TWINPIX_SCORES "AND parent > '/UsersNew/'::bytea || $2::bytea ORDER BY parent LIMIT $3::int8"},
     {"board_higher", TWINPIX_NEXT(">", "ASC", "DESC")},

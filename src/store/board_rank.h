@@ -47,11 +47,14 @@ namespace board_rank {
 class Reader {
  public:
   virtual ~Reader() = default;
-  // The record's score when it is a number above 0.
-  virtual std::optional<nlohmann::json> ScoreOf(const std::string& key) = 0;
-  virtual int64_t Players() = 0;
-  // Players ahead of (score, key): higher scores, and the same score with an earlier key.
-  virtual int64_t Ahead(const nlohmann::json& score, const std::string& key) = 0;
+  // The record's score when it is a number above 0, with the scoring players in all and those
+  // ahead of it (higher scores, and the same score with an earlier key; 0 without a score).
+  struct Place {
+    std::optional<nlohmann::json> score;
+    int64_t players = 0;
+    int64_t ahead = 0;
+  };
+  virtual Place PlaceOf(const std::string& key) = 0;
   // Up to n keys of the players with this score next to `key`: before it (nearest first) or after.
   virtual std::vector<std::string> Beside(const nlohmann::json& score, const std::string& key, bool before, int n) = 0;
   // The nearest score above (higher) or below this one that has players, with up to n of its keys

@@ -796,14 +796,14 @@ class PostgresStore final : public JsonStore::Impl {
   class BoardReader final : public board_rank::Reader {
    public:
     BoardReader(PostgresStore& store, Conn& c) : store_(store), c_(c) {}
-    std::optional<json> ScoreOf(const std::string& key) override {
-      Result r = c_.Run("board_score_of", Params().Bytes(key));
-      if (r.Rows() == 0) return std::nullopt;
-      return Number(r.Text(0, 0));
-    }
-    int64_t Players() override { return c_.Run("board_players", Params()).Int(0, 0); }
-    int64_t Ahead(const json& score, const std::string& key) override {
-      return c_.Run("board_ahead", Params().Text(score.dump()).Bytes(key)).Int(0, 0);
+    Place PlaceOf(const std::string& key) override {
+      Result r = c_.Run("board_place", Params().Bytes(key));
+      Place p;
+      p.players = r.Int(0, 1);
+      if (r.Null(0, 0)) return p;
+      p.score = Number(r.Text(0, 0));
+      p.ahead = r.Int(0, 2);
+      return p;
     }
     std::vector<std::string> Beside(const json& score, const std::string& key, bool before, int n) override {
       return Keys(c_.Run(before ? "board_before" : "board_after", Params().Text(score.dump()).Bytes(key).Int(n)), 0);
