@@ -265,6 +265,12 @@ std::unique_ptr<Reader> MakeSqliteReader(::sqlite3* db,
 
 // Counts are split into stripes by the key's last byte, so wins at one score by different players
 // do not queue for one row; a count that reaches 0 stays as a row, and readers skip it.
+//
+// A transaction that changes many scores (the weekly clear, an import, a restore) would update
+// the same few count rows again and again, and PostgreSQL keeps every version of a row a running
+// transaction has written: each further update walks them all. So the row trigger only appends
+// the change to board_delta, and a deferred trigger folds the transaction's changes into the
+// counts once, as it commits. No committed transaction leaves rows in board_delta.
 const char* const kPgSchema =
     "DO $d$ BEGIN"
     " IF to_regclass('board_score') IS NULL THEN"
@@ -273,28 +279,50 @@ const char* const kPgSchema =
     "   PRIMARY KEY (score, stripe));"
     "  CREATE TABLE board_bucket (score numeric NOT NULL, bucket bytea NOT NULL, n bigint NOT NULL,"
     "   PRIMARY KEY (score, bucket));"
+    "  CREATE UNLOGGED TABLE board_delta (tx bigint NOT NULL, score numeric NOT NULL, stripe smallint NOT NULL,"
+    "   bucket bytea NOT NULL, n int NOT NULL);"
+    "  CREATE INDEX board_delta_tx ON board_delta (tx);"
     "  INSERT INTO board_score SELECT num, get_byte(parent, length(parent) - 1) % 8, count(*) FROM node AS x"
     "   WHERE " TWINPIX_ON_BOARD(x) " GROUP BY 1, 2;"
     "  INSERT INTO board_bucket SELECT num, substr(parent, 11, 2), count(*) FROM node AS x"
     "   WHERE " TWINPIX_ON_BOARD(x) " GROUP BY 1, 2;"
     " END IF;"
     " END $d$;"
-    "CREATE OR REPLACE FUNCTION twinpix_board_add(p bytea, s numeric, d int) RETURNS void LANGUAGE plpgsql AS $f$"
-    " BEGIN"
-    "  INSERT INTO board_score AS b VALUES (s, get_byte(p, length(p) - 1) % 8, d)"
-    "   ON CONFLICT (score, stripe) DO UPDATE SET n = b.n + d;"
-    "  INSERT INTO board_bucket AS b VALUES (s, substr(p, 11, 2), d) ON CONFLICT (score, bucket) DO UPDATE SET n = b.n + d;"
-    " END $f$;"
     "CREATE OR REPLACE FUNCTION twinpix_board_count() RETURNS trigger LANGUAGE plpgsql AS $f$"
     " BEGIN"
     "  IF TG_OP <> 'INSERT' THEN"
-    "   IF " TWINPIX_ON_BOARD(OLD) " THEN PERFORM twinpix_board_add(OLD.parent, OLD.num, -1); END IF;"
+    "   IF " TWINPIX_ON_BOARD(OLD) " THEN"
+    "    INSERT INTO board_delta VALUES (txid_current(), OLD.num, get_byte(OLD.parent, length(OLD.parent) - 1) % 8,"
+    "     substr(OLD.parent, 11, 2), -1);"
+    "   END IF;"
     "  END IF;"
     "  IF TG_OP <> 'DELETE' THEN"
-    "   IF " TWINPIX_ON_BOARD(NEW) " THEN PERFORM twinpix_board_add(NEW.parent, NEW.num, 1); END IF;"
+    "   IF " TWINPIX_ON_BOARD(NEW) " THEN"
+    "    INSERT INTO board_delta VALUES (txid_current(), NEW.num, get_byte(NEW.parent, length(NEW.parent) - 1) % 8,"
+    "     substr(NEW.parent, 11, 2), 1);"
+    "   END IF;"
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
+    // Runs once per change at commit: the first folds them all, the others find nothing left.
+    "CREATE OR REPLACE FUNCTION twinpix_board_fold() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    " DECLARE me bigint := txid_current();"
+    " BEGIN"
+    "  IF NOT EXISTS (SELECT 1 FROM board_delta WHERE tx = me) THEN RETURN NULL; END IF;"
+    "  WITH d AS (DELETE FROM board_delta WHERE tx = me RETURNING score, stripe, bucket, n),"
+    "   s AS (INSERT INTO board_score AS b SELECT score, stripe, sum(n) FROM d GROUP BY 1, 2 HAVING sum(n) <> 0"
+    "    ORDER BY 1, 2 ON CONFLICT (score, stripe) DO UPDATE SET n = b.n + EXCLUDED.n)"
+    "  INSERT INTO board_bucket AS b SELECT score, bucket, sum(n) FROM d GROUP BY 1, 2 HAVING sum(n) <> 0"
+    "   ORDER BY 1, 2 ON CONFLICT (score, bucket) DO UPDATE SET n = b.n + EXCLUDED.n;"
+    "  RETURN NULL;"
+    " END $f$;"
+    "DO $d$ BEGIN"
+    " IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'board_fold'"
+    "  AND tgrelid = to_regclass('board_delta')) THEN"
+    "  CREATE CONSTRAINT TRIGGER board_fold AFTER INSERT ON board_delta DEFERRABLE INITIALLY DEFERRED"
+    "   FOR EACH ROW EXECUTE FUNCTION twinpix_board_fold();"
+    " END IF;"
+    " END $d$;"
     "CREATE OR REPLACE TRIGGER board_insert AFTER INSERT ON node FOR EACH ROW WHEN (" TWINPIX_ON_BOARD(NEW)
     ") EXECUTE FUNCTION twinpix_board_count();"
     "CREATE OR REPLACE TRIGGER board_delete AFTER DELETE ON node FOR EACH ROW WHEN (" TWINPIX_ON_BOARD(OLD)
