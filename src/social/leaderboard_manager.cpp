@@ -158,6 +158,7 @@ void Leaderboard_manager::LoadAround() {
     }
     m->around = t.Result();
     ++m->aroundLoads;
+    Log::Info("Leaderboard: the player's place loaded");
     m->PopulateAround();
   });
 }
