@@ -304,11 +304,14 @@ const char* const kPgSchema =
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
-    // Runs once per change at commit: the first folds them all, the others find nothing left.
+    // Runs once per change at commit: the first folds them all and marks the transaction (a
+    // setting that ends with it), the others return at once. (Asking board_delta instead would
+    // walk every row the fold deleted, for each change.)
     "CREATE OR REPLACE FUNCTION twinpix_board_fold() RETURNS trigger LANGUAGE plpgsql AS $f$"
     " DECLARE me bigint := txid_current();"
     " BEGIN"
-    "  IF NOT EXISTS (SELECT 1 FROM board_delta WHERE tx = me) THEN RETURN NULL; END IF;"
+    "  IF current_setting('twinpix.board_folded', true) = me::text THEN RETURN NULL; END IF;"
+    "  PERFORM set_config('twinpix.board_folded', me::text, true);"
     "  WITH d AS (DELETE FROM board_delta WHERE tx = me RETURNING score, stripe, bucket, n),"
     "   s AS (INSERT INTO board_score AS b SELECT score, stripe, sum(n) FROM d GROUP BY 1, 2 HAVING sum(n) <> 0"
     "    ORDER BY 1, 2 ON CONFLICT (score, stripe) DO UPDATE SET n = b.n + EXCLUDED.n)"
