@@ -23,6 +23,7 @@ BoardPlace Around(Reader& reader, const std::string& key, int neighbours) {
   out.rank = rank;
   // Nearest first on each side: the same score's keys next to this one, then the nearest scores'.
   auto side = [&](bool higher) {
+    if (neighbours <= 0) return std::vector<std::string>();
     std::vector<std::string> keys = reader.Beside(*score, me, higher, neighbours);
     json at = *score;
     while (static_cast<int>(keys.size()) < neighbours) {
