@@ -327,6 +327,46 @@ const char* const kPgSchema =
     "   FOR EACH ROW EXECUTE FUNCTION twinpix_board_fold();"
     " END IF;"
     " END $d$;"
+    // The keys next to a player's, nearest first on each side (-1 above, 1 below), walked in the
+    // database so that a place with its neighbours costs one round trip, not one per score.
+    "CREATE OR REPLACE FUNCTION twinpix_board_near(me bytea, want int) RETURNS TABLE (side int, at bytea)"
+    " LANGUAGE plpgsql STABLE AS $f$"
+    " DECLARE s numeric; cur numeric; got int; r record;"
+    " BEGIN"
+    "  SELECT x.num INTO s FROM node x WHERE x.parent = '/UsersNew/'::bytea || me AND x.k = 'Score'::bytea"
+    "   AND x.rank = 3 AND x.num > 0;"
+    "  IF s IS NULL THEN RETURN; END IF;"
+    "  got := 0;"
+    "  FOR r IN SELECT x.parent FROM node x WHERE " TWINPIX_ON_BOARD(x) " AND x.num = s"
+    "   AND x.parent < '/UsersNew/'::bytea || me ORDER BY x.parent DESC LIMIT want LOOP"
+    "   side := -1; at := r.parent; RETURN NEXT; got := got + 1;"
+    "  END LOOP;"
+    "  cur := s;"
+    "  WHILE got < want LOOP"
+    "   SELECT b.score INTO cur FROM board_score b WHERE b.score > cur GROUP BY b.score HAVING sum(b.n) > 0"
+    "    ORDER BY b.score LIMIT 1;"
+    "   EXIT WHEN NOT FOUND;"
+    "   FOR r IN SELECT x.parent FROM node x WHERE " TWINPIX_ON_BOARD(x) " AND x.num = cur"
+    "    ORDER BY x.parent DESC LIMIT want - got LOOP"
+    "    side := -1; at := r.parent; RETURN NEXT; got := got + 1;"
+    "   END LOOP;"
+    "  END LOOP;"
+    "  got := 0;"
+    "  FOR r IN SELECT x.parent FROM node x WHERE " TWINPIX_ON_BOARD(x) " AND x.num = s"
+    "   AND x.parent > '/UsersNew/'::bytea || me ORDER BY x.parent LIMIT want LOOP"
+    "   side := 1; at := r.parent; RETURN NEXT; got := got + 1;"
+    "  END LOOP;"
+    "  cur := s;"
+    "  WHILE got < want LOOP"
+    "   SELECT b.score INTO cur FROM board_score b WHERE b.score < cur AND b.score > 0 GROUP BY b.score"
+    "    HAVING sum(b.n) > 0 ORDER BY b.score DESC LIMIT 1;"
+    "   EXIT WHEN NOT FOUND;"
+    "   FOR r IN SELECT x.parent FROM node x WHERE " TWINPIX_ON_BOARD(x) " AND x.num = cur"
+    "    ORDER BY x.parent LIMIT want - got LOOP"
+    "    side := 1; at := r.parent; RETURN NEXT; got := got + 1;"
+    "   END LOOP;"
+    "  END LOOP;"
+    " END $f$;"
     "CREATE OR REPLACE TRIGGER board_insert AFTER INSERT ON node FOR EACH ROW WHEN (" TWINPIX_ON_BOARD(NEW)
     ") EXECUTE FUNCTION twinpix_board_count();"
     "CREATE OR REPLACE TRIGGER board_delete AFTER DELETE ON node FOR EACH ROW WHEN (" TWINPIX_ON_BOARD(OLD)
@@ -358,6 +398,7 @@ const PgStatement kPgStatements[] = {
      "    AND parent < '/UsersNew/'::bytea || $1::bytea))::int8"},
     {"board_before", TWINPIX_SCORES "AND parent < '/UsersNew/'::bytea || $2::bytea ORDER BY parent DESC LIMIT $3::int8"},
     {"board_after", TWINPIX_SCORES "AND parent > '/UsersNew/'::bytea || $2::bytea ORDER BY parent LIMIT $3::int8"},
+    {"board_near", "SELECT side, at FROM twinpix_board_near($1::bytea, $2::int)"},
     {"board_higher", TWINPIX_NEXT(">", "ASC", "DESC")},
     {"board_lower", TWINPIX_NEXT("<", "DESC", "ASC")},
 };

@@ -56,6 +56,7 @@ class Reader {
   };
   virtual Place PlaceOf(const std::string& key) = 0;
   // Up to n keys of the players with this score next to `key`: before it (nearest first) or after.
+  // A reader may answer the whole side here, the nearest scores' keys too, and then has no Next.
   virtual std::vector<std::string> Beside(const nlohmann::json& score, const std::string& key, bool before, int n) = 0;
   // The nearest score above (higher) or below this one that has players, with up to n of its keys
   // from the end nearest to it: its last keys for a higher score, its first for a lower.

@@ -805,10 +805,19 @@ class PostgresStore final : public JsonStore::Impl {
       p.ahead = r.Int(0, 2);
       return p;
     }
-    std::vector<std::string> Beside(const json& score, const std::string& key, bool before, int n) override {
-      return Keys(c_.Run(before ? "board_before" : "board_after", Params().Text(score.dump()).Bytes(key).Int(n)), 0);
+    // Both sides in one round trip: each side's keys, the nearest scores' included.
+    std::vector<std::string> Beside(const json&, const std::string& key, bool before, int n) override {
+      if (!near_) {
+        near_.emplace();
+        Result r = c_.Run("board_near", Params().Bytes(key).Int(n));
+        for (int i = 0; i < r.Rows(); ++i)
+          (r.Int(i, 0) < 0 ? near_->first : near_->second).push_back(PlayerKey(r.Bytes(i, 1)));
+      }
+      nearUsed_ = true;
+      return before ? near_->first : near_->second;
     }
     std::optional<Group> Next(const json& score, bool higher, int n) override {
+      if (nearUsed_) return std::nullopt;  // the side is whole already
       Result r = c_.Run(higher ? "board_higher" : "board_lower", Params().Text(score.dump()).Int(n));
       if (r.Rows() == 0) return std::nullopt;
       Group g{Number(r.Text(0, 0)), {}};
@@ -835,6 +844,8 @@ class PostgresStore final : public JsonStore::Impl {
     }
     PostgresStore& store_;
     Conn& c_;
+    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> near_;
+    bool nearUsed_ = false;
   };
 
   // The values of the children `order` (stored keys) of the stored path `s`, in that order.
