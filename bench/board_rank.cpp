@@ -231,6 +231,20 @@ int main(int argc, char** argv) {
       {"PostgreSQL rank and neighbours / Redis script", "BM_PostgresAround", {"BM_RedisAround"}},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The weekly clear on each store, as the server runs it (every Score 0 in one transaction), with
+  // the counts followed: timed once, beside the fill of the same store.
+  for (auto* store : {W->sqlite.get(), W->postgres.get()}) {
+    const json users = store->Get("/UsersNew");
+    std::vector<JsonStore::PathValue> writes;
+    for (const auto& [k, v] : users.items())
+      if (v["Score"] != json(0)) writes.push_back({"/UsersNew/" + k + "/Score", 0});
+    const auto t0 = std::chrono::steady_clock::now();
+    store->Apply({}, writes);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("weekly clear %-10s %zu scores set to 0 in %.1f s; players on the board after it: %lld\n",
+                store == W->sqlite.get() ? "SQLite" : "PostgreSQL", writes.size(), s,
+                static_cast<long long>(store->BoardAround(W->picks[0], 0).players));
+  }
   benchmark::Shutdown();
   Teardown();
   return 0;
