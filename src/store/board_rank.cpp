@@ -329,8 +329,9 @@ const char* const kPgSchema =
     " END $d$;"
     // The keys next to a player's, nearest first on each side (-1 above, 1 below), walked in the
     // database so that a place with its neighbours costs one round trip, not one per score.
+    // Planned for each call's score: a plan for any score may read a whole tie group to sort it.
     "CREATE OR REPLACE FUNCTION twinpix_board_near(me bytea, want int) RETURNS TABLE (side int, at bytea)"
-    " LANGUAGE plpgsql STABLE AS $f$"
+    " LANGUAGE plpgsql STABLE SET plan_cache_mode = force_custom_plan AS $f$"
     " DECLARE s numeric; cur numeric; got int; r record;"
     " BEGIN"
     "  SELECT x.num INTO s FROM node x WHERE x.parent = '/UsersNew/'::bytea || me AND x.k = 'Score'::bytea"
@@ -375,15 +376,6 @@ const char* const kPgSchema =
     " OR " TWINPIX_ON_BOARD(NEW) ") AND (OLD.rank IS DISTINCT FROM NEW.rank OR OLD.num IS DISTINCT FROM NEW.num))"
     " EXECUTE FUNCTION twinpix_board_count();";
 
-#define TWINPIX_SCORES \
-  "SELECT parent FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3 AND num = $1::numeric "
-// The nearest score with players above or below $1, and $2 of its keys from the end next to $1.
-#define TWINPIX_NEXT(cmp, dir, keys)                                                                                 \
-  "WITH g AS (SELECT score FROM board_score WHERE score " cmp " $1::numeric GROUP BY score HAVING sum(n) > 0 "     \
-  "ORDER BY score " dir " LIMIT 1) SELECT g.score::text, x.parent FROM g LEFT JOIN LATERAL ("                      \
-  "SELECT parent FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3 AND num = g.score " \
-  "ORDER BY parent " keys " LIMIT $2::int8) AS x ON true"
-
 const PgStatement kPgStatements[] = {
     // The player's score, the players in all and those ahead of it, in one round trip.
     {"board_place",
@@ -396,16 +388,10 @@ const PgStatement kPgStatements[] = {
      " + (SELECT count(*) FROM node WHERE grand = '/UsersNew'::bytea AND k = 'Score'::bytea AND rank = 3"
      "    AND num = (SELECT num FROM me) AND parent >= '/UsersNew/'::bytea || substr($1::bytea, 1, 2)"
      "    AND parent < '/UsersNew/'::bytea || $1::bytea))::int8"},
-    {"board_before", TWINPIX_SCORES "AND parent < '/UsersNew/'::bytea || $2::bytea ORDER BY parent DESC LIMIT $3::int8"},
-    {"board_after", TWINPIX_SCORES "AND parent > '/UsersNew/'::bytea || $2::bytea ORDER BY parent LIMIT $3::int8"},
     {"board_near", "SELECT side, at FROM twinpix_board_near($1::bytea, $2::int)"},
-    {"board_higher", TWINPIX_NEXT(">", "ASC", "DESC")},
-    {"board_lower", TWINPIX_NEXT("<", "DESC", "ASC")},
 };
 const size_t kPgStatementCount = sizeof kPgStatements / sizeof kPgStatements[0];
 
-#undef TWINPIX_NEXT
-#undef TWINPIX_SCORES
 #undef TWINPIX_ON_BOARD
 
 }  // namespace board_rank

@@ -813,18 +813,9 @@ class PostgresStore final : public JsonStore::Impl {
         for (int i = 0; i < r.Rows(); ++i)
           (r.Int(i, 0) < 0 ? near_->first : near_->second).push_back(PlayerKey(r.Bytes(i, 1)));
       }
-      nearUsed_ = true;
       return before ? near_->first : near_->second;
     }
-    std::optional<Group> Next(const json& score, bool higher, int n) override {
-      if (nearUsed_) return std::nullopt;  // the side is whole already
-      Result r = c_.Run(higher ? "board_higher" : "board_lower", Params().Text(score.dump()).Int(n));
-      if (r.Rows() == 0) return std::nullopt;
-      Group g{Number(r.Text(0, 0)), {}};
-      for (int i = 0; i < r.Rows(); ++i)
-        if (!r.Null(i, 1)) g.keys.emplace_back(PlayerKey(r.Bytes(i, 1)));
-      return g;
-    }
+    std::optional<Group> Next(const json&, bool, int) override { return std::nullopt; }  // Beside gave the whole side
     std::vector<json> Records(const std::vector<std::string>& keys) override {
       return store_.ChildrenOf(c_, "/UsersNew", keys);
     }
@@ -845,7 +836,6 @@ class PostgresStore final : public JsonStore::Impl {
     PostgresStore& store_;
     Conn& c_;
     std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> near_;
-    bool nearUsed_ = false;
   };
 
   // The values of the children `order` (stored keys) of the stored path `s`, in that order.
