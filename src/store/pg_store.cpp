@@ -396,6 +396,9 @@ class Conn {
     // Commits wait for the log on disk whatever the server's default.
     Exec("SET synchronous_commit = on");
     Exec("SET client_min_messages = warning");
+    // The store's statements are short; a generic plan's cost estimate for a list of a few keys can
+    // pass the JIT threshold, and compiling it takes milliseconds longer than running it.
+    Exec("SET jit = off");
   }
   ~Conn() { PQfinish(pg_); }
   Conn(const Conn&) = delete;
