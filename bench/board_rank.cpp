@@ -238,12 +238,19 @@ int main(int argc, char** argv) {
     std::vector<JsonStore::PathValue> writes;
     for (const auto& [k, v] : users.items())
       if (v["Score"] != json(0)) writes.push_back({"/UsersNew/" + k + "/Score", 0});
+    const char* name = store == W->sqlite.get() ? "SQLite" : "PostgreSQL";
     const auto t0 = std::chrono::steady_clock::now();
-    store->Apply({}, writes);
+    try {
+      store->Apply({}, writes);
+    } catch (const std::exception& e) {
+      std::printf("weekly clear %-10s %zu scores: failed: %s\n", name, writes.size(), e.what());
+      std::fflush(stdout);
+      continue;
+    }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("weekly clear %-10s %zu scores set to 0 in %.1f s; players on the board after it: %lld\n",
-                store == W->sqlite.get() ? "SQLite" : "PostgreSQL", writes.size(), s,
-                static_cast<long long>(store->BoardAround(W->picks[0], 0).players));
+    std::printf("weekly clear %-10s %zu scores set to 0 in %.1f s; players on the board after it: %lld\n", name,
+                writes.size(), s, static_cast<long long>(store->BoardAround(W->picks[0], 0).players));
+    std::fflush(stdout);
   }
   benchmark::Shutdown();
   Teardown();
