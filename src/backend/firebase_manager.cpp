@@ -130,6 +130,7 @@ void FirebaseManager::Initialized() {
     m->firebaseAuth = services.auth;
     m->messaging = services.messaging;
     m->wins = services.wins;
+    m->board = services.board;
     if (services.analytics) {
       // Weak: the events stop with the backend, which closes with the run.
       std::weak_ptr<AnalyticsSink> sink = services.analytics;

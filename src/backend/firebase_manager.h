@@ -47,6 +47,7 @@ class FirebaseManager : public Behaviour {
   std::shared_ptr<AuthService> firebaseAuth;
   std::shared_ptr<MessagingService> messaging;
   std::shared_ptr<WinsService> wins;  // a game server's; empty on the embedded backend
+  std::shared_ptr<BoardService> board;  // the player's place on the week's board
 
   float LoginRepeat_Time = 0;
   bool loginProcessing = false;

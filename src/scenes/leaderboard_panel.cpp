@@ -7,6 +7,7 @@
 #include "scenes/ui_kit.h"
 #include "social/leaderboard_manager.h"
 #include "social/top_player.h"
+#include "social/user_data.h"
 #include "state/sound_manager.h"
 
 using namespace UiKit;
@@ -18,8 +19,13 @@ constexpr float kPillEnd = 20;
 
 constexpr int kRows = 10;
 constexpr int kWinners = 3;
-constexpr float kRowHeight = 96;
-constexpr Vector2 kCard{960, 1680};
+constexpr int kAround = 5;  // the player and two each side
+constexpr float kRowHeight = 68;
+constexpr float kYouHeight = 56;
+constexpr float kRowsTop = 200;
+constexpr float kAroundTop = kRowsTop + kRows * kRowHeight + kYouHeight + 14;
+constexpr float kWinnersTop = kAroundTop + kAround * kRowHeight + 8;
+constexpr Vector2 kCard{960, 1620};
 
 void Click() {
   if (Sound_Manager* s = Sound_Manager::instance.get()) s->PlayOnshootSound(s->buttonClick);
@@ -51,34 +57,42 @@ Image* Face(Transform* parent, Vector2 anchor, float size, Vector2 offset, Color
   return face->GetComponent<Image>();
 }
 
-TopPlayer* MakeRow(Transform* rows, int place, const std::vector<SpritePtr>& avatars) {
-  GameObject* row = Place(GameObject::Create("Row" + std::to_string(place), rows), Anchor::Top, {880, kRowHeight - 8},
-                          {0, -(place - 1) * kRowHeight});
+// A row's place badge, picture, name and score; the top list's rows add the prize.
+template <class Row>
+Row* MakeRowOf(Transform* rows, const std::string& name, int index, Color place) {
+  GameObject* row = Place(GameObject::Create(name, rows), Anchor::Top, {880, kRowHeight - 6}, {0, -index * kRowHeight});
   row->transform().SetPivot({0.5f, 1.f});
-  AddImage(row, SpritePtr{}, place % 2 ? Color(0.17f, 0.18f, 0.26f, 0.06f) : Color(0.17f, 0.18f, 0.26f, 0.02f),
+  AddImage(row, SpritePtr{}, index % 2 ? Color(0.17f, 0.18f, 0.26f, 0.02f) : Color(0.17f, 0.18f, 0.26f, 0.06f),
            Palette::Clear);
-  auto* p = row->AddComponent<TopPlayer>();
+  auto* p = row->AddComponent<Row>();
+  Transform* t = &row->transform();
+  // Wide enough for a rank of six digits and its separator.
+  GameObject* badge = MakeImage(t, "Badge", "button_pill", Anchor::Left, {140, 52}, {8, 0}, place, place);
+  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", "", Anchor::Center, {140 - 2 * kPillEnd, 42}, {}, Light(30));
+  p->AvatarImage = Face(t, Anchor::Left, 58, {162, 0}, place);
+  p->TxtUserName = MakeText(t, "TxtUserName", "", Anchor::Left, {350, 56}, {234, 0},
+                            TextStyle{38, Palette::Ink, true, TextAnchor::MiddleLeft, true});
+  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Right, {120, 56}, {-170, 0},
+                         TextStyle{40, Palette::Ink, true, TextAnchor::MiddleRight, true});
+  row->SetActive(false);  // shown once it has a player
+  return p;
+}
+
+TopPlayer* MakeRow(Transform* rows, int place, const std::vector<SpritePtr>& avatars) {
+  auto* p = MakeRowOf<TopPlayer>(rows, "Row" + std::to_string(place), place - 1, PlaceColor(place));
   p->PredefinePosition = place;
   p->avatars = avatars;
-  Transform* t = &row->transform();
-  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::Left, {70, 70}, {20, 0}, PlaceColor(place), PlaceColor(place));
-  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {60, 56}, {},
-                            Light(36));
-  p->AvatarImage = Face(t, Anchor::Left, 80, {110, 0}, PlaceColor(place));
-  p->TxtUserName = MakeText(t, "TxtUserName", "", Anchor::Left, {360, 70}, {210, 0},
-                            TextStyle{42, Palette::Ink, true, TextAnchor::MiddleLeft, true});
-  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Right, {130, 70}, {-170, 0},
-                         TextStyle{44, Palette::Ink, true, TextAnchor::MiddleRight, true});
-  GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Right, {150, 64}, {-10, 0}, Palette::Good, Palette::Good);
-  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 54}, {}, Light(34));
-  row->SetActive(false);  // shown once it has a player
+  p->TxtPosition->text = std::to_string(place);
+  GameObject* pill = MakeImage(&p->gameObject()->transform(), "Prize", "button_pill", Anchor::Right, {150, 52}, {-10, 0},
+                               Palette::Good, Palette::Good);
+  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 42}, {}, Light(32));
   return p;
 }
 
 void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avatars) {
   // The winner stands in the middle, a little higher, as on a podium.
   const float y = place == 1 ? 0.f : -30.f;
-  GameObject* cell = Place(GameObject::Create("Winner" + std::to_string(place), strip), Anchor::Top, {270, 340},
+  GameObject* cell = Place(GameObject::Create("Winner" + std::to_string(place), strip), Anchor::Top, {270, 205},
                            {place == 1 ? 0.f : (place == 2 ? -290.f : 290.f), y});
   cell->transform().SetPivot({0.5f, 1.f});
   AddImage(cell, "panel", Color(1, 1, 1, 0.9f), Palette::White);
@@ -87,16 +101,17 @@ void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avata
   p->previousWinners = true;
   p->avatars = avatars;
   Transform* t = &cell->transform();
-  p->AvatarImage = Face(t, Anchor::Top, 130, {0, -20}, PlaceColor(place));
-  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::Top, {60, 60}, {90, -20}, PlaceColor(place), PlaceColor(place));
-  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {50, 46}, {},
-                            Light(32));
-  p->TxtUserName = MakeText(t, "TxtUserName", TopPlayer::kNoWinner, Anchor::Top, {240, 56}, {0, -160},
-                            TextStyle{38, Palette::Ink, true, TextAnchor::MiddleCenter, true});
-  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Top, {240, 50}, {0, -215},
+  // Picture and place on the left, name, score and prize beside them.
+  p->AvatarImage = Face(t, Anchor::TopLeft, 84, {14, -14}, PlaceColor(place));
+  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::TopLeft, {44, 44}, {72, -8}, PlaceColor(place), PlaceColor(place));
+  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {36, 34}, {},
+                            Light(26));
+  p->TxtUserName = MakeText(t, "TxtUserName", TopPlayer::kNoWinner, Anchor::Top, {246, 46}, {0, -98},
+                            TextStyle{34, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::TopRight, {120, 50}, {-14, -30},
                          TextStyle{36, Palette::Ink, false, TextAnchor::MiddleCenter, true});
-  GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 56}, {0, 18}, Palette::Good, Palette::Good);
-  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 48}, {}, Light(32));
+  GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 42}, {0, 10}, Palette::Good, Palette::Good);
+  p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 36}, {}, Light(28));
 }
 
 }  // namespace
@@ -117,7 +132,7 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   MakeText(card, "ThisWeek", "This week", Anchor::Top, {400, 70}, {0, -115},
            TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
 
-  GameObject* rows = Place(GameObject::Create("Rows", card), Anchor::Top, {880, kRows * kRowHeight}, {0, -200});
+  GameObject* rows = Place(GameObject::Create("Rows", card), Anchor::Top, {880, kRows * kRowHeight}, {0, -kRowsTop});
   rows->transform().SetPivot({0.5f, 1.f});
   for (int i = 1; i <= kRows; ++i) manager->Users.push_back(MakeRow(&rows->transform(), i, avatars));
   manager->emptyNotice =
@@ -126,10 +141,19 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
                Anchor::Center, {760, 200}, {}, TextStyle{44, Palette::Ink, false, TextAnchor::MiddleCenter, true})
           ->gameObject();
 
-  MakeText(card, "LastWeek", "Last week's winners", Anchor::Top, {700, 70},
-           {0, -200 - kRows * kRowHeight - 20}, TextStyle{44, Palette::Ink, true, TextAnchor::MiddleCenter, true});
-  GameObject* strip = Place(GameObject::Create("Winners", card), Anchor::Top, {880, 370},
-                            {0, -200 - kRows * kRowHeight - 100});
+  // The player's own place, with the players next to it.
+  manager->txtYou = MakeText(card, "TxtYou", "", Anchor::Top, {880, kYouHeight},
+                             {0, -kRowsTop - kRows * kRowHeight - 8},
+                             TextStyle{40, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  manager->txtYou->gameObject()->SetActive(false);
+  GameObject* around = Place(GameObject::Create("Around", card), Anchor::Top, {880, kAround * kRowHeight}, {0, -kAroundTop});
+  around->transform().SetPivot({0.5f, 1.f});
+  for (int i = 0; i < kAround; ++i)
+    manager->AroundRows.push_back(MakeRowOf<UserData>(&around->transform(), "Around" + std::to_string(i + 1), i, Palette::Sky));
+
+  MakeText(card, "LastWeek", "Last week's winners", Anchor::Top, {700, 56}, {0, -kWinnersTop},
+           TextStyle{40, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  GameObject* strip = Place(GameObject::Create("Winners", card), Anchor::Top, {880, 235}, {0, -kWinnersTop - 62});
   strip->transform().SetPivot({0.5f, 1.f});
   for (int i = 1; i <= kWinners; ++i) MakeWinner(&strip->transform(), i, avatars);
 

@@ -11,6 +11,7 @@
 #include "server/request_target.h"
 #include "server/weekly_job.h"
 #include "server/wins.h"
+#include "store/board_rank.h"
 #include "store/keys.h"
 #include "store/push_keys.h"
 
@@ -987,6 +988,22 @@ struct Api::Impl {
     return Json(200, wins.Void(*api.stores_.Take(), rest, week, Now()));
   }
 
+  // GET /board/around/{device}: any caller with a device's secret or the operator token; the
+  // device part is one key of the tree, %-decoded.
+  Response Board(const Request& req, const request_target::Target& t) {
+    constexpr std::string_view kAround = "/board/around/";
+    if (t.path.rfind(kAround, 0) != 0) Refuse(404, "not_found", "no such endpoint");
+    Identity id = RequireIdentity(req);
+    if (!id.op) Limit("d:" + id.device);
+    if (req.method != "GET") Refuse(405, "bad_request", "/board/around/{device} takes GET");
+    if (!t.query.empty()) Refuse(400, "bad_request", "/board/around/{device} takes no query parameters");
+    Refusal why;
+    auto keys = request_target::FileKeys(std::string_view(t.path).substr(kAround.size()), why);
+    if (!keys) RefuseTarget(why);
+    if (keys->size() != 1) Refuse(400, "invalid_key", "the path is /board/around/{device}");
+    return Json(200, board_rank::Answer(*api.stores_.Take(), (*keys)[0]));
+  }
+
   Response Dispatch(const Request& req) {
     Refusal why;
     auto t = request_target::ParseTarget(req.target, why);
@@ -1017,6 +1034,7 @@ struct Api::Impl {
     if (p == "/wins" || p == "/unlocks" || starts("/wins/") || p == "/winners" || p == "/weekly/run")
       return WinRoutes(req, *t);
     if (starts("/db/")) return Db(req, *t);
+    if (starts("/board/")) return Board(req, *t);
     if (starts("/files/")) return Files(req, *t);
     if (p == "/analytics" || p == "/analytics/counts") return Analytics(req, *t);
     if (p == "/backup") return Backup(req);
@@ -1078,7 +1096,7 @@ std::string Api::Route(const std::string& target) {
       {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
       {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
-      {"/backup", "backup"},
+      {"/backup", "backup"},    {"/board/", "board"},
       {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"},
       {"/console", "console"}};
   for (const auto& [prefix, name] : kRoutes)

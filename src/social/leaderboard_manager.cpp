@@ -43,6 +43,7 @@ void Leaderboard_manager::OnEnable() {
   if (txtDaimond) txtDaimond->text = std::to_string(PlayerPrefs::GetInt(PrefKeys::diamonds, 0));
   loaded_ = false;
   UpdateEmptyNotice();
+  PopulateAround();
   StartCoroutine(ReloadThenLoadImages());
 }
 
@@ -59,6 +60,7 @@ Coroutine Leaderboard_manager::ReloadThenLoadImages() {
     Ref<FirebaseLeaderBoard> boardRef(board);
     const int before = board->loadsFinished;
     board->GetTop10Names();
+    LoadAround();
     float waited = 0;
     while (boardRef && boardRef->loadsFinished == before && waited < kReloadWait) {
       co_await NextFrame();
@@ -124,4 +126,67 @@ void Leaderboard_manager::UpdateEmptyNotice() {
                      : loaded_   ? (chinese ? "本周还没有得分。赢下一关，成为第一名！" : kNoScores)
                                  : (chinese ? "正在加载本周排行榜……" : kLoading);
   if (Text* text = emptyNotice->GetComponent<Text>()) text->text = says;
+}
+
+// ---------------------------------------------------------------- the player's own place
+
+std::string Leaderboard_manager::Grouped(int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+std::string Leaderboard_manager::YouLine(const BoardAround& place, bool chinese) {
+  if (!place.rank) return chinese ? "你：本周还没有得分" : "You: no score yet this week";
+  if (chinese) return "你：第 " + Grouped(*place.rank) + " 名，共 " + Grouped(place.players) + " 名";
+  return "You: #" + Grouped(*place.rank) + " of " + Grouped(place.players);
+}
+
+void Leaderboard_manager::LoadAround() {
+  FirebaseManager* fm = FirebaseManager::Instance();
+  if (!fm || !fm->board || !SignedIn() || fm->UniqueIdentifier.empty()) return;
+  Ref<Leaderboard_manager> self(this);
+  fm->board->Around(fm->UniqueIdentifier).ContinueOnMainThread([self](const BackendTask<BoardAround>& t) {
+    Leaderboard_manager* m = self.get();
+    if (!m) return;
+    if (!t.IsSucceeded()) {
+      Log::Info("Leaderboard: the player's place was not loaded: " + t.Error().message);
+      return;
+    }
+    m->around = t.Result();
+    ++m->aroundLoads;
+    Log::Info("Leaderboard: the player's place loaded");
+    m->PopulateAround();
+  });
+}
+
+void Leaderboard_manager::PopulateAround() {
+  const bool known = aroundLoads > 0 && SignedIn();
+  if (txtYou) {
+    txtYou->gameObject()->SetActive(known);
+    txtYou->text = YouLine(around, PlayerPrefs::GetInt(PrefKeys::IsChinese, 0) == 1);
+  }
+  FirebaseLeaderBoard* board = Board();
+  FirebaseManager* fm = FirebaseManager::Instance();
+  for (size_t i = 0; i < AroundRows.size(); ++i) {
+    UserData* row = AroundRows[i];
+    if (!row) continue;
+    const bool shown = known && i < around.rows.size();
+    row->gameObject()->SetActive(shown);
+    if (!shown) continue;
+    const BoardRow& p = around.rows[i];
+    const int index = p.avatarIndex == -1 ? 0 : p.avatarIndex;
+    // The player's own photo as everywhere; the others by their built-in avatar.
+    SpritePtr picture = p.you && board && fm ? board->ImageOf(fm->UniqueIdentifier) : nullptr;
+    if (!picture && index >= 0 && index < static_cast<int>(AvatarSprites.size())) picture = AvatarSprites[index];
+    if (!picture && !AvatarSprites.empty()) picture = AvatarSprites[0];
+    row->SetPlayer(std::to_string(p.score), picture, 0, p.name);
+    if (row->TxtPosition) row->TxtPosition->text = Grouped(p.rank);
+    row->curretPosition = Grouped(p.rank);
+    if (Image* mark = row->gameObject()->GetComponent<Image>())
+      mark->color = p.you ? Color(0.30f, 0.62f, 0.88f, 0.22f) : Color(0.17f, 0.18f, 0.26f, 0.04f);
+  }
 }

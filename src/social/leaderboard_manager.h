@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/board.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"
@@ -21,6 +22,17 @@ class Leaderboard_manager : public Behaviour {
   std::vector<std::string> RealPlayerNames;  // the names of the list the current picture load is for
   std::vector<std::string> RealPlayerIds;    // and their records' keys, which the photos are found by
   GameObject* emptyNotice = nullptr;         // shown while no row shows a player
+  // The player's own place under the ten best: "You: #4,512 of 12,034", and the rows of the
+  // player and of the players just above and below, best first.
+  Text* txtYou = nullptr;
+  std::vector<UserData*> AroundRows;
+  BoardAround around;  // the last place the backend answered
+  int aroundLoads = 0;  // answers taken since the start; tests wait on it
+
+  // "You: #4,512 of 12,034"; "You: no score yet this week" without a place.
+  static std::string YouLine(const BoardAround& place, bool chinese);
+  // 12034 -> "12,034".
+  static std::string Grouped(int64_t n);
 
   // What the notice says while no row shows a player: offline, loading, or a week without scores.
   static constexpr const char* kOffline = "The weekly leaderboard shows here once you play online.";
@@ -39,6 +51,8 @@ class Leaderboard_manager : public Behaviour {
  private:
   Coroutine ReloadThenLoadImages();
   void UpdateEmptyNotice();
+  void LoadAround();
+  void PopulateAround();
   bool loaded_ = false;  // a top list has arrived since this opening
   EventT<>::ListenerId subscription_ = 0;
 };

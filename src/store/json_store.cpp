@@ -1,5 +1,6 @@
 #include "store/json_store.h"
 
+#include "store/board_rank.h"
 #include "store/keys.h"
 #include "store/push_keys.h"
 #include "store/store_backends.h"
@@ -189,6 +190,7 @@ struct SqliteStore final : JsonStore::Impl {
   sqlite3_stmt* beginWrite = nullptr;
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
+  std::unique_ptr<board_rank::Reader> board;
 
   ~SqliteStore() override {
     for (auto* s : all) sqlite3_finalize(s);
@@ -441,6 +443,14 @@ struct SqliteStore final : JsonStore::Impl {
     return match;
   }
 
+  BoardPlace BoardAround(const std::string& key, int neighbours) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Txn txn(*this, false);
+    BoardPlace place = board_rank::Around(*board, key, neighbours);
+    txn.Commit();
+    return place;
+  }
+
   void Checkpoint() override {
     std::lock_guard<std::mutex> lock(mutex);
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -463,7 +473,17 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   // Reads through the memory map instead of a read call per page; a board query touches pages
   // all over the table.
   m.Exec("PRAGMA mmap_size=1073741824");
-  m.Exec((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str());
+  m.Exec("BEGIN IMMEDIATE");
+  {
+    // The board's counts, filled from the tree when they are new (a store made before them).
+    auto use = m.U(m.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_score'"));
+    const bool counted = use.Row();
+    m.Exec(kSchema);
+    m.Exec(board_rank::kSqliteTables);
+    m.Exec(board_rank::kSqliteTriggers);
+    if (!counted) m.Exec(board_rank::kSqliteFill);
+  }
+  m.Exec("COMMIT");
   m.beginRead = m.Prepare("BEGIN");
   m.beginWrite = m.Prepare("BEGIN IMMEDIATE");
   m.commit = m.Prepare("COMMIT");
@@ -494,6 +514,9 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   m.deleteAll = m.Prepare("DELETE FROM node");
   m.hasChildren = m.Prepare("SELECT 1 FROM node WHERE parent = ?1 LIMIT 1");
   m.childrenOf = m.Prepare("SELECT k, rank, val FROM node WHERE parent = ?1");
+  m.board = board_rank::MakeSqliteReader(m.db, [&m](const std::vector<std::string>& keys) {
+    return m.LoadChildren("/UsersNew", keys);
+  });
 }
 
 std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys, const StoreQuery& query) {
@@ -587,6 +610,11 @@ void JsonStore::Set(std::string_view path, const json& value) {
 }
 
 void JsonStore::Checkpoint() { impl_->Checkpoint(); }
+
+BoardPlace JsonStore::BoardAround(std::string_view key, int neighbours) {
+  if (auto problem = KeyProblem(key)) throw StoreError(StoreError::Kind::BadKey, "board: " + *problem);
+  return impl_->BoardAround(std::string(key), std::max(0, neighbours));
+}
 
 std::vector<std::string> JsonStore::ChildKeys(std::string_view path) { return impl_->Keys(SplitPath(path)); }
 

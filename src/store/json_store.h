@@ -8,6 +8,7 @@
 // Thread-safe. On SQLite each call runs alone on this store's connection; on PostgreSQL calls run
 // side by side on a small pool of connections. Several stores (threads, processes, servers) may
 // open one database; every write is one database transaction.
+#include "store/board_rank.h"
 #include "store/store_error.h"
 
 #include <nlohmann/json.hpp>
@@ -104,6 +105,10 @@ class JsonStore {
   bool Apply(const std::vector<PathValue>& expected, const std::vector<PathValue>& writes,
              std::vector<nlohmann::json>* found = nullptr);
 
+  // The place of the record /UsersNew/{key} on the week's board (board_rank.h), with up to
+  // `neighbours` records each side, read in one snapshot.
+  BoardPlace BoardAround(std::string_view key, int neighbours);
+
   // SQLite: moves the write-ahead log into the main file (reads then need only the file).
   // PostgreSQL: nothing; the server checkpoints on its own.
   void Checkpoint();
@@ -129,6 +134,7 @@ class JsonStore {
     using KeyedValue = std::pair<std::vector<std::string>, nlohmann::json>;
     virtual bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
                        std::vector<nlohmann::json>& found) = 0;
+    virtual BoardPlace BoardAround(const std::string& key, int neighbours) = 0;
   };
 
  private:

@@ -9,6 +9,7 @@
 // two paths whose numbers collide only wait for each other. A transaction holds its path's lock
 // from the read to the write, so writers of one path queue instead of starving. A transaction that
 // loses a deadlock to another is run again.
+#include "store/board_rank.h"
 #include "store/keys.h"
 #include "store/store_backends.h"
 
@@ -395,6 +396,9 @@ class Conn {
     // Commits wait for the log on disk whatever the server's default.
     Exec("SET synchronous_commit = on");
     Exec("SET client_min_messages = warning");
+    // The store's statements are short; a generic plan's cost estimate for a list of a few keys can
+    // pass the JIT threshold, and compiling it takes milliseconds longer than running it.
+    Exec("SET jit = off");
   }
   ~Conn() { PQfinish(pg_); }
   Conn(const Conn&) = delete;
@@ -406,6 +410,10 @@ class Conn {
 
   void PrepareAll() {
     for (const auto& s : kStatements) {
+      Check(PQprepare(pg_, s.name, s.sql, 0, nullptr), s.name);
+    }
+    for (size_t i = 0; i < board_rank::kPgStatementCount; ++i) {
+      const auto& s = board_rank::kPgStatements[i];
       Check(PQprepare(pg_, s.name, s.sql, 0, nullptr), s.name);
     }
   }
@@ -479,6 +487,7 @@ class PostgresStore final : public JsonStore::Impl {
     conn->Exec("BEGIN");
     conn->Exec(kSchemaLock);
     conn->Exec(kSchema);
+    conn->Exec(board_rank::kPgSchema);
     conn->Exec("COMMIT");
     conn->PrepareAll();
     free_.push_back(std::move(conn));
@@ -599,6 +608,16 @@ class PostgresStore final : public JsonStore::Impl {
   }
 
   void Checkpoint() override {}
+
+  BoardPlace BoardAround(const std::string& key, int neighbours) override {
+    return WithConn([&](Conn& c) {
+      c.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      BoardReader reader(*this, c);
+      BoardPlace place = board_rank::Around(reader, key, neighbours);
+      c.Exec("COMMIT");
+      return place;
+    });
+  }
 
   std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
     return WithConn([&](Conn& c) {
@@ -773,6 +792,73 @@ class PostgresStore final : public JsonStore::Impl {
       out[i].key = KeyFromStored(order[i]);
       if (!objects[i].empty()) out[i].value = std::move(objects[i]);
     }
+    return out;
+  }
+
+  // The board's place of one player, over this connection's open transaction.
+  class BoardReader final : public board_rank::Reader {
+   public:
+    BoardReader(PostgresStore& store, Conn& c) : store_(store), c_(c) {}
+    Place PlaceOf(const std::string& key) override {
+      Result r = c_.Run("board_place", Params().Bytes(key));
+      Place p;
+      p.players = r.Int(0, 1);
+      if (r.Null(0, 0)) return p;
+      p.score = Number(r.Text(0, 0));
+      p.ahead = r.Int(0, 2);
+      return p;
+    }
+    // Both sides in one round trip: each side's keys, the nearest scores' included.
+    std::vector<std::string> Beside(const json&, const std::string& key, bool before, int n) override {
+      if (!near_) {
+        near_.emplace();
+        Result r = c_.Run("board_near", Params().Bytes(key).Int(n));
+        for (int i = 0; i < r.Rows(); ++i)
+          (r.Int(i, 0) < 0 ? near_->first : near_->second).push_back(PlayerKey(r.Bytes(i, 1)));
+      }
+      return before ? near_->first : near_->second;
+    }
+    std::optional<Group> Next(const json&, bool, int) override { return std::nullopt; }  // Beside gave the whole side
+    std::vector<json> Records(const std::vector<std::string>& keys) override {
+      return store_.ChildrenOf(c_, "/UsersNew", keys);
+    }
+
+   private:
+    static json Number(std::string_view text) {
+      int64_t i = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
+      if (ec == std::errc() && end == text.data() + text.size()) return i;
+      return std::strtod(std::string(text).c_str(), nullptr);
+    }
+    static std::string PlayerKey(std::string_view parent) { return std::string(parent.substr(std::min<size_t>(10, parent.size()))); }
+    static std::vector<std::string> Keys(const Result& r, int col) {
+      std::vector<std::string> out;
+      for (int i = 0; i < r.Rows(); ++i) out.push_back(PlayerKey(r.Bytes(i, col)));
+      return out;
+    }
+    PostgresStore& store_;
+    Conn& c_;
+    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> near_;
+  };
+
+  // The values of the children `order` (stored keys) of the stored path `s`, in that order.
+  std::vector<json> ChildrenOf(Conn& c, const std::string& s, const std::vector<std::string>& order) {
+    std::vector<json> out(order.size());
+    if (order.empty()) return out;
+    ArrayText list;
+    for (const auto& k : order) list.Bytes(k);
+    Result r = c.Run("children", Params().Bytes(s).Text(list.Take()));
+    std::vector<json> objects(order.size(), json::object());
+    for (int i = 0; i < r.Rows(); ++i) {
+      size_t at = static_cast<size_t>(r.Int(i, 0)) - 1;
+      if (r.Bytes(i, 1) == s) {
+        out[at] = ValueOf(r, i, 3);
+      } else {
+        Place(objects[at], s + "/" + order[at], r.Bytes(i, 1), r.Bytes(i, 2), ValueOf(r, i, 3));
+      }
+    }
+    for (size_t i = 0; i < order.size(); ++i)
+      if (!objects[i].empty()) out[i] = std::move(objects[i]);
     return out;
   }
 

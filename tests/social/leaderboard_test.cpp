@@ -385,3 +385,74 @@ TEST(PreviousWinnersTest, SortKeepsEqualScoresInOrderAndASecondManagerLeaves) {
 
 }  // namespace
 }  // namespace backend_test
+
+namespace backend_test {
+namespace {
+
+TEST(LeaderboardYouLine, GroupsThousands) {
+  struct Case {
+    int64_t rank, players;
+    const char* line;
+  } cases[] = {{1, 1, "You: #1 of 1"},           {999, 1000, "You: #999 of 1,000"},
+               {4512, 12034, "You: #4,512 of 12,034"}, {123456, 1000000, "You: #123,456 of 1,000,000"}};
+  for (const Case& c : cases) {
+    BoardAround a;
+    a.rank = c.rank;
+    a.players = c.players;
+    EXPECT_EQ(Leaderboard_manager::YouLine(a, false), c.line);
+  }
+  EXPECT_EQ(Leaderboard_manager::YouLine(BoardAround{}, false), "You: no score yet this week");
+}
+
+// Under the ten best the panel shows the player's own place and the players next to it.
+TEST_F(LeaderboardTest, ThePanelShowsThePlayersOwnPlaceAndNeighbours) {
+  StartGame();
+  ASSERT_TRUE(LogIn());
+  Run(1.0);
+  const std::string me = manager_->UniqueIdentifier;
+  json users = json::object();
+  for (int i = 0; i < 40; ++i) users["p" + std::to_string(100 + i)] = Player("P" + std::to_string(i), 1 + i % 5, i % 5);
+  users[me] = Player("Me", 3, 2);
+  Players(users);
+  TestPanel p = MakePanel("Panel", 10);
+  p.board->txtYou = GameObject::Create("TxtYou", &p.root->transform())->AddComponent<Text>();
+  TestPanel around = MakePanel("Around", 5);
+  p.board->AroundRows = around.board->Users;
+  p.root->SetActive(true);
+  ASSERT_TRUE(RunUntil([&] { return p.board->aroundLoads > 0; }, 10));
+  // Eight players each of 5 and 4 points are ahead; among the 3s the device's place is that of its
+  // key in key order.
+  std::vector<std::string> threes;
+  for (const auto& [k, v] : users.items())
+    if (v["Score"] == 3) threes.push_back(k);
+  std::sort(threes.begin(), threes.end());
+  const int rank = 17 + static_cast<int>(std::find(threes.begin(), threes.end(), me) - threes.begin());
+  EXPECT_EQ(p.board->txtYou->text, "You: #" + std::to_string(rank) + " of 41");
+  EXPECT_TRUE(p.board->txtYou->gameObject()->activeSelf());
+  UserData* mine = p.board->AroundRows[2];
+  EXPECT_TRUE(mine->gameObject()->activeSelf());
+  EXPECT_EQ(mine->TxtUserName->text, "Me");
+  EXPECT_EQ(mine->TxtPosition->text, std::to_string(rank));
+  EXPECT_EQ(mine->TxtScore->text, "3");
+  // The player's own photo, as everywhere in the game; the others their built-in avatars.
+  ASSERT_TRUE(manager_->downloadedTexture && mine->AvatarImage->sprite);
+  EXPECT_EQ(mine->AvatarImage->sprite->texture, manager_->downloadedTexture->texture);
+  const long grey = ColorOf(p.board->AroundRows[0]->AvatarImage->sprite);
+  EXPECT_TRUE(grey == Grey(0) || grey == Grey(1) || grey == Grey(2) || grey == Grey(3) || grey == Grey(4)) << grey;
+  EXPECT_EQ(p.board->AroundRows[1]->TxtPosition->text, std::to_string(rank - 1));
+  EXPECT_EQ(p.board->AroundRows[3]->TxtPosition->text, std::to_string(rank + 1));
+  // Nobody else's key or address reaches the rows.
+  for (UserData* row : p.board->AroundRows) EXPECT_EQ(row->TxtUserName->text.find('@'), std::string::npos);
+
+  // Without a score: the line says so and no row shows.
+  users[me]["Score"] = 0;
+  Players(users);
+  p.root->SetActive(false);
+  p.root->SetActive(true);
+  ASSERT_TRUE(RunUntil([&] { return p.board->aroundLoads > 1; }, 10));
+  EXPECT_EQ(p.board->txtYou->text, "You: no score yet this week");
+  for (UserData* row : p.board->AroundRows) EXPECT_FALSE(row->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace backend_test

@@ -110,6 +110,7 @@ BackendServices OpenEmbeddedBackend(const std::string& dataDir, EmbeddedBackendO
   BackendServices services;
   try {
     services.database = MakeEmbeddedDatabase(worker, db, options.fullSync);
+    services.board = MakeEmbeddedBoard(worker, db, options.fullSync);
   } catch (const StoreError& e) {
     throw std::runtime_error(e.what());
   }

@@ -9,6 +9,7 @@
 // All completions run on one worker thread, in the order the operations were issued.
 #include "platform/backend/accounts.h"
 #include "platform/backend/analytics_sink.h"
+#include "platform/backend/board.h"
 #include "platform/backend/database.h"
 #include "platform/backend/file_store.h"
 #include "platform/backend/messaging.h"
@@ -28,6 +29,7 @@ struct BackendServices {
   std::shared_ptr<MessagingService> messaging;
   std::shared_ptr<AnalyticsSink> analytics;  // empty: events stay on the device
   std::shared_ptr<WinsService> wins;         // a game server's: scores are earned there; empty: written
+  std::shared_ptr<BoardService> board;       // the player's place on the week's board
 
   DatabaseReference DatabaseRoot() const { return DatabaseReference::Root(database); }
   StorageReference StorageRoot() const { return StorageReference::Root(files); }

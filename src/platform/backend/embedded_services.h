@@ -11,6 +11,8 @@
 
 std::shared_ptr<DatabaseService> MakeEmbeddedDatabase(std::shared_ptr<BackendWorker> worker, const std::string& file,
                                                       bool fullSync);
+std::shared_ptr<BoardService> MakeEmbeddedBoard(std::shared_ptr<BackendWorker> worker, const std::string& file,
+                                               bool fullSync);
 std::shared_ptr<FileStoreService> MakeEmbeddedFileStore(std::shared_ptr<BackendWorker> worker,
                                                         const std::string& folder);
 std::shared_ptr<AuthService> MakeEmbeddedAccounts(std::shared_ptr<BackendWorker> worker, const std::string& file);

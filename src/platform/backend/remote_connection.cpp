@@ -287,6 +287,7 @@ RemoteBackend::RemoteBackend(RemoteBackendOptions options) {
   services_.remoteConfig = MakeRemoteConfig(connection_);
   services_.analytics = MakeRemoteAnalytics(connection_);
   services_.wins = MakeRemoteWins(connection_);
+  services_.board = MakeRemoteBoard(connection_);
   if (!options.dataDir.empty())
     services_.messaging = MakeEmbeddedMessaging(connection_->Worker(), services_.database, options.dataDir);
 }

@@ -71,3 +71,4 @@ std::shared_ptr<AuthService> MakeRemoteAccounts(std::shared_ptr<RemoteConnection
 std::shared_ptr<RemoteConfigService> MakeRemoteConfig(std::shared_ptr<RemoteConnection> connection);
 std::shared_ptr<AnalyticsSink> MakeRemoteAnalytics(std::shared_ptr<RemoteConnection> connection);
 std::shared_ptr<WinsService> MakeRemoteWins(std::shared_ptr<RemoteConnection> connection);
+std::shared_ptr<BoardService> MakeRemoteBoard(std::shared_ptr<RemoteConnection> connection);
