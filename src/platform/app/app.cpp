@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <functional>
+#endif
 
 #include "platform/app/script_runner.h"
 #include "platform/audio/audio.h"
@@ -134,6 +138,17 @@ class SignalGuard {
 // time on any machine. Work still held after kFastWaitCapS of real time is logged and no longer
 // waited for; a quit signal ends the wait at once.
 constexpr double kFastWaitCapS = 5;
+
+#ifdef __EMSCRIPTEN__
+// Hands the frame to the browser's loop and never returns: the run's objects stay where they are.
+void RunInBrowser(std::function<bool()> frame) {
+  static std::function<bool()> s_frame;
+  s_frame = std::move(frame);
+  emscripten_set_main_loop([] {
+    if (!s_frame()) emscripten_cancel_main_loop();
+  }, 0, 1);
+}
+#endif
 
 void WaitForInProcessWork(SignalGuard& signals) {
   using Clk = std::chrono::steady_clock;
@@ -396,7 +411,14 @@ int App::Run(const AppOptions& o) {
   auto next = last + frame;
   double realTime = 0;
   bool firstFrame = true;
+#ifdef __EMSCRIPTEN__
+  // In the page the browser calls one frame at a time; the body is the loop's own.
+  constexpr bool kBrowserPaced = true;
+  auto frameStep = [&]() -> bool { do {
+#else
+  constexpr bool kBrowserPaced = false;
   while (true) {
+#endif
     if (signals.Take()) {
       Log::Info("Quit signal received");
       break;
@@ -425,7 +447,7 @@ int App::Run(const AppOptions& o) {
       Log::Warning("Stopping after --max-seconds " + std::to_string(o.maxSeconds));
       break;
     }
-    if (!o.fast) {
+    if (!o.fast && !kBrowserPaced) {
       auto nowT = Clk::now();
       if (Renderer::vsync() && Renderer::presentedFrames() != presentedBefore) {
         // The present waited for the display's refresh: a sleep on top would beat against it.
@@ -439,7 +461,12 @@ int App::Run(const AppOptions& o) {
         next = std::max(next + frame, Clk::now() - frame);
       }
     }
+#ifdef __EMSCRIPTEN__
+    return true; } while (false); return false; };
+  RunInBrowser(frameStep);
+#else
   }
+#endif
 
   // Quit handlers, then the store saved; then the objects go with the engine.
   signals.DeliverToHandler();
