@@ -5,7 +5,8 @@
 set(TWINPIX_WEB_PREFIXES "" CACHE STRING "library prefixes, ;-separated")
 set(TWINPIX_WEB_ASSETS "" CACHE PATH "the content packed into the page")
 
-set(_web_flags -pthread)
+# The game throws and catches C++ exceptions; emscripten leaves them out unless asked.
+set(_web_flags -pthread -fexceptions)
 add_compile_options(${_web_flags} -Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(SPDLOG_FMT_EXTERNAL SPDLOG_HEADER_ONLY FMT_HEADER_ONLY)
 include_directories(BEFORE ${CMAKE_SOURCE_DIR}/src/platform/web/include)
@@ -120,6 +121,12 @@ target_link_libraries(twinpix PRIVATE game_scenes platform_app)
 target_link_options(twinpix PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=24 -sEXIT_RUNTIME=0
   -sFETCH=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2 -sFORCE_FILESYSTEM=1
-  -sEXPORTED_FUNCTIONS=_main,_twinpix_web_fs_ready -lidbfs.js -sEXPORTED_RUNTIME_METHODS=FS,ccall,allocateUTF8
-  -lidbfs.js --preload-file ${TWINPIX_WEB_ASSETS}@/assets
-  --pre-js ${_web_src}/web_pre.js)
+  -sEXPORTED_FUNCTIONS=_main,_twinpix_web_fs_ready,_twinpix_web_run -sEXPORTED_RUNTIME_METHODS=FS,ccall,allocateUTF8
+  -lidbfs.js "SHELL:--preload-file ${TWINPIX_WEB_ASSETS}@/assets"
+  # The fonts the game finds on a Debian desktop, at the same place in the page's files.
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+  "SHELL:--preload-file /usr/share/fonts/truetype/wqy/wqy-microhei.ttc@/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+  "SHELL:--pre-js ${_web_src}/web_pre.js"
+  # What SDL's browser audio calls into (a response file: the names start with "$").
+  @${_web_src}/link.rsp)
