@@ -1,5 +1,6 @@
 #include "server/api.h"
 #include "server/backup_route.h"
+#include "server/play_route.h"
 #include "store/account_rules.h"
 
 #include "platform/core/engine.h"
@@ -1000,6 +1001,7 @@ struct Api::Impl {
       r.body = api.metrics_.Render();
       return r;
     }
+    if (p == "/play" || starts("/play/")) return PlayRoute(req, p, api.settings_.String("server.page"));
     // The server's own clock runs the weekly reset, at the first request of a new week.
     WeekReady();
     if (p == "/wins" || p == "/unlocks" || starts("/wins/") || p == "/winners" || p == "/weekly/run")
@@ -1066,7 +1068,7 @@ std::string Api::Route(const std::string& target) {
       {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
       {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
-      {"/backup", "backup"},
+      {"/backup", "backup"},    {"/play", "play"},
       {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"}};
   for (const auto& [prefix, name] : kRoutes)
     if (p.rfind(prefix, 0) == 0) return name;
