@@ -121,7 +121,7 @@ target_link_libraries(twinpix PRIVATE game_scenes platform_app)
 target_link_options(twinpix PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=24 -sEXIT_RUNTIME=0
   -sFETCH=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2 -sFORCE_FILESYSTEM=1
-  -sEXPORTED_FUNCTIONS=_main,_twinpix_web_fs_ready,_twinpix_web_run -sEXPORTED_RUNTIME_METHODS=FS,ccall,allocateUTF8
+  -sEXPORTED_FUNCTIONS=_main,_twinpix_web_fs_ready,_twinpix_web_run,_twinpix_web_find,_twinpix_web_tree,_twinpix_web_frame_stats -sEXPORTED_RUNTIME_METHODS=FS,ccall,allocateUTF8
   -lidbfs.js "SHELL:--preload-file ${TWINPIX_WEB_ASSETS}@/assets"
   # The fonts the game finds on a Debian desktop, at the same place in the page's files.
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

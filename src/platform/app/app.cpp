@@ -143,12 +143,20 @@ class SignalGuard {
 constexpr double kFastWaitCapS = 5;
 
 #ifdef __EMSCRIPTEN__
+extern "C" void twinpix_web_record_frame(double ms);  // the page's frame times, for its tests
+
 // Hands the frame to the browser's loop and never returns: the run's objects stay where they are.
 void RunInBrowser(std::function<bool()> frame) {
   static std::function<bool()> s_frame;
   s_frame = std::move(frame);
   emscripten_set_main_loop([] {
-    if (!s_frame()) emscripten_cancel_main_loop();
+    static bool first = true;
+    const double start = emscripten_get_now();
+    const bool more = s_frame();
+    twinpix_web_record_frame(emscripten_get_now() - start);
+    if (first) EM_ASM({ Module.twinpixFirstFrame = performance.now(); });
+    first = false;
+    if (!more) emscripten_cancel_main_loop();
   }, 0, 1);
 }
 #endif

@@ -10,7 +10,15 @@ function twinpixFlush() {
   FS.syncfs(false, function (err) {
     twinpixSync.busy = false;
     twinpixSync.count++;
-    if (err) console.error('twinpix: saving the data folder failed: ' + err);
+    if (err) {
+      // A file that went while it was being saved (a journal, a temporary file) fails the pass:
+      // the next one, a moment later, saves what is there then.
+      twinpixSync.failures = (twinpixSync.failures || 0) + 1;
+      twinpixSync.again = false;
+      twinpixSync.dirty = true;
+      setTimeout(twinpixFlush, 50);
+      return;
+    }
     if (twinpixSync.again || twinpixSync.dirty) { twinpixSync.again = false; twinpixFlush(); }
   });
 }
