@@ -289,12 +289,29 @@ def main():
             q.wait_screen("MainMenu")
             q.tap("**/CollectReward", timeout=60)
             q.tap("**/InitialTutorial/**/Later")
-            q.tap("**/LeaderboardButton")
-            time.sleep(4)
+            q.step = 20  # its pictures follow the first profile's
+            for _ in range(3):
+                q.tap("**/LeaderboardButton")
+                try:
+                    q.wait_for("**/Rows/Row1", timeout=8)
+                    break
+                except TimeoutError:
+                    pass
+            time.sleep(2)
             q.shot("second-profile-board")
-            board = " ".join(t for _, t in q.texts())
-            scores = [t for _, t in q.texts() if t.strip().isdigit() and int(t) > 0]
-            assert scores, "the board shows no player with a score: " + board[:400]
+            row = q.node("**/Rows/Row1")
+            assert row, "the board shows no row"
+            texts = []
+            def collect(n):
+                if n.get("active"):
+                    if n.get("text"):
+                        texts.append(n["text"].strip())
+                    for c in n["children"]:
+                        collect(c)
+            collect(row)
+            # The first player won level 0 this week (score 1); this profile has no score.
+            assert "1" in texts, f"the board's first row is not the first player: {texts}"
+            figures["board_first_row"] = texts
         print(json.dumps(figures))
         ok = True
         return 0
