@@ -177,6 +177,32 @@ def spots_of(templates, category, level):
     return len(doc["levels"][level]["differences"])
 
 
+def native_frame_ms(build, content, tmp, spots):
+    """A level's frame in the native game, in ms of real time: its window (on Xvfb) stepped
+    without waiting, through two runs on level 0 that differ only by ten seconds of play with
+    every spot found, so start-up cancels out. None without xvfb-run."""
+    xvfb = shutil.which("xvfb-run")
+    if not xvfb:
+        return None
+    def run(seconds, finds):
+        data = tempfile.mkdtemp(dir=tmp)
+        script = '{"at": 0.3, "do": "tap", "path": "**/CloseAdDisclaimer"}\n'
+        if finds:
+            for i in range(spots):
+                side = "**/OriginalFrame/Original/" if i % 2 == 0 else "**/CopyFrame/Copy/"
+                script += json.dumps({"at": 4.0 + 0.5 * i, "do": "tap", "path": side + str(i)}) + "\n"
+        start = time.monotonic()
+        subprocess.run([xvfb, "-a", "-s", "-screen 0 540x960x24", os.path.join(build, "apps/twinpix"), "--fast",
+                        "--frame-time", "0.0166667", "--max-seconds", str(seconds), "--data-dir", data,
+                        "--start-screen", "Gameplay", "--category", "Anime", "--set", "backend.enabled=false",
+                        "--set", "audio.enabled=false", "--set", "content.base_url=file://" + content + "/",
+                        "--script", "-"],
+                       input=script.encode(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+        return time.monotonic() - start
+    short, long = run(2, False), run(12, True)
+    return max(0.0, (long - short) * 1000 / (10 / 0.0166667))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
     page_dir = os.path.abspath(os.environ.get("TWINPIX_WEB_PAGE", os.path.join(os.path.dirname(build), "web", "page")))
@@ -247,11 +273,18 @@ def main():
             p.shot("level-0")
             # A pinch zooms the picture and a drag pans it; then back to the whole picture.
             centre = p.where("**/OriginalFrame/Original")
-            if centre:
-                b.pinch((round(centre[0]), round(centre[1])), 40, 160)
-                b.swipe((round(centre[0]), round(centre[1])), (round(centre[0]) + 40, round(centre[1]) + 20))
-                p.shot("zoomed")
-                b.pinch((round(centre[0]), round(centre[1])), 160, 40)
+            assert centre, "no picture on the level screen"
+            cx, cy = round(centre[0]), round(centre[1])
+            spot_before = (p.node("**/OriginalFrame/Original/0") or {}).get("rect", {})
+            b.pinch((cx, cy), 40, 160)
+            b.swipe((cx, cy), (cx + 40, cy + 20))
+            time.sleep(0.5)
+            spot_zoomed = (p.node("**/OriginalFrame/Original/0") or {}).get("rect", {})
+            p.shot("zoomed")
+            assert spot_zoomed.get("w", 0) > 1.2 * spot_before.get("w", 1), \
+                f"the pinch did not zoom: spot 0 {spot_before} then {spot_zoomed}"
+            b.pinch((cx, cy), 160, 40)
+            time.sleep(0.5)
             b.execute("return Module.ccall('twinpix_web_frame_stats', 'string', [], [])")
             for i in range(spots):
                 side = "**/OriginalFrame/Original/" if i % 2 == 0 else "**/CopyFrame/Copy/"
@@ -312,6 +345,10 @@ def main():
             # The first player won level 0 this week (score 1); this profile has no score.
             assert "1" in texts, f"the board's first row is not the first player: {texts}"
             figures["board_first_row"] = texts
+        figures["native_level_frame_ms"] = native_frame_ms(build, content, tmp, spots)
+        web = figures["level_frames"].get("mean_ms")
+        if web and figures["native_level_frame_ms"]:
+            figures["web_to_native_frame_ratio"] = web / figures["native_level_frame_ms"]
         print(json.dumps(figures))
         ok = True
         return 0
