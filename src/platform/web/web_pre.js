@@ -25,6 +25,8 @@ function twinpixFlush() {
 
 function twinpixMarkDirty(path) {
   if (typeof path !== 'string' || path.indexOf('/data/') !== 0) return;
+  // The log file takes a line at a time: it goes with the next save, and starts none of its own.
+  if (/\.log(\.\d+)?$/.test(path)) return;
   if (twinpixSync.dirty) return;
   twinpixSync.dirty = true;
   setTimeout(twinpixFlush, 0);
