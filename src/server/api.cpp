@@ -1,6 +1,7 @@
 #include "server/api.h"
 #include "server/backup_route.h"
 #include "server/console.h"
+#include "server/play_route.h"
 #include "store/account_rules.h"
 
 #include "platform/core/engine.h"
@@ -1029,6 +1030,7 @@ struct Api::Impl {
       WeekReady();
       return console::Data(req, *t, api.stores_, wins, Now());
     }
+    if (p == "/play" || starts("/play/")) return PlayRoute(req, p, api.settings_.String("server.page"));
     // The server's own clock runs the weekly reset, at the first request of a new week.
     WeekReady();
     if (p == "/wins" || p == "/unlocks" || starts("/wins/") || p == "/winners" || p == "/weekly/run")
@@ -1096,7 +1098,7 @@ std::string Api::Route(const std::string& target) {
       {"/db/", "db"},           {"/files/", "files"},       {"/devices", "devices"}, {"/accounts/", "accounts"},
       {"/config", "config"},    {"/analytics", "analytics"}, {"/api/", "time"},      {"/json", "geoip"},
       {"/content/", "content"}, {"/healthz", "healthz"},    {"/metrics", "metrics"},
-      {"/backup", "backup"},    {"/board/", "board"},
+      {"/backup", "backup"},    {"/board/", "board"},     {"/play", "play"},
       {"/wins", "wins"},  {"/unlocks", "wins"}, {"/winners", "wins"},   {"/weekly/", "weekly"},
       {"/console", "console"}};
   for (const auto& [prefix, name] : kRoutes)

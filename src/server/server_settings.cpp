@@ -25,6 +25,7 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
       {"server.listen", 's', "127.0.0.1:8790", "Address and port to listen on (port 0: any free port)"},
       {"server.db", 's', "sqlite:twinpix-server.sqlite", "The store: sqlite:FILE, a file path, or postgresql://..."},
       {"server.content", 's', "", "Folder of level pictures served under /content/ (empty: none)"},
+      {"server.page", 's', "", "Folder of the game's browser page (scripts/web), served under /play/ (empty: none)"},
       {"server.operator_token_file", 's', "operator_token",
        "File holding the operator token; made (mode 0600, a random token) when missing"},
       {"server.threads", 'i', "8", "Worker threads answering requests (0: one thread per connection)"},

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <functional>
+#endif
 
 #include "platform/app/script_runner.h"
 #include "platform/audio/audio.h"
@@ -56,6 +60,9 @@ void PrintLine(const std::string& line) {
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
@@ -134,6 +141,25 @@ class SignalGuard {
 // time on any machine. Work still held after kFastWaitCapS of real time is logged and no longer
 // waited for; a quit signal ends the wait at once.
 constexpr double kFastWaitCapS = 5;
+
+#ifdef __EMSCRIPTEN__
+extern "C" void twinpix_web_record_frame(double ms);  // the page's frame times, for its tests
+
+// Hands the frame to the browser's loop and never returns: the run's objects stay where they are.
+void RunInBrowser(std::function<bool()> frame) {
+  static std::function<bool()> s_frame;
+  s_frame = std::move(frame);
+  emscripten_set_main_loop([] {
+    static bool first = true;
+    const double start = emscripten_get_now();
+    const bool more = s_frame();
+    twinpix_web_record_frame(emscripten_get_now() - start);
+    if (first) EM_ASM({ Module.twinpixFirstFrame = performance.now(); });
+    first = false;
+    if (!more) emscripten_cancel_main_loop();
+  }, 0, 1);
+}
+#endif
 
 void WaitForInProcessWork(SignalGuard& signals) {
   using Clk = std::chrono::steady_clock;
@@ -396,7 +422,14 @@ int App::Run(const AppOptions& o) {
   auto next = last + frame;
   double realTime = 0;
   bool firstFrame = true;
+#ifdef __EMSCRIPTEN__
+  // In the page the browser calls one frame at a time; the body is the loop's own.
+  constexpr bool kBrowserPaced = true;
+  auto frameStep = [&]() -> bool { do {
+#else
+  constexpr bool kBrowserPaced = false;
   while (true) {
+#endif
     if (signals.Take()) {
       Log::Info("Quit signal received");
       break;
@@ -425,7 +458,7 @@ int App::Run(const AppOptions& o) {
       Log::Warning("Stopping after --max-seconds " + std::to_string(o.maxSeconds));
       break;
     }
-    if (!o.fast) {
+    if (!o.fast && !kBrowserPaced) {
       auto nowT = Clk::now();
       if (Renderer::vsync() && Renderer::presentedFrames() != presentedBefore) {
         // The present waited for the display's refresh: a sleep on top would beat against it.
@@ -439,7 +472,12 @@ int App::Run(const AppOptions& o) {
         next = std::max(next + frame, Clk::now() - frame);
       }
     }
+#ifdef __EMSCRIPTEN__
+    return true; } while (false); return false; };
+  RunInBrowser(frameStep);
+#else
   }
+#endif
 
   // Quit handlers, then the store saved; then the objects go with the engine.
   signals.DeliverToHandler();
