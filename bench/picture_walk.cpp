@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,11 +116,13 @@ struct Setup {
   // when the one before ran late.
   struct FrameTimes {
     Clk::time_point start, end;  // of the frame's own work
+    std::chrono::system_clock::time_point startWall;  // the start, on the clock files are stamped by
     double gapMs = 0;            // since the frame before started; 0 for the first
   };
   FrameTimes Frame() {
     FrameTimes f;
     f.start = Clk::now();
+    f.startWall = std::chrono::system_clock::now();
     if (lastStart_ != Clk::time_point{}) f.gapMs = Ms(f.start - lastStart_);
     lastStart_ = f.start;
     engine->Tick(1.0 / 60);
@@ -144,14 +147,24 @@ int StoredCount(const fs::path& data) {
   return n;
 }
 
-// Bytes of every regular file below a folder.
-uint64_t DiskBytes(const fs::path& dir) {
-  uint64_t n = 0;
+// The regular files below a folder: their bytes, and when the last of them was written.
+struct Written {
+  uint64_t bytes = 0;
+  std::chrono::system_clock::time_point last{};
+};
+Written Scan(const fs::path& dir) {
+  Written w;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_regular_file(ec)) n += it->file_size(ec);
-  return n;
+       it.increment(ec)) {
+    struct stat st {};
+    if (!it->is_regular_file(ec) || ::stat(it->path().c_str(), &st) != 0) continue;
+    w.bytes += uint64_t(st.st_size);
+    const auto at = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    w.last = std::max(w.last, at);
+  }
+  return w;
 }
 
 // ---------------------------------------------------------------- the walk and its peer
@@ -167,15 +180,16 @@ void BM_CurlWalk(benchmark::State& state) {
     });
     state.SetIterationTime(std::chrono::duration<double>(Clk::now() - t0).count());
     state.counters["process_cpu_s"] = ProcessCpuS() - cpu0;
-    state.counters["disk_MiB"] = double(DiskBytes(out.dir)) / (1 << 20);
+    state.counters["disk_MiB"] = double(Scan(out.dir).bytes) / (1 << 20);
   }
 }
 BENCHMARK(BM_CurlWalk)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // One first-run walk from a fresh data folder: from the start of the frame that asks for the
-// pictures to the end of the frame that takes the last answer.
+// pictures to the last picture written (its file's time, which the file system keeps to a few
+// milliseconds), and to the end of the frame that takes the last answer.
 struct Walk {
-  double wallMs = 0, longestGapMs = 0, cpuS = 0, peakOverStartMiB = 0, peakMiB = 0, inFramesMs = 0;
+  double wallMs = 0, answeredMs = 0, longestGapMs = 0, cpuS = 0, peakOverStartMiB = 0, peakMiB = 0, inFramesMs = 0;
   int frames = 0, framesOver = 0, stored = 0, completions = 0;
   uint64_t diskBytes = 0;
 };
@@ -192,6 +206,7 @@ Walk RunWalk(bool original) {
   Setup::FrameTimes f = s.Frame();
   while (source->Downloading() == 0) f = s.Frame();
   const auto t0 = f.start;
+  const auto t0Wall = f.startWall;
   const double cpu0 = ProcessCpuS();
   Clk::time_point t1 = f.end;
   while (source->Downloading() > 0) {
@@ -202,12 +217,14 @@ Walk RunWalk(bool original) {
     w.inFramesMs += Ms(f.end - f.start);
     ++w.frames;
   }
-  w.wallMs = Ms(t1 - t0);
+  w.answeredMs = Ms(t1 - t0);
   // Every thread's CPU, the loopback server's included.
   w.cpuS = ProcessCpuS() - cpu0;
   w.stored = StoredCount(s.data.dir);
   w.completions = batch->currentBatchSize;
-  w.diskBytes = DiskBytes(s.data.dir / "Lifestyle") + DiskBytes(s.data.dir / "Anime");
+  const Written a = Scan(s.data.dir / "Lifestyle"), b = Scan(s.data.dir / "Anime");
+  w.diskBytes = a.bytes + b.bytes;
+  w.wallMs = std::chrono::duration<double, std::milli>(std::max(a.last, b.last) - t0Wall).count();
   w.peakOverStartMiB = double(ReadKiB("VmHWM:") - rssBefore) / 1024;
   w.peakMiB = double(ReadKiB("VmHWM:")) / 1024;
   return w;
@@ -232,7 +249,8 @@ void BM_FirstRunWalk(benchmark::State& state) {
     state.counters["frames"] = w.frames;
     state.counters["longest_frame_gap_ms"] = w.longestGapMs;
     state.counters["frames_over_17.7ms"] = w.framesOver;
-    state.counters["main_thread_share"] = w.inFramesMs / w.wallMs;
+    state.counters["answered_s"] = w.answeredMs / 1000;
+    state.counters["main_thread_share"] = w.inFramesMs / w.answeredMs;
     state.counters["disk_MiB"] = double(w.diskBytes) / (1 << 20);
     state.counters["disk_KiB_per_picture"] = w.stored ? double(w.diskBytes) / 1024 / w.stored : 0;
     state.counters["peak_over_start_MiB"] = w.peakOverStartMiB;

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "content/picture_store_worker.h"
 #include "platform/core/engine.h"
-#include "platform/core/main_thread_queue.h"
 #include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/settings.h"
@@ -382,9 +382,11 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
       }
       job.body = std::move(r.body);
       std::function<void()> then;
-      if (prefetch) then = [weak] {
+      if (prefetch) {
+        then = [weak] {
           if (auto c = weak.lock()) c->PrefetchDone();
         };
+      }
       core->Store(
           std::move(job),
           [st](PictureStoreWorker::Result result) {
