@@ -259,7 +259,9 @@ void BM_FirstRunWalk(benchmark::State& state) {
   }
   state.SetLabel(original ? "original bytes kept" : "PNG stored");
 }
-BENCHMARK(BM_FirstRunWalk)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+// The walk that keeps the served bytes first: the PNG walk writes several times as much, and the
+// next walk would pay for the file system's writing it back.
+BENCHMARK(BM_FirstRunWalk)->ArgName("original")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // The longest gap between two frame starts while a walk runs: the walks BM_FirstRunWalk ran, one
 // a repetition, or a walk of its own when it did not run.
@@ -277,7 +279,7 @@ void BM_FramesDuringWalk(benchmark::State& state) {
   }
   state.SetLabel(original ? "original bytes kept" : "PNG stored");
 }
-BENCHMARK(BM_FramesDuringWalk)->ArgName("original")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FramesDuringWalk)->ArgName("original")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same gap over 20 frames (about a walk's length) of an engine with nothing to do: what the
 // machine's own scheduling costs a frame.

@@ -105,6 +105,21 @@ int PictureStoreWorker::StartedThreads() const {
 }
 
 namespace {
+// Set on the background lane's own threads.
+thread_local bool tBackgroundWorker = false;
+thread_local bool tYielding = false;
+
+// The walk's decodes and encodes take longer than a frame: the background thread that runs one
+// yields to the frame loop, the network and shown pictures from then on. A picture kept as it
+// came costs a fraction of a millisecond and runs at the usual priority, so a busy machine does
+// not hold the walk behind every other program. Raising one's own nice value needs no privilege
+// (lowering it again would); if refused, the thread just runs at the usual priority.
+void YieldIfBackground() {
+  if (!tBackgroundWorker || tYielding) return;
+  tYielding = true;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
 struct ThreadStart {
   PictureStoreWorker* worker;
   bool background;
@@ -156,6 +171,7 @@ void PictureStoreWorker::Submit(Job job, Done done, Lane lane, std::function<voi
   // Let go once the answer is posted and `then` has run, or when a stop drops the task.
   PendingWork held("picture store");
   auto task = [this, job = std::move(job), done = std::move(done), then = std::move(then), held]() mutable {
+    if (!job.storeOriginalBytes || job.keepImage) YieldIfBackground();
     Result result = Store(job, &stopping_);
     if (result.outcome == Outcome::Stopped) return held.Release();
     job = {};  // the downloaded bytes are not needed any more
@@ -217,9 +233,7 @@ void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& ta
 }
 
 void PictureStoreWorker::Run(bool background) {
-  // The walk's encodes yield to the frame loop, the network and shown pictures. Raising one's own
-  // nice value needs no privilege; if refused, the thread just runs at the usual priority.
-  if (background) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+  tBackgroundWorker = background;
   auto& q = queue_[background ? 1 : 0];
   for (;;) {
     std::function<void()> task;

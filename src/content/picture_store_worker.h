@@ -1,9 +1,10 @@
 #pragma once
 // Stores downloaded level pictures and decodes stored ones, on worker threads sized to the CPUs
-// the process may use: a PNG encode of a full-size picture takes longer than a frame, so the frame loop never
-// waits on it. Two lanes with threads of their own: shown work (what the player is looking at)
-// runs on one set, background work (the prefetch walk) on another at a lower scheduling priority,
-// so a shown picture starts at once and is not slowed by the walk's encodes.
+// the process may use: a PNG encode of a full-size picture takes longer than a frame, so the frame
+// loop never waits on it. Two lanes with threads of their own: shown work (what the player is
+// looking at) runs on one set, background work (the prefetch walk) on another, whose threads drop
+// to a lower scheduling priority once they decode or encode, so a shown picture starts at once and
+// is not slowed by the walk's encodes.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
