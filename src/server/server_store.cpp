@@ -4,9 +4,11 @@
 #include <string>
 
 std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
+  // Requests write at once from many threads: their writes commit in groups, one sync for many.
+  JsonStore::Options options;
+  options.groupCommit = true;
   if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
     // The API leases each store to one request at a time, so one connection per store is enough.
-    JsonStore::Options options;
     options.connections = 1;
     return JsonStore::Open(url, options);
   }
@@ -18,5 +20,5 @@ std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
                                 "\" stores; use sqlite:FILE or postgresql://...");
   }
   if (file.empty()) throw std::invalid_argument("the store address names no file (sqlite:FILE)");
-  return std::make_unique<JsonStore>(file);
+  return std::make_unique<JsonStore>(file, options);
 }

@@ -3,6 +3,7 @@
 #include "store/keys.h"
 #include "store/push_keys.h"
 #include "store/store_backends.h"
+#include "store/write_group.h"
 
 #include <sqlite3.h>
 
@@ -164,9 +165,14 @@ json NormalizeAt(const json& v, size_t depth) {
   return v;
 }
 
+struct SqliteStore;
+struct SqliteSteps;
+using SqliteGroup = store_group::WriteGroup<SqliteStore, SqliteSteps>;
+
 struct SqliteStore final : JsonStore::Impl {
   std::mutex mutex;
   sqlite3* db = nullptr;
+  std::shared_ptr<SqliteGroup> group;  // set when writes commit in groups
   std::vector<sqlite3_stmt*> all;
   sqlite3_stmt* getNode = nullptr;
   sqlite3_stmt* below = nullptr;
@@ -189,6 +195,9 @@ struct SqliteStore final : JsonStore::Impl {
   sqlite3_stmt* beginWrite = nullptr;
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
+  sqlite3_stmt* savepoint = nullptr;
+  sqlite3_stmt* release = nullptr;
+  sqlite3_stmt* rollbackTo = nullptr;
 
   ~SqliteStore() override {
     for (auto* s : all) sqlite3_finalize(s);
@@ -399,22 +408,46 @@ struct SqliteStore final : JsonStore::Impl {
 
   std::vector<StoreChild> Query(const std::vector<std::string>& keys, const StoreQuery& query) override;
 
+  // Runs body(connection) in a write transaction: one of its own, or its part of the group's
+  // next batch, run on the leader's connection. Called with the mutex held.
+  template <class Fn>
+  void Writing(Fn&& body);
+
   void Write(const std::vector<std::string>& keys, const json& value) override {
     std::lock_guard<std::mutex> lock(mutex);
-    Txn txn(*this, true);
-    WriteAt(keys, value);
-    txn.Commit();
+    Writing([&](SqliteStore& s) { s.WriteAt(keys, value); });
   }
 
   bool CompareAndSet(const std::vector<std::string>& keys, const json& want, const json& next,
                      json* found) override {
     std::lock_guard<std::mutex> lock(mutex);
-    Txn txn(*this, true);
-    *found = LoadAt(keys);
-    bool match = *found == want;
-    if (match) WriteAt(keys, next);
-    txn.Commit();
+    bool match = false;
+    Writing([&](SqliteStore& s) {
+      *found = s.LoadAt(keys);
+      match = *found == want;
+      if (match) s.WriteAt(keys, next);
+    });
     return match;
+  }
+
+  // In groups the update runs inside the batch's write transaction, between its read and its
+  // write, so writers of one path queue instead of retrying against each other's batches.
+  JsonStore::TransactionResult Transaction(const std::vector<std::string>& keys, const JsonStore::TransactionUpdate& update,
+                                           int maxAttempts) override {
+    if (!group) return Impl::Transaction(keys, update, maxAttempts);
+    std::lock_guard<std::mutex> lock(mutex);
+    JsonStore::TransactionResult result;
+    Writing([&](SqliteStore& s) {
+      json current = s.LoadAt(keys);
+      std::optional<json> next = update(current);
+      if (!next || *next == current) {
+        result = JsonStore::TransactionResult{next.has_value(), std::move(current)};
+        return;
+      }
+      s.WriteAt(keys, *next);
+      result = JsonStore::TransactionResult{true, std::move(*next)};
+    });
+    return result;
   }
 
   std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
@@ -429,15 +462,17 @@ struct SqliteStore final : JsonStore::Impl {
   bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
              std::vector<json>& found) override {
     std::lock_guard<std::mutex> lock(mutex);
-    Txn txn(*this, true);
     bool match = true;
-    for (const auto& [keys, want] : expected) {
-      found.push_back(LoadAt(keys));
-      match = match && found.back() == want;
-    }
-    if (match)
-      for (const auto& [keys, value] : writes) WriteAt(keys, value);
-    txn.Commit();
+    Writing([&](SqliteStore& s) {
+      found.clear();
+      match = true;
+      for (const auto& [keys, want] : expected) {
+        found.push_back(s.LoadAt(keys));
+        match = match && found.back() == want;
+      }
+      if (match)
+        for (const auto& [keys, value] : writes) s.WriteAt(keys, value);
+    });
     return match;
   }
 
@@ -447,6 +482,29 @@ struct SqliteStore final : JsonStore::Impl {
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail(db, "store: checkpoint");
   }
 };
+
+struct SqliteSteps {
+  static void Begin(SqliteStore& s) { s.U(s.beginWrite).Run(); }
+  static void Savepoint(SqliteStore& s) { s.U(s.savepoint).Run(); }
+  static void Release(SqliteStore& s) { s.U(s.release).Run(); }
+  static void RollbackTo(SqliteStore& s) { s.U(s.rollbackTo).Run(); }
+  static void Commit(SqliteStore& s) { s.U(s.commit).Run(); }
+  static void Rollback(SqliteStore& s) {
+    if (!sqlite3_get_autocommit(s.db)) s.U(s.rollback).RunQuietly();
+  }
+  static bool Retry(const std::exception_ptr&) { return false; }
+};
+
+template <class Fn>
+void SqliteStore::Writing(Fn&& body) {
+  if (!group) {
+    Txn txn(*this, true);
+    body(*this);
+    txn.Commit();
+    return;
+  }
+  group->Run(*this, [&](SqliteStore& leader) { body(leader); });
+}
 
 SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& options) {
   SqliteStore& m = *this;
@@ -468,6 +526,16 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   m.beginWrite = m.Prepare("BEGIN IMMEDIATE");
   m.commit = m.Prepare("COMMIT");
   m.rollback = m.Prepare("ROLLBACK");
+  m.savepoint = m.Prepare("SAVEPOINT w");
+  m.release = m.Prepare("RELEASE w");
+  m.rollbackTo = m.Prepare("ROLLBACK TO w");
+  if (options.groupCommit) {
+    // One group per file: stores opened on it by another name still share it.
+    std::error_code canonicalFailed;
+    auto key = std::filesystem::weakly_canonical(file, canonicalFailed);
+    m.group = SqliteGroup::Shared((options.fullSync ? "full:" : "normal:") + (canonicalFailed ? file : key.string()),
+                                  std::chrono::microseconds(options.groupWaitUs));
+  }
   m.getNode = m.Prepare("SELECT rank, val FROM node WHERE parent = ?1 AND k = ?2");
   m.below = m.Prepare(
       "SELECT parent, k, rank, val FROM node WHERE parent = ?1 "
