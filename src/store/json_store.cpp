@@ -1,6 +1,7 @@
 #include "store/json_store.h"
 
 #include "store/keys.h"
+#include "store/packed_leaves.h"
 #include "store/push_keys.h"
 #include "store/store_backends.h"
 #include "store/write_group.h"
@@ -191,6 +192,8 @@ struct SqliteStore final : JsonStore::Impl {
   sqlite3_stmt* deleteAll = nullptr;
   sqlite3_stmt* hasChildren = nullptr;
   sqlite3_stmt* childrenOf = nullptr;
+  sqlite3_stmt* packedOf = nullptr;
+  sqlite3_stmt* topPacked = nullptr;
   sqlite3_stmt* beginRead = nullptr;
   sqlite3_stmt* beginWrite = nullptr;
   sqlite3_stmt* commit = nullptr;
@@ -281,13 +284,27 @@ struct SqliteStore final : JsonStore::Impl {
   }
 
   // The values of the children `keys` (stored keys) of the stored path `s`. A child with rows
-  // below it is an object; one without is a leaf or nothing.
+  // below it is an object, read from its packed row when all its children are primitives; one
+  // without is a leaf or nothing.
   std::vector<json> LoadChildren(const std::string& s, const std::vector<std::string>& keys) {
     std::vector<json> out(keys.size());
     std::string path;
     for (size_t i = 0; i < keys.size(); ++i) {
       path.assign(s).append("/").append(keys[i]);
+      bool hasChildren = true;
       {
+        auto use = U(packedOf);
+        use.Text(1, path);
+        if (!use.Row()) {
+          hasChildren = false;
+        } else if (use.ColInt(1) == 0 && sqlite3_column_type(packedOf, 0) != SQLITE_NULL) {
+          if (auto packed = packed_leaves::Unpack(use.View(0))) {
+            out[i] = std::move(*packed);
+            continue;
+          }
+        }
+      }
+      if (hasChildren) {
         auto use = U(childrenOf);
         use.Text(1, path);
         while (use.Row()) {
@@ -397,6 +414,35 @@ struct SqliteStore final : JsonStore::Impl {
     return out;
   }
   explicit SqliteStore(const std::string& file, const JsonStore::Options& options);
+
+  // The top n children of s by their child (stored key), ascending, with their values, in one
+  // statement: the top of a board. Nothing when fewer than n children have that child (those
+  // without it then take part), or, unless `inTransaction`, when a child is not packed (its rows
+  // must be read in the same transaction).
+  std::optional<std::vector<StoreChild>> TopLast(const std::string& s, const std::string& child, int64_t n,
+                                                 bool inTransaction) {
+    std::vector<StoreChild> out;
+    std::vector<size_t> unpacked;
+    {
+      auto use = U(topPacked);
+      use.Text(1, s).Text(2, child).Int(3, n);
+      while (use.Row()) {
+        out.push_back(StoreChild{KeyFromStored(use.View(0).substr(s.size() + 1)), json()});
+        std::optional<json> packed;
+        if (sqlite3_column_type(topPacked, 1) != SQLITE_NULL && use.ColInt(2) == 0)
+          packed = packed_leaves::Unpack(use.View(1));
+        if (packed) {
+          out.back().value = std::move(*packed);
+        } else {
+          unpacked.push_back(out.size() - 1);
+        }
+      }
+    }
+    if (static_cast<int64_t>(out.size()) < n || (!unpacked.empty() && !inTransaction)) return std::nullopt;
+    for (size_t i : unpacked) out[i].value = std::move(LoadChildren(s, {StoredKey(out[i].key)})[0]);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
 
   json Load(const std::vector<std::string>& keys) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -521,7 +567,23 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   // Reads through the memory map instead of a read call per page; a board query touches pages
   // all over the table.
   m.Exec("PRAGMA mmap_size=1073741824");
-  m.Exec((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str());
+  m.Exec("BEGIN IMMEDIATE");
+  try {
+    m.Exec(kSchema);
+    // A file made before the packed rows gets them now, from its node rows.
+    sqlite3_stmt* probe = nullptr;
+    if (sqlite3_prepare_v2(m.db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'node_leaves'", -1,
+                           &probe, nullptr) != SQLITE_OK)
+      Fail(m.db, "store: cannot read the schema");
+    const bool made = sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
+    m.Exec(packed_leaves::kSchema);
+    if (!made) m.Exec(packed_leaves::kFill);
+    m.Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   m.beginRead = m.Prepare("BEGIN");
   m.beginWrite = m.Prepare("BEGIN IMMEDIATE");
   m.commit = m.Prepare("COMMIT");
@@ -562,6 +624,12 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   m.deleteAll = m.Prepare("DELETE FROM node");
   m.hasChildren = m.Prepare("SELECT 1 FROM node WHERE parent = ?1 LIMIT 1");
   m.childrenOf = m.Prepare("SELECT k, rank, val FROM node WHERE parent = ?1");
+  m.packedOf = m.Prepare("SELECT kids, objects FROM node_leaves WHERE path = ?1");
+  // The last ?3 children of ?1 by their child ?2, each with its packed row: the ordered subquery is
+  // the outer loop of the join (a LEFT JOIN keeps it there), so the rows come from the top down.
+  m.topPacked = m.Prepare(
+      "SELECT t.parent, l.kids, l.objects FROM (SELECT parent FROM node WHERE grand = ?1 AND k = ?2 "
+      "ORDER BY rank DESC, val DESC, parent DESC LIMIT ?3) AS t LEFT JOIN node_leaves AS l ON l.path = t.parent");
 }
 
 std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys, const StoreQuery& query) {
@@ -569,6 +637,9 @@ std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys,
   const int64_t n = query.limit == StoreQuery::Limit::None ? -1 : static_cast<int64_t>(query.count);
   SqliteStore& m = *this;
   std::lock_guard<std::mutex> lock(m.mutex);
+  // The top of a board from packed rows is one statement, a transaction of its own.
+  if (query.order == StoreQuery::Order::Child && query.limit == StoreQuery::Limit::Last && n > 0)
+    if (auto top = m.TopLast(s, StoredKey(query.child), n, false)) return std::move(*top);
   Txn txn(m, false);
 
   std::vector<std::string> order;  // stored keys of the children, in the query's order
@@ -583,6 +654,10 @@ std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys,
   } else {
     const std::string child = StoredKey(query.child);
     if (query.limit == StoreQuery::Limit::Last) {
+      if (auto top = m.TopLast(s, child, n, true)) {
+        txn.Commit();
+        return std::move(*top);
+      }
       // From the top: the ordered children are found by the index; those without the child come
       // first in the order, so they are only reached when the index has fewer than asked.
       auto ranked = m.ByChild(m.byChildDesc, s, child, n);
