@@ -530,6 +530,7 @@ struct SqliteStore final : JsonStore::Impl {
 };
 
 struct SqliteSteps {
+  static constexpr bool kSavepoints = true;  // in-process: cheaper than running a batch again
   static void Begin(SqliteStore& s) { s.U(s.beginWrite).Run(); }
   static void Savepoint(SqliteStore& s) { s.U(s.savepoint).Run(); }
   static void Release(SqliteStore& s) { s.U(s.release).Run(); }

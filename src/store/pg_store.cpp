@@ -437,6 +437,8 @@ class Conn {
 };
 
 struct PgSteps {
+  // Two round trips a write: a failed write costs its batch a second run instead.
+  static constexpr bool kSavepoints = false;
   static void Begin(Conn& c) { c.Exec("BEGIN"); }
   static void Savepoint(Conn& c) { c.Exec("SAVEPOINT w"); }
   static void Release(Conn& c) { c.Exec("RELEASE SAVEPOINT w"); }

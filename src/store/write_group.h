@@ -10,7 +10,9 @@
 //
 // Conn is the connection a leader runs the batch on; Steps has static Begin, Savepoint, Release,
 // RollbackTo, Commit, Rollback (quiet) on it, and Retry(exception_ptr): true for a failure after
-// which the whole batch runs again (nothing of it was committed).
+// which the whole batch runs again (nothing of it was committed). Where a savepoint costs a round
+// trip, Steps::kSavepoints is false: a write that fails then rolls back the whole transaction, and
+// the batch runs again without it.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -89,15 +91,18 @@ class WriteGroup {
     done_.notify_all();
   }
 
-  static void RunBatch(Conn& c, const std::vector<Pending*>& batch) {
+  static void RunBatch(Conn& c, std::vector<Pending*> batch) {
     constexpr int kAttempts = 20;
     for (int attempt = 0;; ++attempt) {
+      Pending* running = nullptr;
       try {
         Steps::Begin(c);
         for (auto* p : batch) {
           p->error = nullptr;
-          if (batch.size() == 1) {
-            (*p->op)(c);  // alone: its failure rolls back the transaction below
+          if (batch.size() == 1 || !Steps::kSavepoints) {
+            running = p;
+            (*p->op)(c);  // its failure rolls back the transaction below
+            running = nullptr;
             continue;
           }
           Steps::Savepoint(c);
@@ -118,6 +123,13 @@ class WriteGroup {
         Steps::Rollback(c);
         if (Steps::Retry(e) && attempt + 1 < kAttempts) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
+          continue;
+        }
+        if (running && batch.size() > 1) {
+          // One write failed: it keeps its failure, the others run again without it.
+          running->error = e;
+          std::erase(batch, running);
+          --attempt;
           continue;
         }
         // Nothing of the batch was committed: every write in it failed.

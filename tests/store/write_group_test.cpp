@@ -31,7 +31,9 @@ struct FakeConn {
   size_t savepoint = 0;
 };
 
+template <bool savepoints>
 struct FakeSteps {
+  static constexpr bool kSavepoints = savepoints;
   static void Begin(FakeConn& c) { c.pending.clear(); }
   static void Savepoint(FakeConn& c) { c.savepoint = c.pending.size(); }
   static void Release(FakeConn&) {}
@@ -48,11 +50,10 @@ struct FakeSteps {
   static bool Retry(const std::exception_ptr&) { return false; }
 };
 
-using FakeGroup = store_group::WriteGroup<FakeConn, FakeSteps>;
-
 // Writer i writes i and i + 1000; the writers in `failing` throw between their two writes. Each
 // writer's error, or "" once its writes are committed.
-std::vector<std::string> RunWriters(FakeGroup& group, Recorded& db, int writers, const std::set<int>& failing) {
+template <class Group>
+std::vector<std::string> RunWriters(Group& group, Recorded& db, int writers, const std::set<int>& failing) {
   std::vector<std::string> errors(writers);
   std::vector<std::thread> threads;
   for (int i = 0; i < writers; ++i) {
@@ -75,10 +76,11 @@ std::vector<std::string> RunWriters(FakeGroup& group, Recorded& db, int writers,
   return errors;
 }
 
-TEST(WriteGroupTest, ConcurrentWritesShareCommitsAndAFailedOneRollsBackAlone) {
+template <class Steps>
+void ExpectGroupedAndFailingAlone() {
   constexpr int kWriters = 16;
   Recorded db;
-  FakeGroup group(std::chrono::microseconds(500));
+  store_group::WriteGroup<FakeConn, Steps> group(std::chrono::microseconds(500));
   const auto errors = RunWriters(group, db, kWriters, {3, 11});
   std::set<int> want;
   for (int i = 0; i < kWriters; ++i) {
@@ -93,11 +95,17 @@ TEST(WriteGroupTest, ConcurrentWritesShareCommitsAndAFailedOneRollsBackAlone) {
   EXPECT_LT(db.commits, kWriters / 2) << "the writes were not grouped";
 }
 
+// With savepoints a failed write rolls back to its own; without, the batch runs again without it.
+TEST(WriteGroupTest, ConcurrentWritesShareCommitsAndAFailedOneRollsBackAlone) {
+  ExpectGroupedAndFailingAlone<FakeSteps<true>>();
+  ExpectGroupedAndFailingAlone<FakeSteps<false>>();
+}
+
 TEST(WriteGroupTest, AFailedCommitFailsEveryWriteItHeld) {
   constexpr int kWriters = 6;
   Recorded db;
   db.failCommit = true;
-  FakeGroup group(std::chrono::microseconds(500));
+  store_group::WriteGroup<FakeConn, FakeSteps<true>> group(std::chrono::microseconds(500));
   const auto errors = RunWriters(group, db, kWriters, {});
   for (int i = 0; i < kWriters; ++i) EXPECT_EQ(errors[i], "disk full") << i;
   EXPECT_TRUE(db.committed.empty());
