@@ -42,8 +42,14 @@ class WriteGroup {
     std::unique_lock lock(mu_);
     queue_.push_back(&p);
     if (waitingForMore_) arrived_.notify_one();
-    while (!p.done && leading_) done_.wait(lock);
-    if (!p.done) Lead(mine, lock);
+    // A leader takes at most a batch's worth: a write further back waits for a later one.
+    while (!p.done) {
+      if (leading_) {
+        done_.wait(lock);
+      } else {
+        Lead(mine, lock);
+      }
+    }
     if (p.error) std::rethrow_exception(p.error);
   }
 

@@ -77,10 +77,10 @@ std::vector<std::string> RunWriters(Group& group, Recorded& db, int writers, con
 }
 
 template <class Steps>
-void ExpectGroupedAndFailingAlone() {
+void ExpectGroupedAndFailingAlone(size_t maxBatch) {
   constexpr int kWriters = 16;
   Recorded db;
-  store_group::WriteGroup<FakeConn, Steps> group(std::chrono::microseconds(500));
+  store_group::WriteGroup<FakeConn, Steps> group(std::chrono::microseconds(500), maxBatch);
   const auto errors = RunWriters(group, db, kWriters, {3, 11});
   std::set<int> want;
   for (int i = 0; i < kWriters; ++i) {
@@ -96,9 +96,11 @@ void ExpectGroupedAndFailingAlone() {
 }
 
 // With savepoints a failed write rolls back to its own; without, the batch runs again without it.
+// With small batches the writes queued behind a full one still land, each in a later batch.
 TEST(WriteGroupTest, ConcurrentWritesShareCommitsAndAFailedOneRollsBackAlone) {
-  ExpectGroupedAndFailingAlone<FakeSteps<true>>();
-  ExpectGroupedAndFailingAlone<FakeSteps<false>>();
+  ExpectGroupedAndFailingAlone<FakeSteps<true>>(256);
+  ExpectGroupedAndFailingAlone<FakeSteps<false>>(256);
+  ExpectGroupedAndFailingAlone<FakeSteps<true>>(4);
 }
 
 TEST(WriteGroupTest, AFailedCommitFailsEveryWriteItHeld) {
