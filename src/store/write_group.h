@@ -13,6 +13,8 @@
 // which the whole batch runs again (nothing of it was committed). Where a savepoint costs a round
 // trip, Steps::kSavepoints is false: a write that fails then rolls back the whole transaction, and
 // the batch runs again without it.
+#include "store/store_error.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,9 +142,23 @@ class WriteGroup {
           continue;
         }
         // Nothing of the batch was committed: every write in it failed.
-        for (auto* p : batch) p->error = e;
+        for (auto* p : batch) p->error = OwnCopy(e);
         return;
       }
+    }
+  }
+
+  // A failure of each writer's own: one exception object rethrown in several threads would be
+  // read in one while another frees it.
+  static std::exception_ptr OwnCopy(const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const StoreError& s) {
+      return std::make_exception_ptr(StoreError(s.kind(), s.what()));
+    } catch (const std::exception& x) {
+      return std::make_exception_ptr(std::runtime_error(x.what()));
+    } catch (...) {
+      return std::make_exception_ptr(std::runtime_error("the batch of writes failed"));
     }
   }
 
