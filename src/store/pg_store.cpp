@@ -669,13 +669,30 @@ class PostgresStore final : public JsonStore::Impl {
     // Every lock in one call, in one order, so two of these meet without a deadlock more often.
     ArrayText shared, excl;
     std::set<int64_t> sharedIds, exclIds;
+    // Each path locks its node (a removal its parent too) and shares its ancestors. A call over
+    // many paths (the weekly clear of every score) would need more locks than the server's lock
+    // table holds, so past kManyLocks it locks the paths' deepest common ancestor alone: every
+    // writer below it shares that lock, so the order is the same.
+    constexpr size_t kManyLocks = 256;
+    size_t common = std::string::npos;  // the common ancestor's depth
+    const std::vector<std::string>* first = nullptr;
     auto add = [&](const std::vector<std::string>& keys, bool removal) {
       const size_t d = keys.size();
       const size_t firstExcl = (removal && d >= 2) ? d - 1 : d;
+      if (!first) first = &keys;
+      size_t same = 0;
+      while (same < firstExcl && same < first->size() && (*first)[same] == keys[same]) ++same;
+      common = std::min(common, same);
       for (size_t i = 0; i <= d; ++i) (i < firstExcl ? sharedIds : exclIds).insert(LockOf(StoredPath(Prefix(keys, i))));
     };
     for (const auto& [keys, v] : expected) add(keys, false);
     for (const auto& [keys, v] : writes) add(keys, v.is_null());
+    if (exclIds.size() > kManyLocks && first) {
+      sharedIds.clear();
+      exclIds.clear();
+      for (size_t i = 0; i < common; ++i) sharedIds.insert(LockOf(StoredPath(Prefix(*first, i))));
+      exclIds.insert(LockOf(StoredPath(Prefix(*first, common))));
+    }
     for (int64_t id : exclIds) {
       sharedIds.erase(id);
       excl.Plain(std::to_string(id));
