@@ -1,6 +1,6 @@
 #pragma once
 // What the picture benches share: milliseconds of a clock span, a scratch folder removed at the
-// end, and the process's resident-size figures from /proc.
+// end (of its bench, or of the program), and the process's resident-size figures from /proc.
 #include <unistd.h>
 
 #include <chrono>
@@ -8,20 +8,39 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace bench_scratch {
 
 inline double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Folders kept until the program ends: a thousand files removed just before a timed run slow the
+// file system's creates in it (ext4 steps over recently freed inodes one by one), which would be
+// timed as the run's own cost.
+struct RemovedAtExit {
+  std::vector<std::filesystem::path> dirs;
+  ~RemovedAtExit() {
+    std::error_code ec;
+    for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+  }
+};
+inline RemovedAtExit& AtExit() {
+  static RemovedAtExit folders;
+  return folders;
+}
+
 struct TempFolder {
   std::filesystem::path dir;
-  explicit TempFolder(const std::string& prefix) {
+  bool keepUntilExit = false;
+  explicit TempFolder(const std::string& prefix, bool untilExit = false) : keepUntilExit(untilExit) {
     static int n = 0;
     dir = std::filesystem::temp_directory_path() /
           (prefix + std::to_string(::getpid()) + "_" + std::to_string(n++));
     std::filesystem::create_directories(dir);
+    if (keepUntilExit) AtExit().dirs.push_back(dir);
   }
   ~TempFolder() {
+    if (keepUntilExit) return;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }

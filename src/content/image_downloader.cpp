@@ -1,13 +1,16 @@
 #include "content/image_downloader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "content/picture_store_worker.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/settings.h"
@@ -79,26 +82,94 @@ std::string PathAsUrl(const std::string& path) {
 
 }  // namespace
 
-// The worker threads and the prefetch pipe; main thread only, except the worker's own locking.
+// The picture pool and the prefetch pipe. Downloaded bodies reach the pool on the HTTP client's
+// worker, and a stored picture lets the next prefetch go from the pool's thread, so no frame
+// paces the walk; only the answers to callers go through the main thread.
 struct ImageDownloader::Core {
-  std::unique_ptr<PictureStoreWorker> worker;
-  int prefetchInPipe = 0;
-  int prefetchBound = 1;
-  std::deque<std::function<void()>> prefetchWaiting;  // starts of downloads not yet sent
+  explicit Core(int bound) : prefetchBound(bound), owned(std::make_unique<PictureStoreWorker>()) {
+    worker = owned.get();
+  }
 
-  PictureStoreWorker& Worker() {
-    if (!worker) worker = std::make_unique<PictureStoreWorker>();
-    return *worker;
-  }
-  // A prefetched download has been stored or failed: the next waiting one is sent.
-  void PrefetchDone() {
-    --prefetchInPipe;
-    while (prefetchInPipe < prefetchBound && !prefetchWaiting.empty()) {
-      auto start = std::move(prefetchWaiting.front());
-      prefetchWaiting.pop_front();
-      start();
+  // Main thread.
+  PictureStoreWorker& Worker() { return *owned; }
+
+  // Any thread. Hands a downloaded body to the pool; false once the source is gone.
+  bool Store(PictureStoreWorker::Job job, PictureStoreWorker::Done done, PictureStoreWorker::Lane lane,
+             std::function<void()> then) {
+    PictureStoreWorker* w;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (!worker) return false;
+      w = worker;
+      ++handing;
     }
+    w->Submit(std::move(job), std::move(done), lane, std::move(then));
+    {
+      std::lock_guard<std::mutex> lock(m);
+      --handing;
+    }
+    handed.notify_all();
+    return true;
   }
+
+  // Any thread. Sends a prefetched download now, or once one on its way is done.
+  void Prefetch(std::function<void()> start) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (!worker) return;
+      if (inPipe >= prefetchBound) {
+        waiting.push_back(std::move(start));
+        return;
+      }
+      ++inPipe;
+    }
+    start();
+  }
+
+  // Any thread but the HTTP client's worker (a send from there could meet the client's shutdown):
+  // a prefetched download has been stored or failed, so the next waiting ones are sent.
+  void PrefetchDone() {
+    std::vector<std::function<void()>> starts;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      --inPipe;
+      while (worker && inPipe < prefetchBound && !waiting.empty()) {
+        starts.push_back(std::move(waiting.front()));
+        waiting.pop_front();
+        ++inPipe;
+      }
+    }
+    for (auto& start : starts) start();
+  }
+
+  int InPipe() {
+    std::lock_guard<std::mutex> lock(m);
+    return inPipe;
+  }
+
+  // Main thread, as the source goes: nothing more reaches the pool, whose threads are joined
+  // here, never on one of them.
+  void Close() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      worker = nullptr;
+      dropped.swap(waiting);
+      handed.wait(lock, [&] { return handing == 0; });
+    }
+    owned.reset();
+  }
+
+  const int prefetchBound;
+
+ private:
+  std::mutex m;
+  std::condition_variable handed;
+  PictureStoreWorker* worker = nullptr;  // null once closed
+  int handing = 0;                       // bodies being handed to the pool right now
+  int inPipe = 0;                        // prefetched downloads sent or being stored
+  std::deque<std::function<void()>> waiting;  // starts of prefetched downloads not yet sent
+  std::unique_ptr<PictureStoreWorker> owned;
 };
 
 struct ImageDownloader::Loaded {
@@ -114,7 +185,7 @@ struct ImageDownloader::Loaded {
 
 ImageDownloader* ImageDownloader::GetInstance() { return instance.get(); }
 
-int ImageDownloader::PrefetchInPipe() const { return core_->prefetchInPipe; }
+int ImageDownloader::PrefetchInPipe() const { return core_->InPipe(); }
 int ImageDownloader::PrefetchBound() const { return core_->prefetchBound; }
 
 ImageDownloader::ImageDownloader() {
@@ -125,15 +196,13 @@ ImageDownloader::ImageDownloader() {
   maxPictureBytes = SettingSize("content.max_picture_bytes");
   cachedSprites.SetCapacity(static_cast<size_t>(std::max(0, Settings::GetInt("content.cache_bytes"))));
   storedSprites_.SetCapacity(cachedSprites.Capacity());
-  core_ = std::make_shared<Core>();
-  // Enough sent or waiting to be stored to keep every transfer and every background worker busy
-  // across the frames the hand-overs wait for; bodies are a few hundred kilobytes, so this costs
-  // tens of megabytes at most.
-  core_->prefetchBound =
-      4 * (std::max(1, Settings::GetInt("http.max_transfers")) + std::max(1, PictureStoreWorker::DefaultThreads() - 1));
+  // Enough sent or waiting to be stored to keep every transfer and every background worker busy;
+  // bodies are a few hundred kilobytes, so this costs tens of megabytes at most.
+  core_ = std::make_shared<Core>(
+      4 * (std::max(1, Settings::GetInt("http.max_transfers")) + std::max(1, PictureStoreWorker::DefaultThreads() - 1)));
 }
 
-ImageDownloader::~ImageDownloader() = default;
+ImageDownloader::~ImageDownloader() { core_->Close(); }
 
 std::string ImageDownloader::DefaultPrefixUrl() {
   return "file://" + PathAsUrl(Paths::Combine(Paths::DataFolder(), "content")) + "/";
@@ -291,37 +360,46 @@ Coroutine ImageDownloader::DownloadAndSaveImage(std::string url, std::string dir
   request.url = url;
   request.maxBodyBytes = maxPictureBytes;
   request.lane = prefetch ? HttpLane::Background : HttpLane::Foreground;
+  // The answer arrives on the HTTP client's worker and goes straight to the pool; only what the
+  // routine reads is posted to the main thread.
+  request.answerOnWorker = true;
   HttpClient* http = client ? client : &HttpClient::Instance();
   std::weak_ptr<Core> weak = core_;
-  auto start = [st, weak, http, prefetch, request = std::move(request), job = std::move(job)]() mutable {
-    if (auto core = weak.lock(); core && prefetch) ++core->prefetchInPipe;
-    http->Send(request, [st, weak, prefetch, job](HttpResponse r) mutable {
+  const auto storeLane = prefetch ? PictureStoreWorker::Lane::Background : PictureStoreWorker::Lane::Shown;
+  auto start = [st, weak, http, prefetch, storeLane, request = std::move(request), job = std::move(job)] {
+    http->Send(request, [st, weak, prefetch, storeLane, job](HttpResponse r) mutable {
       auto core = weak.lock();
       if (!core) return;  // the image source is gone; so is the routine
-      auto finish = [st, weak, prefetch] {
-        st->done = true;
-        if (auto c = weak.lock(); c && prefetch) c->PrefetchDone();
-      };
       if (!r.ok()) {
-        if (r.status == 429) st->retryAfterS = RetryAfterSeconds(r.Header("Retry-After"));
-        st->error = std::move(r.error);
-        finish();
+        const int retryAfterS = r.status == 429 ? RetryAfterSeconds(r.Header("Retry-After")) : -1;
+        MainThreadQueue::Post([st, weak, prefetch, retryAfterS, error = std::move(r.error)]() mutable {
+          st->retryAfterS = retryAfterS;
+          st->error = std::move(error);
+          st->done = true;
+          if (auto c = weak.lock(); c && prefetch) c->PrefetchDone();
+        });
         return;
       }
-      st->downloaded = true;
       job.body = std::move(r.body);
-      core->Worker().Submit(
+      std::function<void()> then;
+      if (prefetch) {
+        then = [weak] {
+          if (auto c = weak.lock()) c->PrefetchDone();
+        };
+      }
+      core->Store(
           std::move(job),
-          [st, finish](PictureStoreWorker::Result result) {
+          [st](PictureStoreWorker::Result result) {
+            st->downloaded = true;
             st->result = std::move(result);
-            finish();
+            st->done = true;
           },
-          prefetch ? PictureStoreWorker::Lane::Background : PictureStoreWorker::Lane::Shown);
+          storeLane, std::move(then));
     });
   };
   for (int busy = 0;; ++busy) {
-    if (prefetch && core_->prefetchInPipe >= core_->prefetchBound) {
-      core_->prefetchWaiting.push_back(start);
+    if (prefetch) {
+      core_->Prefetch(start);
     } else {
       start();
     }

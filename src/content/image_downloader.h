@@ -35,7 +35,8 @@ class ImageDownloader : public Behaviour {
   SpriteCache cachedSprites;
   // Base address of the content server: content.base_url, else DefaultPrefixUrl().
   std::string prefixUrl;
-  // content.store_original_bytes: keep the downloaded bytes as they came instead of PNG.
+  // content.store_original_bytes (default true): keep the downloaded bytes as they came, checked
+  // whole, instead of decoding them and storing PNG.
   bool storeOriginalBytes = false;
   // Compression level of stored PNGs: level 1 is several times faster than higher ones for a few
   // percent more bytes.
@@ -67,8 +68,9 @@ class ImageDownloader : public Behaviour {
   // the game accepts is logged and removed, and answers "Error loading image from file";
   // GetImage downloads such a picture again instead.
   void LoadSpriteFromFile(const std::string& filePath, OnSuccess onSuccess, OnFailure onFailure);
-  // The download branch: a routine of this object (start it with StartCoroutine). The decode,
-  // PNG encode and write run on a worker thread; the callbacks arrive on the main thread.
+  // The download branch: a routine of this object (start it with StartCoroutine). The body goes
+  // from the HTTP client's worker to the picture pool, where the check or decode, any PNG encode
+  // and the write run; the callbacks arrive on the main thread.
   Coroutine DownloadAndSaveImage(std::string url, std::string directoryPath, std::string filePath,
                                  OnSuccess onSuccess, OnFailure onFailure, Lane lane = Lane::Shown);
 

@@ -1,5 +1,6 @@
 #include "content/picture_store_worker.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -79,10 +80,19 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
   return r;
 }
 
-int PictureStoreWorker::DefaultThreads() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(2, cores - 1);
+int PictureStoreWorker::UsableCpus() {
+  // The machine's count overstates a process held to a few CPUs (taskset, a container's cpuset):
+  // threads beyond them only take turns with the frame loop.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
+
+int PictureStoreWorker::DefaultThreads() { return std::max(2, UsableCpus() - 1); }
 
 PictureStoreWorker::PictureStoreWorker(int threads) {
   limit_[0] = std::max(1, threads);
@@ -95,6 +105,21 @@ int PictureStoreWorker::StartedThreads() const {
 }
 
 namespace {
+// Set on the background lane's own threads.
+thread_local bool tBackgroundWorker = false;
+thread_local bool tYielding = false;
+
+// The walk's decodes and encodes take longer than a frame: the background thread that runs one
+// yields to the frame loop, the network and shown pictures from then on. A picture kept as it
+// came costs a fraction of a millisecond and runs at the usual priority, so a busy machine does
+// not hold the walk behind every other program. Raising one's own nice value needs no privilege
+// (lowering it again would); if refused, the thread just runs at the usual priority.
+void YieldIfBackground() {
+  if (!tBackgroundWorker || tYielding) return;
+  tYielding = true;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
 struct ThreadStart {
   PictureStoreWorker* worker;
   bool background;
@@ -142,16 +167,18 @@ PictureStoreWorker::~PictureStoreWorker() {
   for (auto& [id, lane] : threads_) pthread_join(id, nullptr);
 }
 
-void PictureStoreWorker::Submit(Job job, Done done, Lane lane) {
-  // Let go once the answer is posted, or when a stop drops the task.
+void PictureStoreWorker::Submit(Job job, Done done, Lane lane, std::function<void()> then) {
+  // Let go once the answer is posted and `then` has run, or when a stop drops the task.
   PendingWork held("picture store");
-  auto task = [this, job = std::move(job), done = std::move(done), held]() mutable {
+  auto task = [this, job = std::move(job), done = std::move(done), then = std::move(then), held]() mutable {
+    if (!job.storeOriginalBytes || job.keepImage) YieldIfBackground();
     Result result = Store(job, &stopping_);
     if (result.outcome == Outcome::Stopped) return held.Release();
     job = {};  // the downloaded bytes are not needed any more
     MainThreadQueue::Post([done = std::move(done), result = std::move(result)]() mutable {
       if (done) done(std::move(result));
     });
+    if (then) then();
     held.Release();
   };
   const int l = lane == Lane::Background ? 1 : 0;
@@ -206,9 +233,7 @@ void PictureStoreWorker::ForEach(size_t n, const std::function<void(size_t)>& ta
 }
 
 void PictureStoreWorker::Run(bool background) {
-  // The walk's encodes yield to the frame loop, the network and shown pictures. Raising one's own
-  // nice value needs no privilege; if refused, the thread just runs at the usual priority.
-  if (background) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+  tBackgroundWorker = background;
   auto& q = queue_[background ? 1 : 0];
   for (;;) {
     std::function<void()> task;

@@ -1,9 +1,10 @@
 #pragma once
-// Stores downloaded level pictures and decodes stored ones, on worker threads sized to the
-// machine: a PNG encode of a full-size picture takes longer than a frame, so the frame loop never
-// waits on it. Two lanes with threads of their own: shown work (what the player is looking at)
-// runs on one set, background work (the prefetch walk) on another at a lower scheduling priority,
-// so a shown picture starts at once and is not slowed by the walk's encodes.
+// Stores downloaded level pictures and decodes stored ones, on worker threads sized to the CPUs
+// the process may use: a PNG encode of a full-size picture takes longer than a frame, so the frame
+// loop never waits on it. Two lanes with threads of their own: shown work (what the player is
+// looking at) runs on one set, background work (the prefetch walk) on another, whose threads drop
+// to a lower scheduling priority once they decode or encode, so a shown picture starts at once and
+// is not slowed by the walk's encodes.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -60,7 +61,9 @@ class PictureStoreWorker {
   // ends at its next row or step as Stopped, with nothing written.
   static Result Store(const Job& job, const std::atomic<bool>* stop = nullptr);
 
-  // One thread a core, less one for the frame loop; at least 2.
+  // CPUs this process may run on (its affinity mask), at least 1.
+  static int UsableCpus();
+  // One thread a usable CPU, less one for the frame loop; at least 2.
   static int DefaultThreads();
 
   // Up to `threads` for shown work, and all but one of them again for background work; each is
@@ -72,8 +75,10 @@ class PictureStoreWorker {
   PictureStoreWorker(const PictureStoreWorker&) = delete;
   PictureStoreWorker& operator=(const PictureStoreWorker&) = delete;
 
-  // Thread-safe. done(result) runs on the main thread (MainThreadQueue) after Store.
-  void Submit(Job job, Done done, Lane lane = Lane::Shown);
+  // Thread-safe. done(result) runs on the main thread (MainThreadQueue) after Store; `then` (may
+  // be empty) runs on the worker right after the answer is posted, not for a job dropped or
+  // stopped by the pool's end. It must be quick.
+  void Submit(Job job, Done done, Lane lane = Lane::Shown, std::function<void()> then = {});
 
   // Runs task(i) for every i below n, on the pool's shown lane and on the calling thread, and
   // returns when all have run. Tasks must not throw.

@@ -69,16 +69,19 @@ Image* Face(Transform* parent, Vector2 anchor, float size, Vector2 offset, Color
 
 // A row's place badge, picture, name and score; the top list's rows add the prize.
 template <class Row>
-Row* MakeRowOf(Transform* rows, const std::string& name, int index, Color place) {
+Row* MakeRowOf(Transform* rows, const std::string& name, int index, Color place, bool wideRank = false) {
   GameObject* row = Place(GameObject::Create(name, rows), Anchor::Top, {880, kRowHeight - 6}, {0, -index * kRowHeight});
   row->transform().SetPivot({0.5f, 1.f});
   AddImage(row, SpritePtr{}, index % 2 ? Color(0.17f, 0.18f, 0.26f, 0.02f) : Color(0.17f, 0.18f, 0.26f, 0.06f),
            Palette::Clear);
   auto* p = row->AddComponent<Row>();
   Transform* t = &row->transform();
-  // Wide enough for a rank of six digits and its separator.
-  GameObject* badge = MakeImage(t, "Badge", "button_pill", Anchor::Left, {140, 52}, {8, 0}, place, place);
-  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", "", Anchor::Center, {140 - 2 * kPillEnd, 42}, {}, Light(30));
+  // A place in the ten best is a round badge; a place far down the board needs a pill wide enough for
+  // six digits and a separator. Both sit in the same 140 wide column.
+  GameObject* badge = wideRank ? MakeImage(t, "Badge", "button_pill", Anchor::Left, {140, 52}, {8, 0}, place, place)
+                               : MakeImage(t, "Badge", "circle", Anchor::Left, {56, 56}, {50, 0}, place, place);
+  const float textWidth = wideRank ? 140 - 2 * kPillEnd : 48;
+  p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", "", Anchor::Center, {textWidth, 42}, {}, Light(30));
   p->AvatarImage = Face(t, Anchor::Left, 58, {162, 0}, place);
   p->TxtUserName = MakeText(t, "TxtUserName", "", Anchor::Left, {350, 56}, {234, 0},
                             TextStyle{38, Palette::Ink, true, TextAnchor::MiddleLeft, true});
@@ -113,14 +116,14 @@ void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avata
   p->avatars = avatars;
   Transform* t = &cell->transform();
   // Picture and place on the left, name, score and prize beside them.
-  p->AvatarImage = Face(t, Anchor::TopLeft, 84, {14, -14}, PlaceColor(place));
-  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::TopLeft, {44, 44}, {72, -8}, PlaceColor(place), PlaceColor(place));
+  p->AvatarImage = Face(t, Anchor::TopLeft, 64, {44, -38}, PlaceColor(place));
+  GameObject* badge = MakeImage(t, "Badge", "circle", Anchor::TopLeft, {40, 40}, {88, -28}, PlaceColor(place), PlaceColor(place));
   p->TxtPosition = MakeText(&badge->transform(), "TxtPosition", std::to_string(place), Anchor::Center, {36, 34}, {},
                             Light(26));
-  p->TxtUserName = MakeText(t, "TxtUserName", TopPlayer::kNoWinner, Anchor::Top, {246, 46}, {0, -98},
+  p->TxtUserName = MakeText(t, "TxtUserName", TopPlayer::kNoWinner, Anchor::Top, {220, 46}, {0, -104},
                             TextStyle{34, Palette::Ink, true, TextAnchor::MiddleCenter, true});
   OneLineName(p->TxtUserName);
-  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::TopRight, {120, 50}, {-14, -30},
+  p->TxtScore = MakeText(t, "TxtScore", "", Anchor::TopRight, {100, 50}, {-36, -44},
                          TextStyle{36, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 42}, {0, 10}, Palette::Good, Palette::Good);
   p->TxtPrize = MakeText(&pill->transform(), "TxtPrize", "", Anchor::Center, {150 - 2 * kPillEnd, 36}, {}, Light(28));
@@ -161,7 +164,7 @@ GameObject* MakeLeaderboardPanel(Transform* parent, Behaviour* owner) {
   GameObject* around = Place(GameObject::Create("Around", card), Anchor::Top, {880, kAround * kRowHeight}, {0, -kAroundTop});
   around->transform().SetPivot({0.5f, 1.f});
   for (int i = 0; i < kAround; ++i)
-    manager->AroundRows.push_back(MakeRowOf<UserData>(&around->transform(), "Around" + std::to_string(i + 1), i, Palette::Sky));
+    manager->AroundRows.push_back(MakeRowOf<UserData>(&around->transform(), "Around" + std::to_string(i + 1), i, Palette::Sky, true));
 
   MakeText(card, "LastWeek", "Last week's winners", Anchor::Top, {700, 56}, {0, -kWinnersTop},
            TextStyle{40, Palette::Ink, true, TextAnchor::MiddleCenter, true});

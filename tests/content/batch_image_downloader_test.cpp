@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "content/content_fixture.h"
+#include "platform/core/pending_work.h"
 #include "platform/storage/settings.h"
 #include "state/pref_keys.h"
 
@@ -126,11 +127,8 @@ TEST_F(BatchImageDownloaderTest, WalkStoresWithoutFillingMemoryAndKeepsFewBodies
   EXPECT_GE(end, 240);
   EXPECT_LE(end, 249);
   for (int level = 240; level < 250; ++level)
-    for (const auto& [category, type] : kOrder) {
-      const std::string stored = ReadFile(Stored(category, type, level));
-      EXPECT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), ImageFormat::Png);
-      EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()).width, kW);
-    }
+    for (const auto& [category, type] : kOrder)
+      EXPECT_EQ(ReadFile(Stored(category, type, level)), Jpeg(kW, kH, level)) << category << type << level;
   EXPECT_LE(client.PeakActive(), 3);
 
   // Asked for later, a stored picture loads from the device and is kept for the next ask.
@@ -139,6 +137,39 @@ TEST_F(BatchImageDownloaderTest, WalkStoresWithoutFillingMemoryAndKeepsFewBodies
   ASSERT_EQ(a.successes, 1);
   EXPECT_EQ(a.sprite->texture->width(), kW);
   EXPECT_EQ(source->ReusableCount(), 1u);
+}
+
+// Once asked for, the walk runs between frames: each stored picture lets the next waiting
+// download go, so more pictures than the pipe holds are stored with no frame at all.
+TEST_F(BatchImageDownloaderTest, WalkRunsBetweenFrames) {
+  PlayerPrefs::SetInt(PrefKeys::progressI, 240);  // levels 240..249: 40 pictures
+  for (int level = 240; level < 250; ++level)
+    for (const auto& [category, type] : kOrder) Serve(category, type, level, Jpeg(16, 12, level));
+  Settings::Set("http.max_transfers", "1");
+  client.Configure({1, 10, 60});
+  GameObject* go = nullptr;
+  {
+    HeldToCpus two(2);  // the pool and the pipe sized for 2 CPUs: 4 x (1 transfer + 1 worker)
+    if (!two.ok) GTEST_SKIP() << "fewer than 2 CPUs";
+    go = MakeObject(true);
+  }
+  auto* source = go->GetComponent<ImageDownloader>();
+  ASSERT_EQ(source->PrefetchBound(), 8);
+  ASSERT_TRUE(PumpUntil([&] { return source->Downloading() > 0; }));
+  auto allStored = [&] {
+    for (int level = 240; level < 250; ++level)
+      for (const auto& [category, type] : kOrder)
+        if (!fs::exists(Stored(category, type, level))) return false;
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!allStored() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(allStored());
+  ASSERT_TRUE(PendingWork::WaitIdle(10));
+  Frame();
+  EXPECT_EQ(source->Downloading(), 0);
+  EXPECT_EQ(go->GetComponent<BatchImageDownloader>()->currentBatchSize, 40);
 }
 
 // The player opens a level while the walk is still downloading: its pictures go ahead of every
@@ -174,28 +205,49 @@ TEST_F(BatchImageDownloaderTest, LevelOpenedDuringTheWalkGoesAheadOfIt) {
   EXPECT_EQ(source->cachedSprites.Count(), 2u);  // only the shown ones
 }
 
-// Kept as downloaded, the walk's pictures are checked without a decode: one cut short or larger
-// than the bound is refused and not stored; the others are stored byte for byte.
-TEST_F(BatchImageDownloaderTest, WalkKeepingOriginalBytesRefusesCutAndOversizedPictures) {
-  Settings::Set("content.store_original_bytes", "true");
+// Kept as served (the default), the walk's pictures are checked without a decode: one cut short,
+// one that starts over, one with another picture after it, a PNG with a byte changed and one
+// larger than the bound are refused and not stored; the others are stored byte for byte.
+TEST_F(BatchImageDownloaderTest, WalkKeepsServedBytesAndRefusesCutRestartedDamagedAndOversizedPictures) {
   Settings::Set("content.max_picture_pixels", "10000");
-  PlayerPrefs::SetInt(PrefKeys::progressI, 249);
-  const std::string good = Jpeg(40, 30, 1), big = Jpeg(120, 100, 2);
-  Serve("Lifestyle", "Original", 249, good);
-  Serve("Lifestyle", "Copy", 249, good.substr(0, good.size() / 2));
-  Serve("Anime", "Original", 249, big);
-  Serve("Anime", "Copy", 249, good);
+  PlayerPrefs::SetInt(PrefKeys::progressI, 248);
+  const std::string good = Jpeg(40, 30, 1), big = Jpeg(120, 100, 2), png = Png(40, 30, 3);
+  std::string changed = png;
+  changed[changed.size() / 2] ^= 0x20;
+  const struct {
+    int level;
+    const char* category;
+    const char* type;
+    std::string bytes;
+    bool kept;
+  } served[] = {
+      {248, "Lifestyle", "Original", good, true},
+      {248, "Lifestyle", "Copy", good.substr(0, good.size() / 2), false},
+      {248, "Anime", "Original", big, false},
+      {248, "Anime", "Copy", png, true},
+      {249, "Lifestyle", "Original", good.substr(0, good.size() - 40) + good, false},
+      {249, "Lifestyle", "Copy", good + good, false},
+      {249, "Anime", "Original", changed, false},
+      {249, "Anime", "Copy", good, true},
+  };
+  for (const auto& p : served) Serve(p.category, p.type, p.level, p.bytes);
   GameObject* go = MakeObject(true);
   auto* source = go->GetComponent<ImageDownloader>();
   for (int i = 0; i < 40; ++i) Frame();
   ASSERT_TRUE(PumpUntil([&] { return source->Downloading() == 0; }));
-  EXPECT_EQ(go->GetComponent<BatchImageDownloader>()->currentBatchSize, 2);
-  EXPECT_EQ(ReadFile(Stored("Lifestyle", "Original", 249)), good);
-  EXPECT_EQ(ReadFile(Stored("Anime", "Copy", 249)), good);
-  EXPECT_FALSE(fs::exists(Stored("Lifestyle", "Copy", 249)));
-  EXPECT_FALSE(fs::exists(Stored("Anime", "Original", 249)));
+  EXPECT_EQ(go->GetComponent<BatchImageDownloader>()->currentBatchSize, 3);
+  for (const auto& p : served) {
+    SCOPED_TRACE(std::string(p.category) + " " + p.type + " " + std::to_string(p.level));
+    const fs::path file = Stored(p.category, p.type, p.level);
+    if (p.kept) {
+      EXPECT_EQ(ReadFile(file), p.bytes);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+  }
   EXPECT_EQ(log.Count("larger than 10000 pixels"), 1);
-  EXPECT_EQ(log.Count("Error downloading image: "), 2);
+  EXPECT_EQ(log.Count("Error downloading image: "), 5);
+  EXPECT_EQ(log.Count("Error downloading image: PNG decode failed: CRC error"), 1);
 }
 
 }  // namespace

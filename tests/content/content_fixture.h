@@ -2,6 +2,7 @@
 // A fresh engine, data folder, settings and HTTP client per test, a loopback content server, and
 // small generated pictures.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +69,30 @@ inline std::vector<std::string> HiddenFiles(const fs::path& dir) {
     if (e.path().filename().string().starts_with(".")) out.push_back(e.path().filename().string());
   return out;
 }
+
+// Holds the calling thread (and the threads it starts) to the first `cpus` CPUs it may use, as
+// taskset holds a process; the thread's own mask comes back at the end. ok is false when fewer
+// CPUs are there to take.
+struct HeldToCpus {
+  cpu_set_t before;
+  bool ok = false;
+  explicit HeldToCpus(int cpus) {
+    CPU_ZERO(&before);
+    if (::sched_getaffinity(0, sizeof before, &before) != 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < cpus; ++c)
+      if (CPU_ISSET(c, &before)) {
+        CPU_SET(c, &set);
+        ++taken;
+      }
+    ok = taken == cpus && ::sched_setaffinity(0, sizeof set, &set) == 0;
+  }
+  ~HeldToCpus() { ::sched_setaffinity(0, sizeof before, &before); }
+  HeldToCpus(const HeldToCpus&) = delete;
+  HeldToCpus& operator=(const HeldToCpus&) = delete;
+};
 
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
 

@@ -78,9 +78,11 @@ std::vector<Mode> Modes() {
       {"PngClaimingHugeSize", "png claiming 16384x16384",
        [](HttpTestServer& s, const std::string& p) { s.SetFile(p, AsString(bad_pictures::PngClaiming(16384, 16384))); },
        "PNG decode failed: picture of 16384x16384 pixels is larger than 16777216 pixels"},
-      {"DamagedJpeg", "jpeg cut in the middle of its scan",
+      // Only a decode sees damage inside the data: kept as served, such a picture is stored by
+      // the walk and replaced when it is first shown (ImageDownloaderTest).
+      {"DamagedJpeg", "jpeg cut in the middle of its scan, decoded to be stored as PNG",
        [](HttpTestServer& s, const std::string& p) { s.SetFile(p, AsString(bad_pictures::HalfJpegWithEnd(512, 512))); },
-       "JPEG decode failed: Corrupt JPEG data"},
+       "JPEG decode failed: Corrupt JPEG data", {"content.store_original_bytes=false"}},
       {"LargeBody", "12 MB body", [](HttpTestServer& s, const std::string& p) { s.SetFile(p, std::string(12 << 20, 'x')); },
        "Answer larger than 8388608 bytes"},
       {"EndlessBody", "endless body",

@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include "content/content_fixture.h"
+#include "content/picture_store_worker.h"
+#include "platform/core/pending_work.h"
 #include "fixtures/bad_pictures.h"
 
 namespace content_test {
@@ -190,9 +192,9 @@ TEST_F(ImageDownloaderTest, DownloadIsStoredCachedAndAnswersFromCacheWhenTheFile
   EXPECT_LT(saved, done);
   EXPECT_EQ(log.Count("Downloaded and saved"), 1);
 
-  // Stored as PNG under its .jpg name, the same pixels as delivered.
+  // Stored as it was served, the picture shown.
   const std::string stored = ReadFile(file);
-  EXPECT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), ImageFormat::Png);
+  EXPECT_EQ(stored, jpeg);
   EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()).rgba,
             first.sprite->texture->image().rgba);
   EXPECT_TRUE(HiddenFiles(file.parent_path()).empty());
@@ -226,6 +228,30 @@ TEST_F(ImageDownloaderTest, DownloadIsStoredCachedAndAnswersFromCacheWhenTheFile
   EXPECT_EQ(fourth.successes, 1);
   EXPECT_EQ(server.RequestCount("/Anime/Original/12.jpg"), 2);
   EXPECT_TRUE(fs::exists(file));
+}
+
+// Installs before pictures were kept as served stored each one as PNG under its .jpg name; such a
+// file still answers from the device, with the pixels that were served, and is left as it is.
+TEST_F(ImageDownloaderTest, PictureStoredAsPngByAnEarlierInstallStillLoads) {
+  const std::string jpeg = Jpeg(64, 48, 5);
+  PictureStoreWorker::Job old;
+  old.body = jpeg;
+  old.directoryPath = (data() / "Lifestyle" / "Copy").string();
+  old.filePath = Stored("Lifestyle", "Copy", 77).string();
+  old.storeOriginalBytes = false;
+  old.keepImage = false;
+  ASSERT_EQ(PictureStoreWorker::Store(old).outcome, PictureStoreWorker::Outcome::Stored);
+  const std::string png = ReadFile(old.filePath);
+  ASSERT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(png.data()), png.size()), ImageFormat::Png);
+
+  ImageDownloader* source = MakeSource();
+  ASSERT_TRUE(source->storeOriginalBytes);  // the default
+  Answer a;
+  source->GetImage("Lifestyle", "77", "Copy", a.Success(), a.Failure());
+  ASSERT_EQ(a.successes, 1) << a.message;
+  EXPECT_EQ(a.sprite->texture->image().rgba, DecodeImage(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()).rgba);
+  EXPECT_EQ(ReadFile(old.filePath), png);
+  EXPECT_EQ(server.TotalRequests(), 0);
 }
 
 // The test folders' names hold spaces, which a URL writes as %20.
@@ -270,7 +296,10 @@ TEST_F(ImageDownloaderTest, BaseAddressFormsAndStoredContent) {
     if (c.storeOriginal) {
       EXPECT_EQ(stored, jpeg);
     } else {
+      // Decoded and stored again as PNG, the same pixels as served.
       EXPECT_EQ(DetectImageFormat(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), ImageFormat::Png);
+      EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()).rgba,
+                DecodeImage(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()).rgba);
     }
     // Either way the stored file loads.
     Answer again;
@@ -451,9 +480,9 @@ TEST_F(ImageDownloaderTest, TwoRequestsInFlightForOnePictureBothDownloadAndAnswe
   EXPECT_EQ(source->cachedSprites.Count(), 1u);
 }
 
-// The transfer's place is free once the body has arrived: the next download starts while the
-// first picture still waits to be stored (no frame has run to hand it to the worker).
-TEST_F(ImageDownloaderTest, NextDownloadStartsBeforeThePreviousPictureIsStored) {
+// A body goes to the picture pool as it arrives and the next download starts at once: no frame
+// paces them; only the answers wait for one.
+TEST_F(ImageDownloaderTest, DownloadsAreStoredWithoutWaitingForAFrame) {
   client.Configure({1, 10, 60});
   Serve("Anime", "Original", 30, Jpeg(64, 48));
   Serve("Anime", "Original", 31, Jpeg(64, 48));
@@ -461,10 +490,16 @@ TEST_F(ImageDownloaderTest, NextDownloadStartsBeforeThePreviousPictureIsStored) 
   Answer a, b;
   source->GetImage("Anime", "30", "Original", a.Success(), a.Failure());
   source->GetImage("Anime", "31", "Original", b.Success(), b.Failure());
-  EXPECT_TRUE(server.WaitForRequests(ServerPath("Anime", "Original", 31), 1));
-  EXPECT_FALSE(fs::exists(Stored("Anime", "Original", 30)));
-  ASSERT_TRUE(PumpUntil([&] { return a.calls() > 0 && b.calls() > 0; }));
-  EXPECT_EQ(a.successes + b.successes, 2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(fs::exists(Stored("Anime", "Original", 30)) && fs::exists(Stored("Anime", "Original", 31))) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(PendingWork::WaitIdle(10));  // the pool's answers are posted
+  EXPECT_TRUE(fs::exists(Stored("Anime", "Original", 31)));
+  EXPECT_EQ(a.calls() + b.calls(), 0);
+  Frame();
+  EXPECT_EQ(a.successes, 1);
+  EXPECT_EQ(b.successes, 1);
   EXPECT_EQ(client.PeakActive(), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -75,6 +76,23 @@ TEST(PictureStoreWorkerTest, BatchRunsEveryTaskOnceAndThreadsStartOnlyForWork) {
   MainThreadQueue::Drain();
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// The pool takes its size from the CPUs the process may use, not from the machine's count.
+TEST(PictureStoreWorkerTest, SizedFromTheCpusThisProcessMayUse) {
+  const int all = PictureStoreWorker::UsableCpus();
+  ASSERT_GE(all, 1);
+  EXPECT_LE(all, int(std::thread::hardware_concurrency()));
+  for (int cpus : {1, 2, 6}) {
+    SCOPED_TRACE(std::to_string(cpus) + " CPUs");
+    HeldToCpus held(cpus);
+    if (!held.ok) continue;  // a smaller machine
+    EXPECT_EQ(PictureStoreWorker::UsableCpus(), cpus);
+    PictureStoreWorker pool;
+    EXPECT_EQ(pool.Threads(), std::max(2, cpus - 1));
+    EXPECT_EQ(pool.BackgroundThreads(), std::max(1, cpus - 2));
+  }
+  EXPECT_EQ(PictureStoreWorker::UsableCpus(), all);
 }
 
 }  // namespace

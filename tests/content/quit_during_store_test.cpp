@@ -1,5 +1,5 @@
-// SIGTERM while a large level picture is being decoded and stored: the program quits at once
-// instead of finishing the picture, and leaves neither the picture nor a temporary file.
+// SIGTERM while a large level picture is being decoded and stored as PNG: the program quits at
+// once instead of finishing the picture, and leaves neither the picture nor a temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -32,7 +32,7 @@ TEST(QuitDuringStoreTest, SigtermStopsTheStoreAtItsNextStep) {
   ASSERT_TRUE(game.Start({game_run::kBinary, "--headless", "--data-dir", (dir.path() / "data").string(),
                           "--start-screen", "CategorySelection", "--max-seconds", "60", "--pref", "progressI=249",
                           "--set", "content.base_url=" + server.BaseUrl() + "/", "--set",
-                          "content.max_picture_bytes=67108864"},
+                          "content.max_picture_bytes=67108864", "--set", "content.store_original_bytes=false"},
                          "", game_run::kNoDisplay));
   ASSERT_TRUE(server.WaitForRequests(path, 1, 20000)) << game.err();
   // The body crosses the loopback in milliseconds; the store then runs on a worker.

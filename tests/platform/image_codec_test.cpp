@@ -6,10 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <png.h>
 
 #include "fixtures/bad_pictures.h"
@@ -240,6 +244,86 @@ TEST(ImageCodec, ProbeChecksFormatSizeAndWholenessWithoutDecoding) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
     }
   }
+}
+
+// JPEGs of the shapes a server may send: progressive (several scans, tables between them),
+// with restart markers inside the scan, with a comment holding an end marker's bytes.
+std::vector<uint8_t> LibjpegWrite(const ImageData& img, bool progressive, int restartRows, const char* comment) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(img.width);
+  c.image_height = JDIMENSION(img.height);
+  c.input_components = 4;
+  c.in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  c.restart_in_rows = restartRows;
+  jpeg_start_compress(&c, TRUE);
+  if (comment) jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(comment), unsigned(std::strlen(comment)));
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(img.rgba.data()) + size_t(c.next_scanline) * img.width * 4;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+// A picture kept as downloaded is checked only by the probe, so the probe must refuse a body cut
+// anywhere, one that starts over or carries another after it, and a PNG damaged anywhere; and it
+// must pass every whole picture, whatever its layout.
+TEST(ImageCodec, ProbeRefusesEveryCutAndRestartedBodyAndPassesWholeOnes) {
+  const ImageData img = TestPicture(48, 40, true);
+  const std::vector<uint8_t> baseline = EncodeJpeg(img, 90), png = EncodePngFast(img),
+                             libpngPng = EncodePng(TestPicture(48, 40, false), 6);
+  const struct Whole {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } wholes[] = {
+      {"baseline jpeg", baseline},
+      {"progressive jpeg", LibjpegWrite(img, true, 0, nullptr)},
+      {"jpeg with restart markers", LibjpegWrite(img, false, 1, nullptr)},
+      {"jpeg with an end marker in a comment", LibjpegWrite(img, false, 0, "a\xFF\xD9z")},
+      {"stored png", png},
+      {"libpng png", libpngPng},
+  };
+  for (const Whole& w : wholes) {
+    SCOPED_TRACE(w.name);
+    ASSERT_NO_THROW(ProbeImage(w.bytes.data(), w.bytes.size()));
+    for (size_t n = 0; n < w.bytes.size(); ++n)
+      EXPECT_THROW(ProbeImage(w.bytes.data(), n), std::runtime_error) << "cut to " << n << " of " << w.bytes.size();
+  }
+
+  auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<uint8_t> flipped = png;
+  flipped[flipped.size() / 2] ^= 0x10;  // inside the image data
+  size_t scan = 2;  // the start-of-scan marker
+  while (!(baseline[scan] == 0xFF && baseline[scan + 1] == 0xDA)) ++scan;
+  const std::vector<uint8_t> cutInScan(baseline.begin(), baseline.begin() + scan + (baseline.size() - scan) / 2);
+  const struct Bad {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } bads[] = {
+      {"jpeg started over in its scan", join(cutInScan, baseline)},
+      {"jpeg with another after it", join(baseline, baseline)},
+      {"jpeg with bytes after its end", join(baseline, {0, 0, 0, 0})},
+      {"png started over after half", join(std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), png)},
+      {"png with another after it", join(png, png)},
+      {"png with a byte changed", flipped},
+  };
+  for (const Bad& b : bads)
+    EXPECT_THROW(ProbeImage(b.bytes.data(), b.bytes.size()), std::runtime_error) << b.name;
 }
 
 TEST(ImageCodec, FormatComesFromTheBytesOnly) {

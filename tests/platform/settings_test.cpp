@@ -47,7 +47,7 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, DefaultsAreTyped) {
   EXPECT_EQ(Settings::GetString("content.base_url"), "");
-  EXPECT_FALSE(Settings::GetBool("content.store_original_bytes"));
+  EXPECT_TRUE(Settings::GetBool("content.store_original_bytes"));
   EXPECT_EQ(Settings::GetInt("content.cache_bytes"), 67108864);
   EXPECT_EQ(Settings::GetInt("http.max_transfers"), 6);
   EXPECT_DOUBLE_EQ(Settings::GetDouble("http.connect_timeout_s"), 10.0);

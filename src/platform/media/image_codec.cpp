@@ -524,6 +524,69 @@ bool JpegProbeHeader(JpegError* err, jpeg_decompress_struct* cinfo, const uint8_
   return true;
 }
 
+// Every chunk from the signature on, each with its CRC, up to an IEND chunk that ends the bytes.
+void ProbePngChunks(const uint8_t* data, size_t size) {
+  auto fail = [](const char* why) { throw std::runtime_error(std::string("PNG decode failed: ") + why); };
+  bool sawData = false;
+  for (size_t pos = 8;;) {
+    if (size - pos < 12) fail("truncated PNG data");
+    const uint32_t length = Be32(data + pos);
+    if (length > 0x7fffffffu || length > size - pos - 12) fail("truncated PNG data");
+    const uint8_t* type = data + pos + 4;
+    if (libdeflate_crc32(0, type, 4 + size_t(length)) != Be32(type + 4 + length)) fail("CRC error");
+    pos += 12 + size_t(length);
+    if (std::memcmp(type, "IDAT", 4) == 0) sawData = true;
+    if (std::memcmp(type, "IEND", 4) != 0) continue;
+    if (pos != size) fail("data after the IEND chunk");
+    if (!sawData) fail("no image data");
+    return;
+  }
+}
+
+// The markers from the start-of-image on: each segment by its length, each scan's entropy-coded
+// data up to the marker after it (only stuffed bytes and restart markers inside), up to an
+// end-of-image marker that ends the bytes. Damage inside a scan's data shows only in a decode.
+void ProbeJpegMarkers(const uint8_t* data, size_t size) {
+  auto fail = [](const char* why) { throw std::runtime_error(std::string("JPEG decode failed: ") + why); };
+  const char* kCut = "Premature end of JPEG file";
+  bool sawScan = false;
+  for (size_t pos = 2;;) {
+    if (size - pos < 2) fail(kCut);
+    if (data[pos] != 0xFF) fail("Corrupt JPEG data: no marker where one belongs");
+    while (pos + 1 < size && data[pos + 1] == 0xFF) ++pos;  // fill bytes
+    if (size - pos < 2) fail(kCut);
+    const uint8_t marker = data[pos + 1];
+    pos += 2;
+    if (marker == 0xD9) {
+      if (pos != size) fail("Corrupt JPEG data: data after the end of the picture");
+      if (!sawScan) fail("Corrupt JPEG data: no image data");
+      return;
+    }
+    if (marker == 0xD8 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7))
+      fail("Corrupt JPEG data: a marker that does not belong here");
+    if (marker == 0x01) continue;  // TEM stands alone
+    if (size - pos < 2) fail(kCut);
+    const size_t length = size_t(data[pos]) << 8 | data[pos + 1];
+    if (length < 2) fail("Corrupt JPEG data: bad segment length");
+    if (length > size - pos) fail(kCut);
+    pos += length;
+    if (marker != 0xDA) continue;
+    sawScan = true;
+    for (;;) {
+      const void* at = std::memchr(data + pos, 0xFF, size - pos);
+      if (!at) fail(kCut);
+      pos = size_t(static_cast<const uint8_t*>(at) - data);
+      if (size - pos < 2) fail(kCut);
+      const uint8_t next = data[pos + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        pos += 2;
+        continue;
+      }
+      break;  // the marker after the scan (fill bytes included)
+    }
+  }
+}
+
 }  // namespace
 
 ImageSize ProbeImage(const uint8_t* data, size_t size, size_t maxPixels) {
@@ -531,12 +594,11 @@ ImageSize ProbeImage(const uint8_t* data, size_t size, size_t maxPixels) {
   ImageSize out;
   switch (DetectImageFormat(data, size)) {
     case ImageFormat::Png: {
-      static const uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
       if (size < 8 + 25 + 12 || std::memcmp(data + 12, "IHDR", 4) != 0)
         throw std::runtime_error("PNG decode failed: no image header");
       const uint32_t w = Be32(data + 16), h = Be32(data + 20);
       if (!FitsIn(w, h, maxPixels)) throw std::runtime_error(TooLarge("PNG", w, h, maxPixels));
-      if (std::memcmp(data + size - 12, kIend, 12) != 0) throw std::runtime_error("PNG decode failed: truncated PNG data");
+      ProbePngChunks(data, size);
       out.width = int(w);
       out.height = int(h);
       return out;
@@ -553,8 +615,7 @@ ImageSize ProbeImage(const uint8_t* data, size_t size, size_t maxPixels) {
         throw std::runtime_error(std::string("JPEG decode failed: ") + err.message);
       if (!FitsIn(g.cinfo.image_width, g.cinfo.image_height, maxPixels))
         throw std::runtime_error(TooLarge("JPEG", g.cinfo.image_width, g.cinfo.image_height, maxPixels));
-      if (size < 4 || data[size - 2] != 0xFF || data[size - 1] != 0xD9)
-        throw std::runtime_error("JPEG decode failed: Premature end of JPEG file");
+      ProbeJpegMarkers(data, size);
       out.width = int(g.cinfo.image_width);
       out.height = int(g.cinfo.image_height);
       return out;

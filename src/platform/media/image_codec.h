@@ -34,9 +34,11 @@ inline ImageData DecodeImage(const std::vector<uint8_t>& b, size_t maxPixels = k
 }
 
 // Checks what can be checked without decoding pixels: the format by its bytes, the size from the
-// header against maxPixels, and that the file is whole (a JPEG ends with its end marker, a PNG
-// with its IEND chunk). Throws std::runtime_error with the same messages as DecodeImage; returns
-// the width and height. Damage inside the compressed data shows only in a decode.
+// header against maxPixels, and that the file is whole and one picture: a JPEG's segments and
+// scans follow one another from its start marker to an end marker that ends the bytes, a PNG's
+// chunks (each with a good CRC) reach an IEND chunk that ends them. Throws std::runtime_error with
+// messages like DecodeImage's; returns the width and height. Damage inside a JPEG's compressed
+// data shows only in a decode.
 struct ImageSize {
   int width = 0, height = 0;
 };

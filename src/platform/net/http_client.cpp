@@ -131,11 +131,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void Deliver(const std::shared_ptr<Shared>& shared, uint64_t id, HttpResponse response) {
-  bool onWorker;
+void Deliver(const std::shared_ptr<Shared>& shared, uint64_t id, HttpResponse response, bool onWorker) {
   {
     std::lock_guard<std::mutex> lock(shared->m);
-    onWorker = shared->options.answerOnWorker;
+    onWorker = onWorker || shared->options.answerOnWorker;
   }
   auto deliver = [shared, id, response = std::move(response)]() mutable {
     HttpClient::Callback callback;
@@ -259,6 +258,7 @@ void RunWorker(std::shared_ptr<Shared> shared) {
     uint64_t id;
     HttpResponse response;
     PendingWork held;
+    bool onWorker;
   };
   std::vector<Answer> answers;
 
@@ -299,7 +299,7 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       if (!problem.empty()) {
         HttpResponse r;
         r.error = std::move(problem);
-        answers.push_back(Answer{q.id, std::move(r), std::move(t->held)});
+        answers.push_back(Answer{q.id, std::move(r), std::move(t->held), t->req.answerOnWorker});
         continue;
       }
       running.emplace(t->id, std::move(t));
@@ -318,7 +318,8 @@ void RunWorker(std::shared_ptr<Shared> shared) {
       if (!raw) continue;
       auto it = running.find(raw->id);
       if (it == running.end()) continue;
-      answers.push_back(Answer{raw->id, Finish(*it->second, code), std::move(it->second->held)});
+      answers.push_back(
+          Answer{raw->id, Finish(*it->second, code), std::move(it->second->held), it->second->req.answerOnWorker});
       running.erase(it);
     }
     if (!answers.empty()) {
@@ -329,7 +330,7 @@ void RunWorker(std::shared_ptr<Shared> shared) {
         shared->active -= static_cast<int>(answers.size());
       }
       for (auto& a : answers) {
-        Deliver(shared, a.id, std::move(a.response));
+        Deliver(shared, a.id, std::move(a.response), a.onWorker);
         a.held.Release();
       }
       answers.clear();

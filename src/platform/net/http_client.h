@@ -27,6 +27,9 @@ struct HttpRequest {
   // transfer stops with a ConnectionError. 0: the client's Options::maxBodyBytes.
   size_t maxBodyBytes = 0;
   HttpLane lane = HttpLane::Foreground;
+  // The callback runs on the client's worker thread as the answer arrives, as with
+  // Options::answerOnWorker, for this request alone.
+  bool answerOnWorker = false;
 };
 
 enum class HttpResult {
@@ -91,7 +94,8 @@ class HttpClient {
   void Configure(const Options& options);
   Options GetOptions() const;
 
-  // Thread-safe. onDone (may be empty) runs on the main thread during MainThreadQueue::Drain.
+  // Thread-safe. onDone (may be empty) runs on the main thread during MainThreadQueue::Drain, or
+  // on the worker when the request or the options say so.
   // Returns the request's id (never 0).
   uint64_t Send(HttpRequest req, Callback onDone);
   uint64_t Get(const std::string& url, Callback onDone);
