@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import random
+import re
 import socket
 import string
 import sys
@@ -779,6 +780,44 @@ def claim_holder_outside_its_reset():
     if problem:
         return problem
     return None if tree(port=MONDAY) == before else "the Monday tree changed"
+
+
+@case
+def request_smuggling_heads():
+    # A head that says two ways where its body ends is split in one place by a proxy in front and
+    # in another here: what follows the body would pass for a request of its own, on another
+    # player's connection. Each must be one refusal, and the request behind it never answered.
+    smuggled = b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+    heads = {
+        "a length and chunks": b"POST /devices HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n"
+                               b"Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        "chunks and a length": b"POST /devices HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                               b"Content-Length: 43\r\n\r\n0\r\n\r\n",
+        "two lengths": b"POST /devices HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 41\r\n\r\n{}",
+        "a coding not chunked": b"POST /devices HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n"
+                                b"Content-Length: 2\r\n\r\n{}",
+        "a blank before the colon": b"POST /devices HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\n\r\n0\r\n\r\n",
+    }
+    bad = []
+    for label, head in heads.items():
+        s = socket.create_connection((HOST, MAIN), timeout=5)
+        out = b""
+        try:
+            s.sendall(head + smuggled)
+            until = time.time() + 5
+            while time.time() < until:
+                d = s.recv(65536)
+                if not d:
+                    break
+                out += d
+        except OSError:
+            pass
+        finally:
+            s.close()
+        answers = re.findall(rb"HTTP/1\.[01] \d{3}", out)  # an answer's body has no line end after it
+        if len(answers) != 1 or not answers[0].startswith(b"HTTP/1.1 400"):
+            bad.append("%s: answered %s" % (label, [a.decode() for a in answers]))
+    return "; ".join(bad) if bad else None
 
 
 def main():
