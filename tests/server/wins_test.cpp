@@ -167,6 +167,16 @@ TEST_F(Wins, AWinOnMondayCountsInTheNewWeek) {
   EXPECT_EQ(tree["LastResetDate"], "2027-01-11");
 }
 
+TEST_F(Wins, TheOperatorReachesADeviceWhoseIdNeedsEncoding) {
+  Caller dev = Device("ch\u00e9at er");
+  ASSERT_EQ(dev.Post("/wins", Win("Anime", 0).dump()).status, 200);
+  const std::string path = "/wins/ch%C3%A9at%20er";
+  EXPECT_EQ(Operator().Get(path).body["log"].size(), 1u);
+  EXPECT_EQ(Operator().Post(path + "/void", "").body["voided"], 1);
+  EXPECT_EQ(Score("ch%C3%A9at%20er"), 0);
+  EXPECT_EQ(Operator().Get("/wins/a%2Fb").kind(), "invalid_key");
+}
+
 TEST_F(Wins, AWinTimedBeforeAResetThatHasRunSinceCarriesNoScoreOver) {
   Caller dev = Device("dev");
   ASSERT_EQ(dev.Post("/wins", Win("Anime", 0).dump()).status, 200);

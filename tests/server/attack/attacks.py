@@ -820,6 +820,24 @@ def request_smuggling_heads():
     return "; ".join(bad) if bad else None
 
 
+@case
+def device_id_the_operator_cannot_void():
+    # A cheater registers an id with a space and an accent; the console and the tool send it
+    # %-encoded, as every path takes a key. If the win routes took the path as it stands, the
+    # operator would read an empty log and void nobody, and be told it worked.
+    device = "ch\u00e9at er"
+    d = register(device)
+    d["X-Twinpix-Device"] = device.encode()  # as the game sends it: UTF-8
+    call("POST", "/wins", {"category": "Anime", "level": 0, "seconds": 40, "wrong": 0, "spots": [0], "resumed": 0}, d)
+    seen = call("GET", "/wins/" + q(device), headers=OP)
+    voided = call("POST", "/wins/" + q(device) + "/void", {}, OP)
+    if seen.status != 200 or seen.body.get("device") != device or not seen.body.get("log"):
+        return "the operator's read of %s's wins found %s %s" % (q(device), seen.status, seen.raw[:120])
+    if voided.status != 200 or voided.body.get("device") != device:
+        return "the operator's void of %s voided %s" % (q(device), voided.raw[:120])
+    return None
+
+
 def main():
     only = set(sys.argv[1:])
     failed = 0
