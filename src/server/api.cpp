@@ -980,7 +980,7 @@ struct Api::Impl {
     }
     if (req.method != "POST") Refuse(405, "bad_request", "/wins/{device}/void takes POST");
     std::string week = WeeklyJob::MondayOf(Now());
-    if (!req.body.empty()) {
+    if (req.bodyTooLarge || !req.body.empty()) {  // a body dropped as too large is no "this week"
       json body = BodyObject(req);
       if (body.contains("week")) {
         Clock::TimePoint day;

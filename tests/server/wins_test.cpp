@@ -172,6 +172,8 @@ TEST_F(Wins, TheOperatorReachesADeviceWhoseIdNeedsEncoding) {
   ASSERT_EQ(dev.Post("/wins", Win("Anime", 0).dump()).status, 200);
   const std::string path = "/wins/ch%C3%A9at%20er";
   EXPECT_EQ(Operator().Get(path).body["log"].size(), 1u);
+  // A body too large to read names no week: it voids nothing, rather than this week.
+  EXPECT_EQ(Operator().Post(path + "/void", R"({"week":"2026-12-28","x":")" + std::string(70000, 'x') + "\"}").status, 413);
   EXPECT_EQ(Operator().Post(path + "/void", "").body["voided"], 1);
   EXPECT_EQ(Score("ch%C3%A9at%20er"), 0);
   EXPECT_EQ(Operator().Get("/wins/a%2Fb").kind(), "invalid_key");
