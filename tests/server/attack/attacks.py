@@ -838,6 +838,90 @@ def device_id_the_operator_cannot_void():
     return None
 
 
+def own_server(name, *args):
+    """A server of this case's own, on SQLite in DIR/name (made again on the same store when
+    called again): (process, port, operator headers)."""
+    import subprocess
+    folder = os.path.join(DIR, name)
+    os.makedirs(folder, exist_ok=True)
+    out = open(os.path.join(folder, "out"), "w")
+    p = subprocess.Popen([os.environ["ATTACK_SERVER"], "--listen", "127.0.0.1:0", "--db",
+                          "sqlite:" + os.path.join(folder, "s.sqlite"), "--operator-token-file",
+                          os.path.join(folder, "tok")] + list(args),
+                         stdout=out, stderr=open(os.path.join(folder, "err"), "w"))
+    until = time.time() + 10
+    while time.time() < until:
+        with open(os.path.join(folder, "out")) as f:
+            line = f.readline()
+        if line.startswith("listening on"):
+            return p, int(line.strip().rsplit(":", 1)[1]), {"Authorization": "Bearer " + token(name)}
+        if p.poll() is not None:
+            break
+        time.sleep(0.1)
+    p.kill()
+    raise RuntimeError("the server of %s did not start" % name)
+
+
+@case
+def writes_of_many_devices_stay_apart_and_durable():
+    # Many devices write at once while some of their writes are refused in the store itself (a
+    # stale If-Match, a name another device holds): a refused write must not take the others down
+    # with it, and a write answered 200 must outlast the server being killed at once after.
+    p, port, op = own_server("durable")
+    try:
+        devices = [register("dur-%02d" % i, port=port) for i in range(12)]
+        call("PUT", "/db/UsersNew/dur-00/Name.json", '"Held"', devices[0], port=port)
+        answered = {}  # (device, n) -> status
+        lock = threading.Lock()
+
+        def writer(i):
+            d = devices[i]
+            c = http.client.HTTPConnection(HOST, port, timeout=20)
+            for n in range(25):
+                path = "/db/UsersNew/dur-%02d/L%02d.json" % (i, n)
+                try:
+                    if n % 5 == 3:  # refused in the store: a stale ETag
+                        c.request("PUT", path, body="-1", headers=dict(d, **{"If-Match": '"stale"'}))
+                    elif n % 5 == 4 and i:  # refused in the store: a name held by dur-00
+                        c.request("PUT", "/db/UsersNew/dur-%02d/Name.json" % i, body='"Held"', headers=d)
+                    else:
+                        c.request("PUT", path, body=str(n), headers=d)
+                    r = c.getresponse()
+                    r.read()
+                    with lock:
+                        answered[(i, n)] = r.status
+                except (OSError, http.client.HTTPException):
+                    c.close()
+                    c = http.client.HTTPConnection(HOST, port, timeout=20)
+            c.close()
+
+        threads = [threading.Thread(target=writer, args=(i,)) for i in range(len(devices))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(30)
+        p.kill()  # no drain, no clean close: only what was made durable is left
+        p.wait(10)
+        p, port, op = own_server("durable")
+        users = call("GET", "/db/UsersNew.json", headers=op, port=port).body or {}
+    finally:
+        p.kill()
+        p.wait(10)
+    bad = []
+    for (i, n), status in sorted(answered.items()):
+        got = (users.get("dur-%02d" % i) or {}).get("L%02d" % n)
+        plain = not (n % 5 == 3 or (n % 5 == 4 and i))
+        if plain and status != 200:
+            bad.append("dur-%02d's plain write %d answered %d" % (i, n, status))
+        elif plain and got != n:
+            bad.append("dur-%02d's write %d answered 200 but %s after a kill" % (i, n, got))
+        elif not plain and status == 200:
+            bad.append("dur-%02d's write %d that must be refused answered 200" % (i, n))
+    if (users.get("dur-00") or {}).get("Name") != "Held":
+        bad.append("dur-00 lost its name")
+    return "; ".join(bad[:6]) if bad else None
+
+
 def main():
     only = set(sys.argv[1:])
     failed = 0
