@@ -922,6 +922,46 @@ def writes_of_many_devices_stay_apart_and_durable():
     return "; ".join(bad[:6]) if bad else None
 
 
+@case
+def racing_wins_of_one_level():
+    # Thirty copies of one win at once, on many connections: the level counts once, whichever
+    # copy the store takes, however the writes are gathered.
+    levels = os.path.join(os.path.dirname(os.path.dirname(os.environ["ATTACK_SERVER"])), "assets", "levels")
+    if not os.path.exists(os.path.join(levels, "Anime.json")):
+        return None  # no templates built: every win is refused anyway
+    with open(os.path.join(levels, "Anime.json")) as f:
+        n = len([lv for lv in json.load(f)["levels"] if lv["index"] == 0][0]["differences"])
+    p, port, op = own_server("races", "--set", "wins.templates=" + levels)
+    try:
+        racers = [register("racer-%d" % i, port=port) for i in range(4)]
+        win = {"category": "Anime", "level": 0, "seconds": 60, "wrong": 0, "spots": list(range(n)), "resumed": 0}
+        statuses = []
+        lock = threading.Lock()
+
+        def go(d):
+            a = call("POST", "/wins", win, d, port=port)
+            with lock:
+                statuses.append((d["X-Twinpix-Device"], a.status))
+
+        threads = [threading.Thread(target=go, args=(racers[i % 4],)) for i in range(40)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(30)
+        users = call("GET", "/db/UsersNew.json", headers=op, port=port).body or {}
+    finally:
+        p.kill()
+        p.wait(10)
+    bad = []
+    for d in racers:
+        name = d["X-Twinpix-Device"]
+        taken = len([s for who, s in statuses if who == name and s == 200])
+        score = (users.get(name) or {}).get("Score")
+        if taken != 1 or score != 1:
+            bad.append("%s: %d copies taken, Score %s" % (name, taken, score))
+    return "; ".join(bad) if bad else None
+
+
 def main():
     only = set(sys.argv[1:])
     failed = 0
