@@ -2,16 +2,17 @@
 //  - the top 10 of 100,000 players with whole records over HTTP (server on SQLite and on
 //    PostgreSQL) against redis-server answering it with a sorted set and a Lua script that
 //    fetches each record's hash;
-//  - durable "Score" writes over HTTP on PostgreSQL against PostgreSQL's own durable single-row
-//    UPDATE of a players table (indexed on score, as a board needs);
+//  - durable leaf writes of a record over HTTP (both stores) against PostgreSQL's own durable
+//    single-row UPDATE of a players table (indexed on score, as a board needs) and against a
+//    durable redis-server (append-only file synced on every write) setting a field of a hash;
+//  - the floor: the server's empty answer (/healthz) over the same client, what HTTP alone costs;
 //  - the server's peak memory under that load, against its memory when idle.
 // Every side has the same number of clients, each on its own kept-alive connection, and each side's
 // client is a lean one of its protocol (prebuilt requests, answers read only as far as needed).
-// Run pinned:
-//   taskset -c 0,1 build/release/bench/bench_server_load
-// Without TWINPIX_TEST_POSTGRES_URL the program runs itself again under scripts/with-postgres, so
-// the throwaway cluster, redis-server and the servers it starts all live in temporary folders on
-// loopback and go when it ends.
+// The whole run happens twice, pinned to 2 cores and to 6 (TWINPIX_BENCH_CORES="2 6"; the
+// servers, redis-server and PostgreSQL inherit the pinning).
+// Each pinned run goes under scripts/with-postgres, so the throwaway cluster, redis-server and the
+// servers it starts all live in temporary folders on loopback and go when it ends.
 #include "store/json_store.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -47,8 +50,15 @@ namespace {
 constexpr int kPlayers = 100000;
 constexpr int kClients = 8;
 
+// The scratch folder of the run, removed however the run ends.
+fs::path gScratch;
+
 [[noreturn]] void Die(const std::string& why) {
   std::fprintf(stderr, "bench_server_load: %s\n", why.c_str());
+  if (!gScratch.empty()) {
+    std::error_code ec;
+    fs::remove_all(gScratch, ec);
+  }
   std::exit(1);
 }
 
@@ -365,6 +375,7 @@ void Setup() {
   W->dir = fs::temp_directory_path() / ("twinpix-bench-server-" + std::to_string(::getpid()));
   fs::remove_all(W->dir);
   fs::create_directories(W->dir);
+  gScratch = W->dir;
   W->pgUrl = std::getenv("TWINPIX_TEST_POSTGRES_URL");
   std::fprintf(stderr, "filling the stores with %d players...\n", kPlayers);
   const json users = Players();
@@ -391,8 +402,10 @@ void Setup() {
   W->redisPort = FreePort();
   fs::create_directories(W->dir / "redis");
   W->redis = std::make_unique<Child>(std::vector<std::string>{
+      // Durable as the stores are: every write is in the append-only file, synced, before its answer.
       "redis-server", "--bind", "127.0.0.1", "--port", std::to_string(W->redisPort), "--dir",
-      (W->dir / "redis").string(), "--save", "", "--appendonly", "no", "--loglevel", "warning"});
+      (W->dir / "redis").string(), "--save", "", "--appendonly", "yes", "--appendfsync", "always",
+      "--aof-use-rdb-preamble", "no", "--loglevel", "warning"});
   for (int i = 0;; ++i) {
     try {
       Redis probe(W->redisPort);
@@ -469,6 +482,28 @@ void BM_RedisTop10(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 void BM_HttpTop10Sqlite(benchmark::State& state) { HttpTop(state, W->sqlite); }
+
+// The server's cheapest answer over the same client: no store, no credentials checked.
+void BM_HttpEmptyAnswer(benchmark::State& state) {
+  Http cli(W->sqlite.port);
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (auto _ : state) {
+    if (cli.Exchange(request) != 200) {
+      state.SkipWithError("empty answer failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// A durable field write of a record's hash: answered after the append-only file is synced.
+void BM_RedisDurableWrite(benchmark::State& state) {
+  Redis r(W->redisPort);
+  const std::string key = "u:redis-writer-" + std::to_string(state.thread_index());
+  int score = 0;
+  for (auto _ : state) r.Command({"HSET", key, "AvatarIndex", std::to_string(++score % 1000)});
+  state.SetItemsProcessed(state.iterations());
+}
 // The same query through the store alone, without HTTP.
 void BM_StoreTop10Postgres(benchmark::State& state) {
   static std::unique_ptr<JsonStore> store;
@@ -570,6 +605,11 @@ class RateReporter : public benchmark::ConsoleReporter {
     ratio("BM_HttpScoreWritePostgres", "BM_PostgresUpdate");
     ratio("BM_StoreScoreWritePostgres", "BM_PostgresUpdate");
     ratio("BM_HttpScoreWriteSqlite", "BM_PostgresUpdate");
+    ratio("BM_HttpScoreWriteSqlite", "BM_RedisDurableWrite");
+    ratio("BM_HttpScoreWritePostgres", "BM_RedisDurableWrite");
+    ratio("BM_HttpTop10Sqlite", "BM_HttpEmptyAnswer");
+    ratio("BM_HttpTop10Postgres", "BM_HttpEmptyAnswer");
+    ratio("BM_HttpScoreWriteSqlite", "BM_HttpEmptyAnswer");
   }
 
  private:
@@ -578,14 +618,49 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("TWINPIX_TEST_POSTGRES_URL")) {
-    std::vector<char*> args{const_cast<char*>(TWINPIX_SOURCE_DIR "/scripts/with-postgres")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    Die("cannot run scripts/with-postgres");
+// Runs this program again for each number of cores, pinned to the first that many of those it
+// may use, under scripts/with-postgres. Returns the worst exit status.
+int RunPinned(int argc, char** argv) {
+  const char* list = std::getenv("TWINPIX_BENCH_CORES");
+  std::vector<int> counts;
+  std::istringstream words(list ? list : "2 6");
+  for (int n; words >> n;)
+    if (n > 0) counts.push_back(n);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ::sched_getaffinity(0, sizeof allowed, &allowed);
+  int worst = 0;
+  for (int n : counts) {
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &pinned);
+        ++taken;
+      }
+    std::printf("==== %d cores\n", taken);
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::sched_setaffinity(0, sizeof pinned, &pinned);
+      ::setenv("TWINPIX_BENCH_PINNED", std::to_string(taken).c_str(), 1);
+      std::vector<char*> args{const_cast<char*>(TWINPIX_SOURCE_DIR "/scripts/with-postgres")};
+      for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    worst = std::max(worst, WIFEXITED(status) ? WEXITSTATUS(status) : 1);
   }
+  return worst;
+}
+
+int main(int argc, char** argv) {
+  if (!std::getenv("TWINPIX_BENCH_PINNED")) return RunPinned(argc, argv);
+  if (!std::getenv("TWINPIX_TEST_POSTGRES_URL")) Die("scripts/with-postgres gave no TWINPIX_TEST_POSTGRES_URL");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Setup();
@@ -597,6 +672,7 @@ int main(int argc, char** argv) {
           ->UseRealTime()
           ->MinTime(2.0);
     };
+    add("BM_HttpEmptyAnswer", BM_HttpEmptyAnswer);
     add("BM_RedisTop10", BM_RedisTop10);
     add("BM_HttpTop10Sqlite", BM_HttpTop10Sqlite);
     add("BM_HttpTop10Postgres", BM_HttpTop10Postgres);
@@ -604,6 +680,7 @@ int main(int argc, char** argv) {
     add("BM_PostgresUpdate", BM_PostgresUpdate);
     add("BM_HttpScoreWritePostgres", BM_HttpScoreWritePostgres);
     add("BM_StoreScoreWritePostgres", BM_StoreScoreWritePostgres);
+    add("BM_RedisDurableWrite", BM_RedisDurableWrite);
     add("BM_HttpScoreWriteSqlite", BM_HttpScoreWriteSqlite);
   }
   RateReporter reporter;

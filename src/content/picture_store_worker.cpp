@@ -83,12 +83,14 @@ PictureStoreWorker::Result PictureStoreWorker::Store(const Job& job, const std::
 int PictureStoreWorker::UsableCpus() {
   // The machine's count overstates a process held to a few CPUs (taskset, a container's cpuset):
   // threads beyond them only take turns with the frame loop.
+#ifndef __EMSCRIPTEN__  // a browser page has no affinity to ask
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
     const int n = CPU_COUNT(&set);
     if (n > 0) return n;
   }
+#endif
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 

@@ -45,6 +45,7 @@ void BuildTopBar(Built& b) {
   BindHandler(profile, b.screen, "OpenProfileScreen");
   GameObject* face = MakeImage(&profile->transform(), "Display_Avatrs", "profile", Anchor::Center, {104, 104}, {},
                                Palette::White, Palette::Sky);
+  face->GetComponent<Image>()->circle = true;
   b.screen->Display_Avatrs.push_back(face->GetComponent<Image>());
 }
 

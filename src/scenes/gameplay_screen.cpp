@@ -155,6 +155,7 @@ void BuildTopBar(Built& b, int level) {
                                  Palette::Paper);
   GameObject* face = MakeImage(&avatar->transform(), "AvatarImage", "profile", Anchor::Center, {100, 100}, {},
                                Palette::White, Palette::Sky);
+  face->GetComponent<Image>()->circle = true;
   g->avatar_sp.push_back(face->GetComponent<Image>());
 
   GameObject* gems = Place(GameObject::Create("Diamonds", t), Anchor::Left, {210, 76}, {158, 0});

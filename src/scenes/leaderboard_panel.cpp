@@ -49,12 +49,22 @@ Color PlaceColor(int place) {
   }
 }
 
+// A player's name keeps to one line: smaller, then cut short with an ellipsis.
+void OneLineName(Text* t) {
+  t->bestFit = true;
+  t->oneLineFirst = true;
+  t->ellipsis = true;
+  t->minSize = t->fontSize * 2 / 3;
+}
+
 // A round picture in a coloured ring.
 Image* Face(Transform* parent, Vector2 anchor, float size, Vector2 offset, Color ring) {
   GameObject* r = MakeImage(parent, "Ring", "ring", anchor, {size, size}, offset, ring, ring);
   GameObject* face = MakeImage(&r->transform(), "AvatarImage", "profile", Anchor::Center, {size * 0.86f, size * 0.86f},
                                {}, Palette::White, Palette::Sky);
-  return face->GetComponent<Image>();
+  Image* img = face->GetComponent<Image>();
+  img->circle = true;  // a square photo stays inside the ring
+  return img;
 }
 
 // A row's place badge, picture, name and score; the top list's rows add the prize.
@@ -78,6 +88,7 @@ Row* MakeRowOf(Transform* rows, const std::string& name, int index, Color place,
   p->TxtScore = MakeText(t, "TxtScore", "", Anchor::Right, {120, 56}, {-170, 0},
                          TextStyle{40, Palette::Ink, true, TextAnchor::MiddleRight, true});
   row->SetActive(false);  // shown once it has a player
+  OneLineName(p->TxtUserName);
   return p;
 }
 
@@ -111,6 +122,7 @@ void MakeWinner(Transform* strip, int place, const std::vector<SpritePtr>& avata
                             Light(26));
   p->TxtUserName = MakeText(t, "TxtUserName", TopPlayer::kNoWinner, Anchor::Top, {220, 46}, {0, -104},
                             TextStyle{34, Palette::Ink, true, TextAnchor::MiddleCenter, true});
+  OneLineName(p->TxtUserName);
   p->TxtScore = MakeText(t, "TxtScore", "", Anchor::TopRight, {100, 50}, {-36, -44},
                          TextStyle{36, Palette::Ink, false, TextAnchor::MiddleCenter, true});
   GameObject* pill = MakeImage(t, "Prize", "button_pill", Anchor::Bottom, {150, 42}, {0, 10}, Palette::Good, Palette::Good);

@@ -44,6 +44,7 @@ void BuildTopBar(Built& b) {
   BindHandler(profile, grid, "OpenProfileScreem");
   GameObject* face = MakeImage(&profile->transform(), "Display_Avatrs", "profile", Anchor::Center, {104, 104}, {},
                                Palette::White, Palette::Sky);
+  face->GetComponent<Image>()->circle = true;
   grid->Display_Avatrs.push_back(face->GetComponent<Image>());
 
   MakeText(t, "Title", CategoryManager::currentCategory, Anchor::Center, {300, 90}, {-30, 0}, Light(54));

@@ -68,6 +68,7 @@ void BuildMenu(Built& b) {
   BindHandler(profile, m, "OnClick_ProfilBtn");
   GameObject* face = MakeImage(&profile->transform(), "Display_Avatrs", "profile", Anchor::Center, {104, 104}, {},
                                Palette::White, Palette::Sky);
+  face->GetComponent<Image>()->circle = true;
   m->Display_Avatrs.push_back(face->GetComponent<Image>());
   m->coinsAmount = Pill(b, t, "Coins", "coin", "coinsAmount", Anchor::Center, {-130, 0}, "ShopClick");
   m->PointCounter = Pill(b, t, "Diamonds", "diamond", "PointCounter", Anchor::Center, {140, 0}, "ShopClick");

@@ -88,6 +88,7 @@ void BuildAvatarChooser(ProfileScreen* profile, GalleryImage* gallery, Transform
   GameObject* photo = MakeImage(&ring->transform(), "imageDisplay2", "profile", Anchor::Center, {200, 200}, {},
                                 Palette::White, Palette::Sky);
   gallery->imageDisplay2 = photo->GetComponent<Image>();
+  gallery->imageDisplay2->circle = true;
   ButtonStyle pickLook = LabelStyle("Pick photo", "profile", Palette::Good);
   pickLook.text.fontSize = 40;
   Button* pick = MakeButton(c, "PickImage", Anchor::Top, {440, 130}, {180, -940}, pickLook);
@@ -152,6 +153,7 @@ ProfileScreen* MakeProfilePanel(Transform* parent, const std::string& name) {
   GameObject* face = MakeImage(&ring->transform(), "myAvatar", "profile", Anchor::Center, {266, 266}, {},
                                Palette::White, Palette::Sky);
   profile->myAvatar = face->GetComponent<Image>();
+  profile->myAvatar->circle = true;
   gallery->imageDisplay = profile->myAvatar;
   profile->PlayerLevel = StatPill(c, "PlayerLevel", "star", "Level", {200, -170}, Palette::Warn);
   profile->MyDiamonds = StatPill(c, "MyDiamonds", "diamond", "Diamonds", {200, -300}, Palette::Sky);

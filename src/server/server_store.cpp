@@ -4,9 +4,12 @@
 #include <string>
 
 std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
+  JsonStore::Options options;
   if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
     // The API leases each store to one request at a time, so one connection per store is enough.
-    JsonStore::Options options;
+    // Writes are not grouped here: PostgreSQL already shares a flush of its log between the
+    // commits of concurrent connections, and a batch on one connection runs its writes one after
+    // another where the connections would run them side by side (measured slower).
     options.connections = 1;
     return JsonStore::Open(url, options);
   }
@@ -18,5 +21,7 @@ std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
                                 "\" stores; use sqlite:FILE or postgresql://...");
   }
   if (file.empty()) throw std::invalid_argument("the store address names no file (sqlite:FILE)");
-  return std::make_unique<JsonStore>(file);
+  // Requests write at once from many threads: their writes commit in groups, one sync for many.
+  options.groupCommit = true;
+  return std::make_unique<JsonStore>(file, options);
 }

@@ -2,8 +2,10 @@
 
 #include "store/board_rank.h"
 #include "store/keys.h"
+#include "store/packed_leaves.h"
 #include "store/push_keys.h"
 #include "store/store_backends.h"
+#include "store/write_group.h"
 
 #include <sqlite3.h>
 
@@ -165,9 +167,14 @@ json NormalizeAt(const json& v, size_t depth) {
   return v;
 }
 
+struct SqliteStore;
+struct SqliteSteps;
+using SqliteGroup = store_group::WriteGroup<SqliteStore, SqliteSteps>;
+
 struct SqliteStore final : JsonStore::Impl {
   std::mutex mutex;
   sqlite3* db = nullptr;
+  std::shared_ptr<SqliteGroup> group;  // set when writes commit in groups
   std::vector<sqlite3_stmt*> all;
   sqlite3_stmt* getNode = nullptr;
   sqlite3_stmt* below = nullptr;
@@ -186,11 +193,16 @@ struct SqliteStore final : JsonStore::Impl {
   sqlite3_stmt* deleteAll = nullptr;
   sqlite3_stmt* hasChildren = nullptr;
   sqlite3_stmt* childrenOf = nullptr;
+  sqlite3_stmt* packedOf = nullptr;
+  sqlite3_stmt* topPacked = nullptr;
   sqlite3_stmt* beginRead = nullptr;
   sqlite3_stmt* beginWrite = nullptr;
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
   std::unique_ptr<board_rank::Reader> board;
+  sqlite3_stmt* savepoint = nullptr;
+  sqlite3_stmt* release = nullptr;
+  sqlite3_stmt* rollbackTo = nullptr;
 
   ~SqliteStore() override {
     for (auto* s : all) sqlite3_finalize(s);
@@ -274,13 +286,27 @@ struct SqliteStore final : JsonStore::Impl {
   }
 
   // The values of the children `keys` (stored keys) of the stored path `s`. A child with rows
-  // below it is an object; one without is a leaf or nothing.
+  // below it is an object, read from its packed row when all its children are primitives; one
+  // without is a leaf or nothing.
   std::vector<json> LoadChildren(const std::string& s, const std::vector<std::string>& keys) {
     std::vector<json> out(keys.size());
     std::string path;
     for (size_t i = 0; i < keys.size(); ++i) {
       path.assign(s).append("/").append(keys[i]);
+      bool hasChildren = true;
       {
+        auto use = U(packedOf);
+        use.Text(1, path);
+        if (!use.Row()) {
+          hasChildren = false;
+        } else if (use.ColInt(1) == 0 && sqlite3_column_type(packedOf, 0) != SQLITE_NULL) {
+          if (auto packed = packed_leaves::Unpack(use.View(0))) {
+            out[i] = std::move(*packed);
+            continue;
+          }
+        }
+      }
+      if (hasChildren) {
         auto use = U(childrenOf);
         use.Text(1, path);
         while (use.Row()) {
@@ -391,6 +417,35 @@ struct SqliteStore final : JsonStore::Impl {
   }
   explicit SqliteStore(const std::string& file, const JsonStore::Options& options);
 
+  // The top n children of s by their child (stored key), ascending, with their values, in one
+  // statement: the top of a board. Nothing when fewer than n children have that child (those
+  // without it then take part), or, unless `inTransaction`, when a child is not packed (its rows
+  // must be read in the same transaction).
+  std::optional<std::vector<StoreChild>> TopLast(const std::string& s, const std::string& child, int64_t n,
+                                                 bool inTransaction) {
+    std::vector<StoreChild> out;
+    std::vector<size_t> unpacked;
+    {
+      auto use = U(topPacked);
+      use.Text(1, s).Text(2, child).Int(3, n);
+      while (use.Row()) {
+        out.push_back(StoreChild{KeyFromStored(use.View(0).substr(s.size() + 1)), json()});
+        std::optional<json> packed;
+        if (sqlite3_column_type(topPacked, 1) != SQLITE_NULL && use.ColInt(2) == 0)
+          packed = packed_leaves::Unpack(use.View(1));
+        if (packed) {
+          out.back().value = std::move(*packed);
+        } else {
+          unpacked.push_back(out.size() - 1);
+        }
+      }
+    }
+    if (static_cast<int64_t>(out.size()) < n || (!unpacked.empty() && !inTransaction)) return std::nullopt;
+    for (size_t i : unpacked) out[i].value = std::move(LoadChildren(s, {StoredKey(out[i].key)})[0]);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+
   json Load(const std::vector<std::string>& keys) override {
     std::lock_guard<std::mutex> lock(mutex);
     Txn txn(*this, false);
@@ -401,22 +456,46 @@ struct SqliteStore final : JsonStore::Impl {
 
   std::vector<StoreChild> Query(const std::vector<std::string>& keys, const StoreQuery& query) override;
 
+  // Runs body(connection) in a write transaction: one of its own, or its part of the group's
+  // next batch, run on the leader's connection. Called with the mutex held.
+  template <class Fn>
+  void Writing(Fn&& body);
+
   void Write(const std::vector<std::string>& keys, const json& value) override {
     std::lock_guard<std::mutex> lock(mutex);
-    Txn txn(*this, true);
-    WriteAt(keys, value);
-    txn.Commit();
+    Writing([&](SqliteStore& s) { s.WriteAt(keys, value); });
   }
 
   bool CompareAndSet(const std::vector<std::string>& keys, const json& want, const json& next,
                      json* found) override {
     std::lock_guard<std::mutex> lock(mutex);
-    Txn txn(*this, true);
-    *found = LoadAt(keys);
-    bool match = *found == want;
-    if (match) WriteAt(keys, next);
-    txn.Commit();
+    bool match = false;
+    Writing([&](SqliteStore& s) {
+      *found = s.LoadAt(keys);
+      match = *found == want;
+      if (match) s.WriteAt(keys, next);
+    });
     return match;
+  }
+
+  // In groups the update runs inside the batch's write transaction, between its read and its
+  // write, so writers of one path queue instead of retrying against each other's batches.
+  JsonStore::TransactionResult Transaction(const std::vector<std::string>& keys, const JsonStore::TransactionUpdate& update,
+                                           int maxAttempts) override {
+    if (!group) return Impl::Transaction(keys, update, maxAttempts);
+    std::lock_guard<std::mutex> lock(mutex);
+    JsonStore::TransactionResult result;
+    Writing([&](SqliteStore& s) {
+      json current = s.LoadAt(keys);
+      std::optional<json> next = update(current);
+      if (!next || *next == current) {
+        result = JsonStore::TransactionResult{next.has_value(), std::move(current)};
+        return;
+      }
+      s.WriteAt(keys, *next);
+      result = JsonStore::TransactionResult{true, std::move(*next)};
+    });
+    return result;
   }
 
   std::vector<std::string> Keys(const std::vector<std::string>& keys) override {
@@ -431,15 +510,17 @@ struct SqliteStore final : JsonStore::Impl {
   bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
              std::vector<json>& found) override {
     std::lock_guard<std::mutex> lock(mutex);
-    Txn txn(*this, true);
     bool match = true;
-    for (const auto& [keys, want] : expected) {
-      found.push_back(LoadAt(keys));
-      match = match && found.back() == want;
-    }
-    if (match)
-      for (const auto& [keys, value] : writes) WriteAt(keys, value);
-    txn.Commit();
+    Writing([&](SqliteStore& s) {
+      found.clear();
+      match = true;
+      for (const auto& [keys, want] : expected) {
+        found.push_back(s.LoadAt(keys));
+        match = match && found.back() == want;
+      }
+      if (match)
+        for (const auto& [keys, value] : writes) s.WriteAt(keys, value);
+    });
     return match;
   }
 
@@ -458,6 +539,30 @@ struct SqliteStore final : JsonStore::Impl {
   }
 };
 
+struct SqliteSteps {
+  static constexpr bool kSavepoints = true;  // in-process: cheaper than running a batch again
+  static void Begin(SqliteStore& s) { s.U(s.beginWrite).Run(); }
+  static void Savepoint(SqliteStore& s) { s.U(s.savepoint).Run(); }
+  static void Release(SqliteStore& s) { s.U(s.release).Run(); }
+  static void RollbackTo(SqliteStore& s) { s.U(s.rollbackTo).Run(); }
+  static void Commit(SqliteStore& s) { s.U(s.commit).Run(); }
+  static void Rollback(SqliteStore& s) {
+    if (!sqlite3_get_autocommit(s.db)) s.U(s.rollback).RunQuietly();
+  }
+  static bool Retry(const std::exception_ptr&) { return false; }
+};
+
+template <class Fn>
+void SqliteStore::Writing(Fn&& body) {
+  if (!group) {
+    Txn txn(*this, true);
+    body(*this);
+    txn.Commit();
+    return;
+  }
+  group->Run(*this, [&](SqliteStore& leader) { body(leader); });
+}
+
 SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& options) {
   SqliteStore& m = *this;
   auto parent = std::filesystem::path(file).parent_path();
@@ -474,20 +579,42 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   // all over the table.
   m.Exec("PRAGMA mmap_size=1073741824");
   m.Exec("BEGIN IMMEDIATE");
-  {
-    // The board's counts, filled from the tree when they are new (a store made before them).
+  try {
+    // The board's counts and the packed rows, each filled from the node rows when it is new (a
+    // store made before it).
     auto use = m.U(m.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_score'"));
     const bool counted = use.Row();
+    sqlite3_stmt* probe = nullptr;
+    if (sqlite3_prepare_v2(m.db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'node_leaves'", -1,
+                           &probe, nullptr) != SQLITE_OK)
+      Fail(m.db, "store: cannot read the schema");
+    const bool made = sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
     m.Exec(kSchema);
+    m.Exec(packed_leaves::kSchema);
+    if (!made) m.Exec(packed_leaves::kFill);
     m.Exec(board_rank::kSqliteTables);
     m.Exec(board_rank::kSqliteTriggers);
     if (!counted) m.Exec(board_rank::kSqliteFill);
+    m.Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
   }
-  m.Exec("COMMIT");
   m.beginRead = m.Prepare("BEGIN");
   m.beginWrite = m.Prepare("BEGIN IMMEDIATE");
   m.commit = m.Prepare("COMMIT");
   m.rollback = m.Prepare("ROLLBACK");
+  m.savepoint = m.Prepare("SAVEPOINT w");
+  m.release = m.Prepare("RELEASE w");
+  m.rollbackTo = m.Prepare("ROLLBACK TO w");
+  if (options.groupCommit) {
+    // One group per file: stores opened on it by another name still share it.
+    std::error_code canonicalFailed;
+    auto key = std::filesystem::weakly_canonical(file, canonicalFailed);
+    m.group = SqliteGroup::Shared((options.fullSync ? "full:" : "normal:") + (canonicalFailed ? file : key.string()),
+                                  std::chrono::microseconds(options.groupWaitUs));
+  }
   m.getNode = m.Prepare("SELECT rank, val FROM node WHERE parent = ?1 AND k = ?2");
   m.below = m.Prepare(
       "SELECT parent, k, rank, val FROM node WHERE parent = ?1 "
@@ -517,6 +644,12 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   m.board = board_rank::MakeSqliteReader(m.db, [&m](const std::vector<std::string>& keys) {
     return m.LoadChildren("/UsersNew", keys);
   });
+  m.packedOf = m.Prepare("SELECT kids, objects FROM node_leaves WHERE path = ?1");
+  // The last ?3 children of ?1 by their child ?2, each with its packed row: the ordered subquery is
+  // the outer loop of the join (a LEFT JOIN keeps it there), so the rows come from the top down.
+  m.topPacked = m.Prepare(
+      "SELECT t.parent, l.kids, l.objects FROM (SELECT parent FROM node WHERE grand = ?1 AND k = ?2 "
+      "ORDER BY rank DESC, val DESC, parent DESC LIMIT ?3) AS t LEFT JOIN node_leaves AS l ON l.path = t.parent");
 }
 
 std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys, const StoreQuery& query) {
@@ -524,6 +657,9 @@ std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys,
   const int64_t n = query.limit == StoreQuery::Limit::None ? -1 : static_cast<int64_t>(query.count);
   SqliteStore& m = *this;
   std::lock_guard<std::mutex> lock(m.mutex);
+  // The top of a board from packed rows is one statement, a transaction of its own.
+  if (query.order == StoreQuery::Order::Child && query.limit == StoreQuery::Limit::Last && n > 0)
+    if (auto top = m.TopLast(s, StoredKey(query.child), n, false)) return std::move(*top);
   Txn txn(m, false);
 
   std::vector<std::string> order;  // stored keys of the children, in the query's order
@@ -538,6 +674,10 @@ std::vector<StoreChild> SqliteStore::Query(const std::vector<std::string>& keys,
   } else {
     const std::string child = StoredKey(query.child);
     if (query.limit == StoreQuery::Limit::Last) {
+      if (auto top = m.TopLast(s, child, n, true)) {
+        txn.Commit();
+        return std::move(*top);
+      }
       // From the top: the ordered children are found by the index; those without the child come
       // first in the order, so they are only reached when the index has fewer than asked.
       auto ranked = m.ByChild(m.byChildDesc, s, child, n);

@@ -46,6 +46,11 @@ class JsonStore {
     // PostgreSQL: connections opened at most, so that many calls run at once and durable
     // commits of concurrent writers share one flush of the log.
     int connections = 8;
+    // Concurrent writes through the stores of one process on one database share a transaction
+    // and its sync (write_group.h); each call still returns only once its write is committed.
+    bool groupCommit = false;
+    // How long a batch's leader waits for the batch to fill, after a batch of several writes.
+    int groupWaitUs = 200;
   };
 
   // "sqlite:FILE" or a plain path: the SQLite store in that file. "postgresql://..." or

@@ -12,6 +12,7 @@
 #include "store/board_rank.h"
 #include "store/keys.h"
 #include "store/store_backends.h"
+#include "store/write_group.h"
 
 #include <libpq-fe.h>
 
@@ -443,6 +444,34 @@ class Conn {
   PGconn* pg_ = nullptr;
 };
 
+struct PgSteps {
+  // Two round trips a write: a failed write costs its batch a second run instead.
+  static constexpr bool kSavepoints = false;
+  static void Begin(Conn& c) { c.Exec("BEGIN"); }
+  static void Savepoint(Conn& c) { c.Exec("SAVEPOINT w"); }
+  static void Release(Conn& c) { c.Exec("RELEASE SAVEPOINT w"); }
+  static void RollbackTo(Conn& c) { c.Exec("ROLLBACK TO SAVEPOINT w"); }
+  static void Commit(Conn& c) { c.Exec("COMMIT"); }
+  static void Rollback(Conn& c) {
+    if (!c.Healthy()) return;
+    try {
+      c.Exec("ROLLBACK");
+    } catch (const StoreError&) {
+    }
+  }
+  // A deadlock or serialization failure: the batch is run again from the start.
+  static bool Retry(const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const PgFailure& f) {
+      return f.retry();
+    } catch (...) {
+      return false;
+    }
+  }
+};
+using PgGroup = store_group::WriteGroup<Conn, PgSteps>;
+
 class PostgresStore final : public JsonStore::Impl {
   // Runs fn on a connection of the pool; a connection that failed is dropped, one mid-transaction
   // rolled back first.
@@ -492,6 +521,7 @@ class PostgresStore final : public JsonStore::Impl {
     conn->PrepareAll();
     free_.push_back(std::move(conn));
     open_ = 1;
+    if (options.groupCommit) group_ = PgGroup::Shared(url_, std::chrono::microseconds(options.groupWaitUs));
   }
 
   json Load(const std::vector<std::string>& keys) override {
@@ -511,6 +541,13 @@ class PostgresStore final : public JsonStore::Impl {
   }
 
   void Write(const std::vector<std::string>& keys, const json& value) override {
+    if (group_) {
+      return InGroup([&](Conn& c) {
+        if (!keys.empty() && !value.is_null() && !value.is_object() && SetLeaf(c, keys, value)) return;
+        Lock(c, keys, value.is_null());
+        WriteAt(c, keys, value);
+      });
+    }
     Retrying([&](Conn& c) {
       if (!keys.empty() && !value.is_null() && !value.is_object()) {
         // A leaf over a leaf, the common score write: one statement, one commit.
@@ -534,6 +571,16 @@ class PostgresStore final : public JsonStore::Impl {
 
   bool CompareAndSet(const std::vector<std::string>& keys, const json& want, const json& next,
                      json* found) override {
+    if (group_) {
+      bool match = false;
+      InGroup([&](Conn& c) {
+        Lock(c, keys, next.is_null());
+        *found = LoadAt(c, keys);
+        match = *found == want;
+        if (match) WriteAt(c, keys, next);
+      });
+      return match;
+    }
     return Retrying([&](Conn& c) {
       c.Exec("BEGIN");
       Lock(c, keys, next.is_null());
@@ -552,6 +599,32 @@ class PostgresStore final : public JsonStore::Impl {
   JsonStore::TransactionResult Transaction(const std::vector<std::string>& keys,
                                            const JsonStore::TransactionUpdate& update, int) override {
     bool removal = false;
+    if (group_) {
+      // As below, with a savepoint of its own in place of a transaction.
+      JsonStore::TransactionResult result;
+      InGroup([&](Conn& c) {
+        c.Exec("SAVEPOINT t");
+        for (;;) {
+          Lock(c, keys, removal);
+          json current = LoadAt(c, keys);
+          std::optional<json> next = update(current);
+          if (!next || *next == current) {
+            result = JsonStore::TransactionResult{next.has_value(), std::move(current)};
+            break;
+          }
+          if (next->is_null() && !removal && keys.size() >= 2) {
+            c.Exec("ROLLBACK TO SAVEPOINT t");
+            removal = true;
+            continue;
+          }
+          WriteAt(c, keys, *next);
+          result = JsonStore::TransactionResult{true, std::move(*next)};
+          break;
+        }
+        c.Exec("RELEASE SAVEPOINT t");
+      });
+      return result;
+    }
     return Retrying([&](Conn& c) {
       for (;;) {
         c.Exec("BEGIN");
@@ -576,35 +649,64 @@ class PostgresStore final : public JsonStore::Impl {
 
   bool Apply(const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
              std::vector<json>& found) override {
+    if (group_) {
+      bool match = false;
+      InGroup([&](Conn& c) { match = ApplyIn(c, expected, writes, found); });
+      return match;
+    }
     return Retrying([&](Conn& c) {
-      found.clear();
       c.Exec("BEGIN");
-      // Every lock in one call, in one order, so two of these meet without a deadlock more often.
-      ArrayText shared, excl;
-      std::set<int64_t> sharedIds, exclIds;
-      auto add = [&](const std::vector<std::string>& keys, bool removal) {
-        const size_t d = keys.size();
-        const size_t firstExcl = (removal && d >= 2) ? d - 1 : d;
-        for (size_t i = 0; i <= d; ++i) (i < firstExcl ? sharedIds : exclIds).insert(LockOf(StoredPath(Prefix(keys, i))));
-      };
-      for (const auto& [keys, v] : expected) add(keys, false);
-      for (const auto& [keys, v] : writes) add(keys, v.is_null());
-      for (int64_t id : exclIds) {
-        sharedIds.erase(id);
-        excl.Plain(std::to_string(id));
-      }
-      for (int64_t id : sharedIds) shared.Plain(std::to_string(id));
-      c.Run("lock", Params().Text(shared.Take()).Text(excl.Take()));
-      bool match = true;
-      for (const auto& [keys, want] : expected) {
-        found.push_back(LoadAt(c, keys));
-        match = match && found.back() == want;
-      }
-      if (match)
-        for (const auto& [keys, value] : writes) WriteAt(c, keys, value);
+      bool match = ApplyIn(c, expected, writes, found);
       c.Exec("COMMIT");
       return match;
     });
+  }
+
+  // Apply's work inside a transaction.
+  bool ApplyIn(Conn& c, const std::vector<KeyedValue>& expected, const std::vector<KeyedValue>& writes,
+               std::vector<json>& found) {
+    found.clear();
+    // Every lock in one call, in one order, so two of these meet without a deadlock more often.
+    ArrayText shared, excl;
+    std::set<int64_t> sharedIds, exclIds;
+    // Each path locks its node (a removal its parent too) and shares its ancestors. A call over
+    // many paths (the weekly clear of every score) would need more locks than the server's lock
+    // table holds, so past kManyLocks it locks the paths' deepest common ancestor alone: every
+    // writer below it shares that lock, so the order is the same.
+    constexpr size_t kManyLocks = 256;
+    size_t common = std::string::npos;  // the common ancestor's depth
+    const std::vector<std::string>* first = nullptr;
+    auto add = [&](const std::vector<std::string>& keys, bool removal) {
+      const size_t d = keys.size();
+      const size_t firstExcl = (removal && d >= 2) ? d - 1 : d;
+      if (!first) first = &keys;
+      size_t same = 0;
+      while (same < firstExcl && same < first->size() && (*first)[same] == keys[same]) ++same;
+      common = std::min(common, same);
+      for (size_t i = 0; i <= d; ++i) (i < firstExcl ? sharedIds : exclIds).insert(LockOf(StoredPath(Prefix(keys, i))));
+    };
+    for (const auto& [keys, v] : expected) add(keys, false);
+    for (const auto& [keys, v] : writes) add(keys, v.is_null());
+    if (exclIds.size() > kManyLocks && first) {
+      sharedIds.clear();
+      exclIds.clear();
+      for (size_t i = 0; i < common; ++i) sharedIds.insert(LockOf(StoredPath(Prefix(*first, i))));
+      exclIds.insert(LockOf(StoredPath(Prefix(*first, common))));
+    }
+    for (int64_t id : exclIds) {
+      sharedIds.erase(id);
+      excl.Plain(std::to_string(id));
+    }
+    for (int64_t id : sharedIds) shared.Plain(std::to_string(id));
+    c.Run("lock", Params().Text(shared.Take()).Text(excl.Take()));
+    bool match = true;
+    for (const auto& [keys, want] : expected) {
+      found.push_back(LoadAt(c, keys));
+      match = match && found.back() == want;
+    }
+    if (match)
+      for (const auto& [keys, value] : writes) WriteAt(c, keys, value);
+    return match;
   }
 
   void Checkpoint() override {}
@@ -630,6 +732,26 @@ class PostgresStore final : public JsonStore::Impl {
   }
 
  private:
+  // Group mode: body(connection) as a part of the group's next batch.
+  void InGroup(const std::function<void(Conn&)>& body) {
+    WithConn([&](Conn& mine) {
+      group_->Run(mine, body);
+      return 0;
+    });
+  }
+
+  // A leaf over a leaf with its locks, in one statement; false when no such leaf was there.
+  static bool SetLeaf(Conn& c, const std::vector<std::string>& keys, const json& value) {
+    auto [shared, excl] = Locks(keys, false);
+    Cells cells = CellsOf(value);
+    Params p;
+    p.Text(shared).Text(excl);
+    p.Bytes(StoredPath(Prefix(keys, keys.size() - 1))).Bytes(StoredKey(keys.back())).Int(RankOf(value));
+    cells.num ? p.Text(*cells.num) : p.Null();
+    p.OptBytes(cells.str).Text(cells.flt ? "t" : "f");
+    return c.Run("set_leaf", p).Int(0, 0) == 1;
+  }
+
   std::unique_ptr<Conn> Take() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -989,6 +1111,7 @@ class PostgresStore final : public JsonStore::Impl {
   std::condition_variable ready_;
   std::vector<std::unique_ptr<Conn>> free_;
   int open_ = 0;
+  std::shared_ptr<PgGroup> group_;  // set when writes commit in groups
 };
 
 }  // namespace

@@ -358,6 +358,50 @@ TEST_F(RenderTest, BorderScaleKeepsASlicedFramesThicknessWhateverTheElementsScal
 
 // The fit's order: a label stays on one line while it can shrink, wraps at word breaks after that,
 // and a paragraph wraps at word breaks without ever breaking a word that fits smaller.
+TEST_F(RenderTest, CircleImagesShowPhotosRoundCroppedNotSquashedAndRoundArtAsItIs) {
+  // A square photo: red all over, so its corners would show.
+  SpritePtr square = Sprite::FromImage(Solid(40, 40, kRed), "photo");
+  // A wide photo: blue sides around a red middle square, the sides cropped off.
+  ImageData wideImg = Solid(120, 40, kBlue);
+  Fill(wideImg, 40, 0, 80, 40, kRed);
+  SpritePtr wide = Sprite::FromImage(wideImg, "wide");
+  // Round art: transparent corners already, drawn as it is.
+  ImageData art = Solid(40, 40, kGreen);
+  for (int y : {0, 39})
+    for (int x : {0, 39}) art.rgba[(size_t(y) * 40 + x) * 4 + 3] = 0;
+  SpritePtr round = Sprite::FromImage(art, "art");
+
+  Image* a = AddImage("Square", 10, 200, 80, 80, square);
+  Image* b = AddImage("Wide", 110, 200, 80, 80, wide);
+  Image* c = AddImage("Art", 10, 100, 80, 80, round);
+  Image* plain = AddImage("Plain", 110, 100, 80, 80, square);
+  for (Image* i : {a, b, c}) i->circle = true;
+  EXPECT_EQ(c->DrawnSprite(), round);
+  EXPECT_EQ(plain->DrawnSprite(), square);
+  // Made once per sprite set, again for a new one.
+  SpritePtr first = a->DrawnSprite();
+  EXPECT_NE(first, square);
+  EXPECT_EQ(a->DrawnSprite(), first);
+
+  ImageData img = Shot();
+  EXPECT_RGB(img, 50, 240, kRed);                  // the centre
+  for (auto [x, y] : {std::pair{12, 202}, std::pair{87, 202}, std::pair{12, 277}, std::pair{87, 277}})
+    EXPECT_RGB(img, x, y, background);             // the box's corners
+  EXPECT_RGB(img, 20, 240, kRed);                  // inside the circle, near its edge
+  EXPECT_RGB(img, 150, 240, kRed);
+  EXPECT_RGB(img, 113, 240, kRed);                 // the wide photo's left edge: its middle, not its side
+  EXPECT_RGB(img, 186, 240, kRed);
+  EXPECT_RGB(img, 112, 202, background);
+  EXPECT_RGB(img, 50, 140, kGreen);
+  EXPECT_RGB(img, 112, 102, kRed);                 // without circle the photo stays square
+
+  a->sprite = Sprite::FromImage(Solid(40, 40, kBlue), "other");
+  EXPECT_NE(a->DrawnSprite(), first);
+  img = Shot();
+  EXPECT_RGB(img, 50, 240, kBlue);
+  EXPECT_RGB(img, 12, 202, background);
+}
+
 TEST_F(RenderTest, FitShrinksLabelsOnOneLineAndWrapsOnlyAtWordBreaks) {
   if (FontCache::PrimaryFile(false).empty()) GTEST_SKIP() << "no DejaVu font installed";
   struct Case {

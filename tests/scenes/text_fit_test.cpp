@@ -20,6 +20,7 @@
 #include "platform/device/device.h"
 #include "platform/render/draw_context.h"
 #include "platform/render/font_cache.h"
+#include "platform/render/text_raster.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/paths.h"
 #include "platform/storage/prefs.h"
@@ -193,6 +194,49 @@ TEST_P(TextFitTest, EveryTextOfEveryScreenAndPanelStaysInItsBox) {
   std::string all;
   for (const std::string& s : spills_) all += s + "\n";
   EXPECT_TRUE(spills_.empty()) << spills_.size() << " texts leave their boxes:\n" << all;
+}
+
+// A player's name is outside text of any length: in a leaderboard row and a winner's card it keeps
+// to one line, shrinking first and then cut short with an ellipsis.
+TEST_P(TextFitTest, LongPlayerNamesKeepToOneLineInLeaderboardRowsAndWinnerCards) {
+  if (FontCache::PrimaryFile(false).empty() || FontCache::FallbackFile().empty())
+    GTEST_SKIP() << "the game's fonts are not installed";
+  SceneManager::LoadScene("MainMenu");
+  Run(0.3);
+  ASSERT_EQ(ActiveScreen(), "MainMenu");
+  std::vector<Text*> names;
+  for (const auto& scene : SceneManager::LoadedScenes())
+    for (GameObject* root : scene->GetRootGameObjects())
+      for (Text* t : root->GetComponentsInChildren<Text>(true))
+        if (t->gameObject()->name() == "TxtUserName" && t->gameObject()->Path().find("LeaderboardPanel") != std::string::npos)
+          names.push_back(t);
+  ASSERT_GE(names.size(), 10u + 3u);
+  EventSystem::UpdateCanvases();
+  const std::string kEllipsis = "\u2026";
+  for (const char* name : {"<img src=x onerror=alert(1)>", "Maximiliana Wolkenstein-Brandt X",
+                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "超长的玩家名字超长的玩家名字超长的玩家名字"})
+    for (Text* t : names) {
+      SCOPED_TRACE(t->gameObject()->Path() + " " + name);
+      t->text = name;
+      DrawContext::TextPlacement p = DrawContext::PlaceText(*t);
+      const std::string& drawn = p.shown.empty() ? t->text : p.shown;
+      EXPECT_EQ(TextRaster::Measure(drawn, p.pixelSize, t->bold, p.wrap).lines, 1) << drawn;
+      EXPECT_LE(p.width, p.box.width + 0.5f);
+      EXPECT_LE(p.height, p.box.height + 0.5f);
+      if (!p.shown.empty()) {
+        ASSERT_GE(p.shown.size(), kEllipsis.size() + 1);
+        EXPECT_EQ(p.shown.substr(p.shown.size() - kEllipsis.size()), kEllipsis);
+        std::string kept = p.shown.substr(0, p.shown.size() - kEllipsis.size());
+        EXPECT_EQ(std::string(name).substr(0, kept.size()), kept);
+      }
+    }
+  // A short name is drawn whole, at its full size.
+  names[0]->text = "Ann";
+  DrawContext::TextPlacement p = DrawContext::PlaceText(*names[0]);
+  EXPECT_TRUE(p.shown.empty());
+  // The widest name cannot fit whole even at the smallest size: it is the ellipsis case.
+  names[0]->text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  EXPECT_FALSE(DrawContext::PlaceText(*names[0]).shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TextFitTest, ::testing::ValuesIn(kCases), param_names::ByName{});

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -96,6 +97,48 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ASSERT_TRUE(again.Start());
   Caller op(again.port(), {{"Authorization", "Bearer " + ReadToken(dir / "operator_token")}});
   EXPECT_EQ(op.Get("/db/UsersNew/dev/AvatarIndex.json").body, 1234);
+  again.child().Signal(SIGTERM);
+  EXPECT_EQ(again.child().Wait(20), 0);
+  RemoveTreeWhenFree(dir);
+}
+
+// Writers keep writing while the server is killed outright: every write it answered is in the
+// store when it starts again (a write in flight may be there too, as the next value).
+TEST(ServerProcess, AnsweredWritesOutliveAKill) {
+  constexpr int kWriters = 8;
+  const auto dir = TestDir("server");
+  ServerProcess server(dir);
+  ASSERT_TRUE(server.Start());
+  std::vector<Caller> devices;
+  for (int i = 0; i < kWriters; ++i) devices.push_back(RegisterDevice(server.port(), "dev" + std::to_string(i)));
+  std::vector<std::atomic<int>> answered(kWriters);
+  std::atomic<int> total{0};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      const std::string path = "/db/UsersNew/dev" + std::to_string(i) + "/AvatarIndex.json";
+      for (int v = 1; v < 100000; ++v) {
+        if (devices[i].Put(path, std::to_string(v)).status != 200) return;
+        answered[i] = v;
+        ++total;
+      }
+    });
+  }
+  for (int i = 0; i < 2000 && total < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server.child().Signal(SIGKILL);
+  server.child().Wait(20);
+  for (auto& w : writers) w.join();
+  ASSERT_GE(total.load(), 200);
+
+  ServerProcess again(dir);
+  ASSERT_TRUE(again.Start());
+  Caller op(again.port(), {{"Authorization", "Bearer " + ReadToken(dir / "operator_token")}});
+  for (int i = 0; i < kWriters; ++i) {
+    const json stored = op.Get("/db/UsersNew/dev" + std::to_string(i) + "/AvatarIndex.json").body;
+    ASSERT_TRUE(stored.is_number()) << i;
+    EXPECT_GE(stored.get<int>(), answered[i].load()) << i;
+    EXPECT_LE(stored.get<int>(), answered[i].load() + 1) << i;
+  }
   again.child().Signal(SIGTERM);
   EXPECT_EQ(again.child().Wait(20), 0);
   RemoveTreeWhenFree(dir);

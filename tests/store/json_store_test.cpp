@@ -303,6 +303,29 @@ TEST_P(AnyStoreTest, ApplyWritesEveryPathOrNone) {
   EXPECT_EQ(S().Get("/y"), 50);
 }
 
+// The weekly clear writes every player's score in one call: more paths than a database's lock
+// table holds locks for.
+TEST_P(AnyStoreTest, ApplyOverThousandsOfPathsWritesThemAllAndKeepsOrder) {
+  constexpr int kPlayers = 40000;
+  json players = json::object();
+  for (int i = 0; i < kPlayers; ++i) players["p" + std::to_string(i)] = json{{"Score", i % 50}};
+  S().Set("/UsersNew", players);
+  std::vector<JsonStore::PathValue> clear;
+  for (int i = 0; i < kPlayers; ++i) clear.push_back({"/UsersNew/p" + std::to_string(i) + "/Score", 0});
+  // A writer below the cleared paths at the same time waits for the clear or goes first; either
+  // way its write stays whole.
+  auto other = OpenAnother();
+  std::thread writer([&] { other->Set("/UsersNew/late/Score", 7); });
+  bool cleared = false;
+  EXPECT_NO_THROW(cleared = S().Apply({}, clear));
+  writer.join();
+  EXPECT_TRUE(cleared);
+  const json after = S().Get("/UsersNew");
+  for (int i = 0; i < kPlayers; i += 997) EXPECT_EQ(after["p" + std::to_string(i)]["Score"], 0) << i;
+  EXPECT_EQ(after["p" + std::to_string(kPlayers - 1)]["Score"], 0);
+  EXPECT_EQ(after["late"]["Score"], 7);
+}
+
 TWINPIX_ON_ANY_STORE(AnyStoreTest);
 
 }  // namespace

@@ -58,3 +58,8 @@ class Sprite {
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;
+
+// The sprite as a circle: its centred square (a wider or taller picture is cropped, not squashed)
+// with the outside made transparent and the edge smoothed. Art already round (transparent at the
+// square's corners) and a sprite without pixels come back as they are.
+SpritePtr CircleSprite(const SpritePtr& sprite);

@@ -238,7 +238,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
     if (it.clipped) PutRect(key_, it.clipWorld);
     PutColor(key_, p.color);
     if (img) {
-      const Sprite* sp = img->sprite.get();
+      const Sprite* sp = img->DrawnSprite().get();
       Put(key_, sp && sp->texture ? sp->texture->id() : uint64_t(0));
       if (sp) {
         PutRect(key_, sp->rect);
@@ -262,6 +262,7 @@ void DrawContext::Prepare(const std::vector<DrawItem>& items, Color background, 
       Put(key_, text->wrap);
       Put(key_, text->bestFit);
       Put(key_, text->oneLineFirst);
+      Put(key_, text->ellipsis);
       Put(key_, text->followsSizeScale ? Text::sizeScale : 1.f);
       Put(key_, text->alignment);
     }
@@ -390,7 +391,7 @@ void DrawContext::DrawRadial(SDL_Texture* tex, int texW, int texH, Rect src, Rec
 }
 
 void DrawContext::DrawImage(const Image& img, Rect R, Color c, float unitScale) {
-  const Sprite* sp = img.sprite.get();
+  const Sprite* sp = img.DrawnSprite().get();
   SDL_Texture* tex = nullptr;
   int texW = 0, texH = 0;
   Rect S;  // source in texture pixels, top row first
@@ -499,11 +500,12 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
   const bool bestFit = t.bestFit || grown;
   const int minSize = t.bestFit ? t.minSize : t.fontSize;
   const bool oneLineFirst = t.bestFit ? t.oneLineFirst : false;
+  const bool ellipsis = oneLineFirst && t.ellipsis;
 
   std::string key = t.text;
   key += '\x1f';
   key += std::to_string(fontSize) + "," + std::to_string(minSize) + (t.bold ? "b" : "r") +
-         (t.wrap ? "w" : "n") + (bestFit ? (oneLineFirst ? "1" : "f") : "-") + std::to_string(boxW) + "," +
+         (t.wrap ? "w" : "n") + (bestFit ? (ellipsis ? "e" : oneLineFirst ? "1" : "f") : "-") + std::to_string(boxW) + "," +
          std::to_string(boxH) + "," + std::to_string(std::lround(pxPerUnit * 1000));
   // The block aligned in the box, on whole output pixels so glyphs are not resampled.
   auto land = [&](TextPlacement& p) {
@@ -540,6 +542,7 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
   };
 
   int size = -1, wrap = wrapW;
+  std::string shown;
   if (!bestFit) {
     size = fontSize;
   } else {
@@ -547,6 +550,35 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
     if (oneLineFirst || !t.wrap) {
       size = largest(minS, maxS, [&](int s) { return inside(measure(s, 0)); });
       if (size > 0) wrap = 0;
+    }
+    // Too long for one line even at the smallest size: as many characters as fit, then "…".
+    if (size < 0 && ellipsis) {
+      size = minS;
+      wrap = 0;
+      std::vector<size_t> cuts;  // the byte offset of each character after the first
+      for (size_t i = 1; i < t.text.size(); ++i)
+        if ((uint8_t(t.text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+      auto cut = [&](size_t n) {  // the first n + 1 characters, trailing spaces dropped
+        std::string s = t.text.substr(0, n < cuts.size() ? cuts[n] : t.text.size());
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s + "\u2026";
+      };
+      auto fits = [&](const std::string& s) {
+        return TextRaster::Measure(s, pixels(size), t.bold, 0).width <= boxW;
+      };
+      shown = "\u2026";
+      // The longest cut that fits: a cut's width grows with its length.
+      size_t lo = 0, hi = cuts.size();
+      while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        std::string s = cut(mid);
+        if (fits(s)) {
+          shown = std::move(s);
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
     }
     // Wrapped at word breaks; a word broken inside only when no size keeps it whole.
     if (size < 0 && t.wrap)
@@ -559,7 +591,8 @@ DrawContext::TextPlacement DrawContext::PlaceText(const Text& t, float pixelScal
     if (size < 0) size = largest(1, minS - 1, [&](int s) { return inside(measure(s, wrapW)); });
     if (size < 0) size = minS;
   }
-  TextRaster::Size m = measure(size, wrap);
+  TextRaster::Size m = shown.empty() ? measure(size, wrap) : TextRaster::Measure(shown, pixels(size), t.bold, 0);
+  out.shown = std::move(shown);
   out.pixelSize = pixels(size);
   out.wrap = wrap;
   out.width = m.width;
@@ -575,7 +608,7 @@ void DrawContext::DrawText(const Text& t, Color c) {
   if (t.text.empty()) return;
   TextPlacement place = PlaceText(t, scale_);
   if (place.pixelSize <= 0) return;
-  const TextTexture* tt = TextTextureFor(t.text, place.pixelSize, t.bold, place.wrap, HAlign(t.alignment));
+  const TextTexture* tt = TextTextureFor(place.shown.empty() ? t.text : place.shown, place.pixelSize, t.bold, place.wrap, HAlign(t.alignment));
   if (!tt) return;
   Rect at = place.block;
   Copy(tt->texture, Rect(0, 0, float(tt->w), float(tt->h)), Rect(at.x, at.y, tt->w / scale_, tt->h / scale_), c);

@@ -56,6 +56,7 @@ class DrawContext {
     int width = 0;
     int height = 0;
     bool splitWord = false;
+    std::string shown;  // the cut text drawn in place of a text too long (ellipsis), else empty
   };
   static TextPlacement PlaceText(const Text& t, float pixelScale = 1);
 

@@ -72,7 +72,16 @@ class Image : public Graphic {
   // > 0: a sliced picture's borders are drawn at this many canvas units per picture pixel,
   // whatever the element's own scale, so a frame keeps its thickness on a zoomed picture.
   float borderScale = 0;
+  // Drawn as a circle (a photo in an avatar ring): see CircleSprite. The round copy is made
+  // once for each sprite set, when it is first drawn.
+  bool circle = false;
   void SetNativeSize();
+  // What the renderer draws: the sprite, or its round copy.
+  const SpritePtr& DrawnSprite() const;
+
+ private:
+  mutable SpritePtr roundOf_;  // the sprite roundSprite_ was made from
+  mutable SpritePtr roundSprite_;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -91,6 +100,9 @@ class Text : public Graphic {
   // With bestFit: keep the text on one line, shrinking down to minSize, and wrap only when even
   // that is too wide (labels: "Show me" is better smaller than broken in two).
   bool oneLineFirst = false;
+  // With bestFit and oneLineFirst: a text too wide even at minSize is cut at minSize and ends in
+  // "…", never wrapped (a player's name in a list row).
+  bool ellipsis = false;
   // The player's text size for every text (1, 1.25, 1.5). Above 1 every text grows by it and shrinks
   // back to fit its box, never below the size it has at 1, so nothing leaves its box.
   static float sizeScale;

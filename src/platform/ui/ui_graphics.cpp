@@ -50,6 +50,15 @@ bool Graphic::Raycast(Vector2 world) const { return gameObject() && transform().
 
 float Text::sizeScale = 1;
 
+const SpritePtr& Image::DrawnSprite() const {
+  if (!circle || !sprite) return sprite;
+  if (roundOf_ != sprite) {
+    roundOf_ = sprite;
+    roundSprite_ = CircleSprite(sprite);
+  }
+  return roundSprite_;
+}
+
 void Image::SetNativeSize() {
   if (!sprite || !gameObject()) return;
   transform().SetSizeDelta(sprite->rect.size());
