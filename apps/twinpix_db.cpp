@@ -265,9 +265,9 @@ int main(int argc, char** argv) {
         throw std::runtime_error("device " + *problem);
       ServerCalls calls(server, ReadToken(tokenFile));
       std::string out;
-      if (winsCmd->parsed()) out = calls.Call("GET", "/wins/" + device);
+      if (winsCmd->parsed()) out = calls.Call("GET", "/wins/" + UrlEncode(device));
       if (voidCmd->parsed())
-        out = calls.Call("POST", "/wins/" + device + "/void", week.empty() ? "" : json{{"week", week}}.dump());
+        out = calls.Call("POST", "/wins/" + UrlEncode(device) + "/void", week.empty() ? "" : json{{"week", week}}.dump());
       if (winnersCmd->parsed()) out = calls.Call("GET", "/winners");
       if (runCmd->parsed()) out = calls.Call("POST", "/weekly/run");
       std::cout << Dump(json::parse(out, nullptr, false), 2) << "\n";

@@ -966,18 +966,21 @@ struct Api::Impl {
       json all = api.stores_.Take()->Get(PrivatePath({"winners"}));
       return Json(200, all.is_object() ? all : json::object());
     }
-    // /wins/{device} and /wins/{device}/void
-    std::string rest = p.substr(6);
-    const bool isVoid = rest.size() > 5 && rest.compare(rest.size() - 5, 5, "/void") == 0;
-    if (isVoid) rest.resize(rest.size() - 5);
-    if (auto problem = store_keys::KeyProblem(rest)) Refuse(400, "invalid_key", "device: " + *problem);
+    // /wins/{device} and /wins/{device}/void, the device one %-encoded key as everywhere else: an
+    // id a device registered with a space or an accent must be as easy to void as any other.
+    Refusal why;
+    auto keys = request_target::FileKeys(std::string_view(p).substr(6), why);
+    if (!keys) RefuseTarget(why);
+    const bool isVoid = keys->size() == 2 && (*keys)[1] == "void";
+    if (keys->size() != (isVoid ? 2u : 1u)) Refuse(400, "invalid_key", "the path is /wins/{device}[/void]");
+    const std::string rest = (*keys)[0];
     if (!isVoid) {
       if (req.method != "GET") Refuse(405, "bad_request", "/wins/{device} takes GET");
       return Json(200, wins.History(*api.stores_.Take(), rest));
     }
     if (req.method != "POST") Refuse(405, "bad_request", "/wins/{device}/void takes POST");
     std::string week = WeeklyJob::MondayOf(Now());
-    if (!req.body.empty()) {
+    if (req.bodyTooLarge || !req.body.empty()) {  // a body dropped as too large is no "this week"
       json body = BodyObject(req);
       if (body.contains("week")) {
         Clock::TimePoint day;

@@ -40,6 +40,37 @@ enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, co
   return MHD_YES;
 }
 
+// How a request says where its body ends. A head that says it two ways (a length and chunks, two
+// different lengths, a coding other than chunked, a name with blanks around it) would be split in
+// one place here and in another by a proxy in front: the rest would pass for a request of its own.
+struct Framing {
+  int lengths = 0;
+  std::string length;
+  bool differentLengths = false;
+  int codings = 0;
+  bool otherCoding = false;
+  bool blankInName = false;
+
+  bool Ambiguous() const { return blankInName || differentLengths || otherCoding || codings > 1 || (codings && lengths); }
+};
+
+enum MHD_Result NoteFraming(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
+  auto* f = static_cast<Framing*>(cls);
+  std::string name(key ? key : "");
+  if (name.find_first_of(" \t") != std::string::npos) f->blankInName = true;
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string v(value ? value : "");
+  if (name == "content-length") {
+    if (f->lengths++ && v != f->length) f->differentLengths = true;
+    f->length = v;
+  } else if (name == "transfer-encoding") {
+    ++f->codings;
+    for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v != "chunked") f->otherCoding = true;
+  }
+  return MHD_YES;
+}
+
 std::string AddressText(const sockaddr* sa) {
   if (!sa) return "";
   char text[INET6_ADDRSTRLEN] = {};
@@ -111,6 +142,9 @@ struct HttpServer::Glue {
       x->request.target = x->target;
       MHD_get_connection_values(c, MHD_HEADER_KIND, CollectHeader, &x->request.headers);
       x->request.peer = PeerOf(c);
+      Framing framing;
+      MHD_get_connection_values(c, MHD_HEADER_KIND, NoteFraming, &framing);
+      if (framing.Ambiguous()) return Refuse(c, x, Error(400, "bad_request", "the request's head says two ways where its body ends"));
       x->limit = self->api_.BodyLimit(x->request.method, x->target, &x->request.headers);
       // From here on the connection is in use: the longer idle time-out applies.
       MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(self->options_.idleTimeoutS));
@@ -140,6 +174,18 @@ struct HttpServer::Glue {
     }
     if (x->replied) return MHD_YES;
     return Reply(self, c, x);
+  }
+
+  // Answered before the body, and the connection closed: nothing after the head is read as a request.
+  static enum MHD_Result Refuse(MHD_Connection* c, Exchange* x, const Response& r) {
+    x->replied = true;
+    MHD_Response* resp = MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!resp) return MHD_NO;
+    MHD_add_response_header(resp, "Content-Type", r.contentType.c_str());
+    MHD_add_response_header(resp, "Connection", "close");
+    enum MHD_Result ok = MHD_queue_response(c, static_cast<unsigned>(r.status), resp);
+    MHD_destroy_response(resp);
+    return ok;
   }
 
   static enum MHD_Result Reply(HttpServer* self, MHD_Connection* c, Exchange* x) {

@@ -1,5 +1,6 @@
 #include "server/wins.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "server/weekly_job.h"
 #include "store/keys.h"
@@ -52,6 +53,18 @@ const json& Field(const json& v, const char* key) {
 }
 
 std::string Base(const std::string& device) { return JoinPath({"~server", "wins", device}); }
+
+// The week whose reset is done, as the store says: /ResetScore's Monday once its stages are done,
+// or, for a tree whose resets did not record their week, /LastResetDate's. A tree with neither
+// counts as being in `week`, as the reset takes it.
+std::string ResetWeek(JsonStore& store, const json& rs, const std::string& week) {
+  if (Field(rs, "Monday").is_string())
+    return rs.value("Stage", std::string()) == "done" ? Field(rs, "Monday").get<std::string>() : std::string();
+  const json last = store.Get("/LastResetDate");
+  Clock::TimePoint t;
+  if (!last.is_string() || !Clock::ParseIso8601(last.get<std::string>() + "T00:00:00Z", t)) return week;
+  return WeeklyJob::MondayOf(t);
+}
 
 }  // namespace
 
@@ -126,6 +139,10 @@ Response Wins::Report(JsonStore& store, const std::string& device, const json& b
 
   for (int attempt = 0; attempt < 10; ++attempt) {
     const json rs = store.Get("/ResetScore");
+    // A win counts only in the week whose reset is done: one timed just before a reset that has
+    // run since would put last week's score plus one into the cleared record.
+    if (ResetWeek(store, rs, week) != week)
+      return Error(503, "unavailable", "the weekly reset has not finished for this win's week; try again");
     const json state = store.Get(base + "/state");
     const json weekNode = store.Get(weekPath);
     const json blocked = store.Get(JoinPath({"Blocked", device}));

@@ -122,6 +122,39 @@ TEST_F(ServerTest, AnOversizedBodyIsRefusedBeforeItIsSent) {
   EXPECT_NE(reply.find("\"kind\":\"too_large\""), std::string::npos) << reply;
 }
 
+// A head that frames its body two ways is refused and its connection closed, so what follows it is
+// never taken for a request; a chunked body alone, or a length said twice alike, is taken.
+TEST_F(ServerTest, AHeadFramingItsBodyTwoWaysSmugglesNoRequest) {
+  Boot();
+  const std::string smuggled = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto answers = [&](const std::string& head) {
+    int fd = Connect(Port());
+    if (fd < 0) return std::string("no connection");
+    const std::string all = head + smuggled;
+    if (write(fd, all.data(), all.size()) != static_cast<ssize_t>(all.size())) return std::string("no write");
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+      reply.append(buf, static_cast<size_t>(n));
+      if (reply.find("{\"status\":\"ok\"}") != std::string::npos) break;
+    }
+    close(fd);
+    std::string statuses;
+    for (size_t at = reply.find("HTTP/1.1 "); at != std::string::npos; at = reply.find("HTTP/1.1 ", at + 1))
+      statuses += reply.substr(at + 9, 3) + " ";
+    return statuses;
+  };
+  for (const std::string framing : {"Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+                                    "Content-Length: 2\r\nContent-Length: 41\r\n\r\n{}",
+                                    "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+                                    "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n"})
+    EXPECT_EQ(answers("POST /devices HTTP/1.1\r\nHost: x\r\n" + framing), "400 ") << framing;
+  const std::string chunked = "Transfer-Encoding: chunked\r\n\r\nf\r\n{\"device\":\"c1\"}\r\n0\r\n\r\n";
+  EXPECT_EQ(answers("POST /devices HTTP/1.1\r\nHost: x\r\n" + chunked), "201 200 ");
+  const std::string twice = "Content-Length: 15\r\nContent-Length: 15\r\n\r\n{\"device\":\"c2\"}";
+  EXPECT_EQ(answers("POST /devices HTTP/1.1\r\nHost: x\r\n" + twice), "201 200 ");
+}
+
 TEST_F(ServerTest, ConnectionsPastTheCapWaitUntilOneCloses) {
   settings_.Set("server.max_connections", "2");
   settings_.Set("server.threads", "1");

@@ -6,6 +6,7 @@
 #include "gameplay/level_templates.h"
 #include "platform/core/engine.h"
 #include "platform/resources/resources.h"
+#include "server/wins.h"
 
 namespace {
 
@@ -164,6 +165,36 @@ TEST_F(Wins, AWinOnMondayCountsInTheNewWeek) {
   EXPECT_EQ(tree["WinnersNew"]["dev"]["Score"], 1);
   EXPECT_EQ(tree["UsersNew"]["dev"]["Score"], 1);
   EXPECT_EQ(tree["LastResetDate"], "2027-01-11");
+}
+
+TEST_F(Wins, TheOperatorReachesADeviceWhoseIdNeedsEncoding) {
+  Caller dev = Device("ch\u00e9at er");
+  ASSERT_EQ(dev.Post("/wins", Win("Anime", 0).dump()).status, 200);
+  const std::string path = "/wins/ch%C3%A9at%20er";
+  EXPECT_EQ(Operator().Get(path).body["log"].size(), 1u);
+  // A body too large to read names no week: it voids nothing, rather than this week.
+  EXPECT_EQ(Operator().Post(path + "/void", R"({"week":"2026-12-28","x":")" + std::string(70000, 'x') + "\"}").status, 413);
+  EXPECT_EQ(Operator().Post(path + "/void", "").body["voided"], 1);
+  EXPECT_EQ(Score("ch%C3%A9at%20er"), 0);
+  EXPECT_EQ(Operator().Get("/wins/a%2Fb").kind(), "invalid_key");
+}
+
+TEST_F(Wins, AWinTimedBeforeAResetThatHasRunSinceCarriesNoScoreOver) {
+  Caller dev = Device("dev");
+  ASSERT_EQ(dev.Post("/wins", Win("Anime", 0).dump()).status, 200);
+  api_->clock().Set(At("2027-01-11T00:00:30Z"));
+  ASSERT_EQ(Operator().Post("/weekly/run", "").status, 200);
+  ASSERT_EQ(Score("dev"), 0);
+  // A request whose clock was read on Sunday night, its store work done after the reset.
+  server::Wins late(settings_);
+  auto store = OpenServerStore(settings_.String("server.db"));
+  server::Response r = late.Report(*store, "dev", Win("Anime", 1, 30), At("2027-01-10T23:59:59Z"));
+  EXPECT_EQ(r.status, 503) << r.body;
+  EXPECT_EQ(Score("dev"), 0);
+  // And one timed in a week whose reset has not run yet.
+  r = late.Report(*store, "dev", Win("Anime", 1, 30), At("2027-01-18T00:00:10Z"));
+  EXPECT_EQ(r.status, 503) << r.body;
+  EXPECT_EQ(Score("dev"), 0);
 }
 
 }  // namespace

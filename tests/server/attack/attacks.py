@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import random
+import re
 import socket
 import string
 import sys
@@ -779,6 +780,186 @@ def claim_holder_outside_its_reset():
     if problem:
         return problem
     return None if tree(port=MONDAY) == before else "the Monday tree changed"
+
+
+@case
+def request_smuggling_heads():
+    # A head that says two ways where its body ends is split in one place by a proxy in front and
+    # in another here: what follows the body would pass for a request of its own, on another
+    # player's connection. Each must be one refusal, and the request behind it never answered.
+    smuggled = b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+    heads = {
+        "a length and chunks": b"POST /devices HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n"
+                               b"Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        "chunks and a length": b"POST /devices HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                               b"Content-Length: 43\r\n\r\n0\r\n\r\n",
+        "two lengths": b"POST /devices HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 41\r\n\r\n{}",
+        "a coding not chunked": b"POST /devices HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n"
+                                b"Content-Length: 2\r\n\r\n{}",
+        "a blank before the colon": b"POST /devices HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\n\r\n0\r\n\r\n",
+    }
+    bad = []
+    for label, head in heads.items():
+        s = socket.create_connection((HOST, MAIN), timeout=5)
+        out = b""
+        try:
+            s.sendall(head + smuggled)
+            until = time.time() + 5
+            while time.time() < until:
+                d = s.recv(65536)
+                if not d:
+                    break
+                out += d
+        except OSError:
+            pass
+        finally:
+            s.close()
+        answers = re.findall(rb"HTTP/1\.[01] \d{3}", out)  # an answer's body has no line end after it
+        if len(answers) != 1 or not answers[0].startswith(b"HTTP/1.1 400"):
+            bad.append("%s: answered %s" % (label, [a.decode() for a in answers]))
+    return "; ".join(bad) if bad else None
+
+
+@case
+def device_id_the_operator_cannot_void():
+    # A cheater registers an id with a space and an accent; the console and the tool send it
+    # %-encoded, as every path takes a key. If the win routes took the path as it stands, the
+    # operator would read an empty log and void nobody, and be told it worked.
+    device = "ch\u00e9at er"
+    d = register(device)
+    d["X-Twinpix-Device"] = device.encode()  # as the game sends it: UTF-8
+    call("POST", "/wins", {"category": "Anime", "level": 0, "seconds": 40, "wrong": 0, "spots": [0], "resumed": 0}, d)
+    seen = call("GET", "/wins/" + q(device), headers=OP)
+    voided = call("POST", "/wins/" + q(device) + "/void", {}, OP)
+    if seen.status != 200 or seen.body.get("device") != device or not seen.body.get("log"):
+        return "the operator's read of %s's wins found %s %s" % (q(device), seen.status, seen.raw[:120])
+    if voided.status != 200 or voided.body.get("device") != device:
+        return "the operator's void of %s voided %s" % (q(device), voided.raw[:120])
+    return None
+
+
+def own_server(name, *args):
+    """A server of this case's own, on SQLite in DIR/name (made again on the same store when
+    called again): (process, port, operator headers)."""
+    import subprocess
+    folder = os.path.join(DIR, name)
+    os.makedirs(folder, exist_ok=True)
+    out = open(os.path.join(folder, "out"), "w")
+    p = subprocess.Popen([os.environ["ATTACK_SERVER"], "--listen", "127.0.0.1:0", "--db",
+                          "sqlite:" + os.path.join(folder, "s.sqlite"), "--operator-token-file",
+                          os.path.join(folder, "tok")] + list(args),
+                         stdout=out, stderr=open(os.path.join(folder, "err"), "w"))
+    until = time.time() + 10
+    while time.time() < until:
+        with open(os.path.join(folder, "out")) as f:
+            line = f.readline()
+        if line.startswith("listening on"):
+            return p, int(line.strip().rsplit(":", 1)[1]), {"Authorization": "Bearer " + token(name)}
+        if p.poll() is not None:
+            break
+        time.sleep(0.1)
+    p.kill()
+    raise RuntimeError("the server of %s did not start" % name)
+
+
+@case
+def writes_of_many_devices_stay_apart_and_durable():
+    # Many devices write at once while some of their writes are refused in the store itself (a
+    # stale If-Match, a name another device holds): a refused write must not take the others down
+    # with it, and a write answered 200 must outlast the server being killed at once after.
+    p, port, op = own_server("durable")
+    try:
+        devices = [register("dur-%02d" % i, port=port) for i in range(12)]
+        call("PUT", "/db/UsersNew/dur-00/Name.json", '"Held"', devices[0], port=port)
+        answered = {}  # (device, n) -> status
+        lock = threading.Lock()
+
+        def writer(i):
+            d = devices[i]
+            c = http.client.HTTPConnection(HOST, port, timeout=20)
+            for n in range(25):
+                path = "/db/UsersNew/dur-%02d/L%02d.json" % (i, n)
+                try:
+                    if n % 5 == 3:  # refused in the store: a stale ETag
+                        c.request("PUT", path, body="-1", headers=dict(d, **{"If-Match": '"stale"'}))
+                    elif n % 5 == 4 and i:  # refused in the store: a name held by dur-00
+                        c.request("PUT", "/db/UsersNew/dur-%02d/Name.json" % i, body='"Held"', headers=d)
+                    else:
+                        c.request("PUT", path, body=str(n), headers=d)
+                    r = c.getresponse()
+                    r.read()
+                    with lock:
+                        answered[(i, n)] = r.status
+                except (OSError, http.client.HTTPException):
+                    c.close()
+                    c = http.client.HTTPConnection(HOST, port, timeout=20)
+            c.close()
+
+        threads = [threading.Thread(target=writer, args=(i,)) for i in range(len(devices))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(30)
+        p.kill()  # no drain, no clean close: only what was made durable is left
+        p.wait(10)
+        p, port, op = own_server("durable")
+        users = call("GET", "/db/UsersNew.json", headers=op, port=port).body or {}
+    finally:
+        p.kill()
+        p.wait(10)
+    bad = []
+    for (i, n), status in sorted(answered.items()):
+        got = (users.get("dur-%02d" % i) or {}).get("L%02d" % n)
+        plain = not (n % 5 == 3 or (n % 5 == 4 and i))
+        if plain and status != 200:
+            bad.append("dur-%02d's plain write %d answered %d" % (i, n, status))
+        elif plain and got != n:
+            bad.append("dur-%02d's write %d answered 200 but %s after a kill" % (i, n, got))
+        elif not plain and status == 200:
+            bad.append("dur-%02d's write %d that must be refused answered 200" % (i, n))
+    if (users.get("dur-00") or {}).get("Name") != "Held":
+        bad.append("dur-00 lost its name")
+    return "; ".join(bad[:6]) if bad else None
+
+
+@case
+def racing_wins_of_one_level():
+    # Thirty copies of one win at once, on many connections: the level counts once, whichever
+    # copy the store takes, however the writes are gathered.
+    levels = os.path.join(os.path.dirname(os.path.dirname(os.environ["ATTACK_SERVER"])), "assets", "levels")
+    if not os.path.exists(os.path.join(levels, "Anime.json")):
+        return None  # no templates built: every win is refused anyway
+    with open(os.path.join(levels, "Anime.json")) as f:
+        n = len([lv for lv in json.load(f)["levels"] if lv["index"] == 0][0]["differences"])
+    p, port, op = own_server("races", "--set", "wins.templates=" + levels)
+    try:
+        racers = [register("racer-%d" % i, port=port) for i in range(4)]
+        win = {"category": "Anime", "level": 0, "seconds": 60, "wrong": 0, "spots": list(range(n)), "resumed": 0}
+        statuses = []
+        lock = threading.Lock()
+
+        def go(d):
+            a = call("POST", "/wins", win, d, port=port)
+            with lock:
+                statuses.append((d["X-Twinpix-Device"], a.status))
+
+        threads = [threading.Thread(target=go, args=(racers[i % 4],)) for i in range(40)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(30)
+        users = call("GET", "/db/UsersNew.json", headers=op, port=port).body or {}
+    finally:
+        p.kill()
+        p.wait(10)
+    bad = []
+    for d in racers:
+        name = d["X-Twinpix-Device"]
+        taken = len([s for who, s in statuses if who == name and s == 200])
+        score = (users.get(name) or {}).get("Score")
+        if taken != 1 or score != 1:
+            bad.append("%s: %d copies taken, Score %s" % (name, taken, score))
+    return "; ".join(bad) if bad else None
 
 
 def main():

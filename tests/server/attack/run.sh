@@ -59,7 +59,7 @@ main_db="sqlite:$dir/main/s.sqlite"
 start main "$main_db" --set server.connections_per_address=64 --set server.header_timeout_s=10
 start monday "sqlite:$dir/monday/s.sqlite" --now 2026-12-21T08:00:00Z
 
-export ATTACK_DIR=$dir
+export ATTACK_DIR=$dir ATTACK_SERVER=$server
 export ATTACK_MAIN_PORT=$(cat "$dir/main.port") ATTACK_MAIN_PID=$(cat "$dir/main.pid")
 export ATTACK_MAIN_SQLITE=$([ "$main_db" = "sqlite:$dir/main/s.sqlite" ] && echo "$dir/main/s.sqlite" || true)
 export ATTACK_MONDAY_PORT=$(cat "$dir/monday.port") ATTACK_MONDAY_PID=$(cat "$dir/monday.pid")
