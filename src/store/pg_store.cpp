@@ -895,24 +895,11 @@ class PostgresStore final : public JsonStore::Impl {
         }
       }
     }
+    std::vector<json> values = ChildrenOf(c, s, order);
     std::vector<StoreChild> out(order.size());
-    if (order.empty()) return out;
-    ArrayText list;
-    for (const auto& k : order) list.Bytes(k);
-    Result r = c.Run("children", Params().Bytes(s).Text(list.Take()));
-    std::vector<json> objects(order.size(), json::object());
-    for (int i = 0; i < r.Rows(); ++i) {
-      size_t at = static_cast<size_t>(r.Int(i, 0)) - 1;
-      std::string self = s + "/" + order[at];
-      if (r.Bytes(i, 1) == s) {
-        out[at].value = ValueOf(r, i, 3);
-      } else {
-        Place(objects[at], self, r.Bytes(i, 1), r.Bytes(i, 2), ValueOf(r, i, 3));
-      }
-    }
     for (size_t i = 0; i < order.size(); ++i) {
       out[i].key = KeyFromStored(order[i]);
-      if (!objects[i].empty()) out[i].value = std::move(objects[i]);
+      out[i].value = std::move(values[i]);
     }
     return out;
   }
@@ -953,11 +940,6 @@ class PostgresStore final : public JsonStore::Impl {
       return std::strtod(std::string(text).c_str(), nullptr);
     }
     static std::string PlayerKey(std::string_view parent) { return std::string(parent.substr(std::min<size_t>(10, parent.size()))); }
-    static std::vector<std::string> Keys(const Result& r, int col) {
-      std::vector<std::string> out;
-      for (int i = 0; i < r.Rows(); ++i) out.push_back(PlayerKey(r.Bytes(i, col)));
-      return out;
-    }
     PostgresStore& store_;
     Conn& c_;
     std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> near_;

@@ -1,32 +1,8 @@
 // The page has no desktop chooser; the gallery takes dropped files and typed paths only.
 #include "platform/gallery/desktop_chooser.h"
 
-#include <cctype>
-
 namespace desktop_chooser {
 
 Outcome Run(const Request&, const std::atomic<bool>&, std::string&) { return Outcome::Unavailable; }
-
-std::string PathFromFileUri(const std::string& uri) {
-  const std::string scheme = "file://";
-  if (uri.rfind(scheme, 0) != 0) return {};
-  std::string rest = uri.substr(scheme.size());
-  // "file://localhost/x" and "file:///x" name the same file; another host is not ours.
-  if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
-  if (rest.empty() || rest[0] != '/') return {};
-  std::string out;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += rest[i];
-    }
-  }
-  // A path with a NUL in it cannot be opened as named.
-  if (out.find('\0') != std::string::npos) return {};
-  return out;
-}
 
 }  // namespace desktop_chooser
