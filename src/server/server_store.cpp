@@ -23,5 +23,6 @@ std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
   if (file.empty()) throw std::invalid_argument("the store address names no file (sqlite:FILE)");
   // Requests write at once from many threads: their writes commit in groups, one sync for many.
   options.groupCommit = true;
+  options.mmapBytes = 0;
   return std::make_unique<JsonStore>(file, options);
 }

@@ -577,7 +577,7 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   m.Exec(options.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   // Reads through the memory map instead of a read call per page; a board query touches pages
   // all over the table.
-  m.Exec("PRAGMA mmap_size=1073741824");
+  m.Exec(("PRAGMA mmap_size=" + std::to_string(std::max(0LL, options.mmapBytes))).c_str());
   m.Exec("BEGIN IMMEDIATE");
   try {
     // The board's counts and the packed rows, each filled from the node rows when it is new (a

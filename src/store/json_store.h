@@ -51,6 +51,10 @@ class JsonStore {
     bool groupCommit = false;
     // How long a batch's leader waits for the batch to fill, after a batch of several writes.
     int groupWaitUs = 200;
+    // SQLite: bytes of the file read through a memory map (0: none). A connection drops its whole
+    // map whenever another one has committed, so a store among many busy connections is better
+    // off without.
+    long long mmapBytes = 1LL << 30;
   };
 
   // "sqlite:FILE" or a plain path: the SQLite store in that file. "postgresql://..." or
