@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     std::string token = LoadOrMakeOperatorToken(tokenPath, &made);
     if (made) Log::Info("made the operator token file " + tokenPath);
     const std::string url = settings.String("server.db");
-    server::Api api(settings, [&] { return OpenServerStore(url); }, std::move(token));
+    const int readCacheMs = static_cast<int>(settings.Int("server.read_cache_ms"));
+    server::Api api(settings, [&] { return OpenServerStore(url, readCacheMs); }, std::move(token));
     server::HttpServer::Options o;
     o.listen = settings.String("server.listen");
     o.threads = static_cast<int>(settings.Int("server.threads"));

@@ -356,12 +356,13 @@ struct Api::Impl {
   // What a device's write must meet besides the access rules: not blocked, its own record's
   // fields and size, its own messages.
   void CheckDeviceWrite(JsonStore& store, const Identity& id, const std::vector<std::string>& keys, const json& value) {
-    if (!store.Get(PathOf({"Blocked", id.device})).is_null())
+    // Both read through the cache: this server's own writes of either replace the copy at once.
+    if (!store.GetCached(PathOf({"Blocked", id.device})).is_null())
       Refuse(403, "blocked", "this device is blocked; it writes nothing");
     if (keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device) {
       const std::vector<std::string> below(keys.begin() + 2, keys.end());
       const size_t cap = static_cast<size_t>(api.settings_.Int("limits.record_bytes"));
-      if (auto p = record_rules::WriteProblem(store.Get(PathOf({"UsersNew", id.device})), below, value, cap))
+      if (auto p = record_rules::WriteProblem(store.GetCached(PathOf({"UsersNew", id.device})), below, value, cap))
         Refuse(p->tooLarge ? 413 : 400, p->tooLarge ? "too_large" : "invalid_value", p->message);
     }
     if (keys.size() >= 2 && keys[0] == "Messages" && !OwnsMessages(store, id, keys[1]))
@@ -663,7 +664,7 @@ struct Api::Impl {
     if (!t.query.empty()) Refuse(400, "bad_request", "writes take no query parameters");
     if (!id.op && !(keys->size() == 2 && (*keys)[0] == "UsersNew" && (*keys)[1] == id.device))
       Refuse(403, "forbidden", "a device writes only its own picture, /files/UsersNew/{its id}");
-    if (!id.op && !api.stores_.Take()->Get(PathOf({"Blocked", id.device})).is_null())
+    if (!id.op && !api.stores_.Take()->GetCached(PathOf({"Blocked", id.device})).is_null())
       Refuse(403, "blocked", "this device is blocked; it writes nothing");
     if (!id.op && req.method == "PUT" && !req.bodyTooLarge && !server_limits::LooksLikePicture(req.body))
       Refuse(415, "not_a_picture", "a player's picture is a PNG or JPEG image");

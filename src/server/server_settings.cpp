@@ -30,6 +30,9 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
        "File holding the operator token; made (mode 0600, a random token) when missing"},
       {"server.threads", 'i', "8", "Worker threads answering requests (0: one thread per connection)"},
       {"server.db_connections", 'i', "8", "Store connections shared by the workers"},
+      {"server.read_cache_ms", 'i', "1000",
+       "How long a device's Blocked entry and record, and the board's top, are kept in memory (0: never); "
+       "this server's writes replace them at once, other instances' within this time"},
       {"server.max_connections", 'i', "1024", "Connections open at once; more wait until one closes"},
       {"server.connections_per_address", 'i', "64",
        "Connections one address may hold open at once (0: no cap; behind a load balancer all share its address)"},

@@ -3,8 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-std::unique_ptr<JsonStore> OpenServerStore(std::string_view url) {
+std::unique_ptr<JsonStore> OpenServerStore(std::string_view url, int readCacheMs) {
   JsonStore::Options options;
+  options.readCacheMs = readCacheMs;
   if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
     // The API leases each store to one request at a time, so one connection per store is enough.
     // Writes are not grouped here: PostgreSQL already shares a flush of its log between the

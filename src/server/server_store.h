@@ -7,5 +7,6 @@
 
 // "sqlite:FILE" or a plain path: the store in that SQLite file; "postgresql://..." or
 // "postgres://...": the store in that PostgreSQL database. Other schemes are refused with a
-// message naming them. Throws StoreError or std::invalid_argument.
-std::unique_ptr<JsonStore> OpenServerStore(std::string_view url);
+// message naming them. Reads through the cache keep their copies for readCacheMs
+// (server.read_cache_ms). Throws StoreError or std::invalid_argument.
+std::unique_ptr<JsonStore> OpenServerStore(std::string_view url, int readCacheMs = 1000);

@@ -4,6 +4,7 @@
 #include "store/keys.h"
 #include "store/packed_leaves.h"
 #include "store/push_keys.h"
+#include "store/read_cache.h"
 #include "store/store_backends.h"
 #include "store/write_group.h"
 
@@ -612,8 +613,13 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
     // One group per file: stores opened on it by another name still share it.
     std::error_code canonicalFailed;
     auto key = std::filesystem::weakly_canonical(file, canonicalFailed);
+    // The batches run on a connection of the group's own: only it writes, so its cached pages
+    // stay good from one batch to the next.
+    JsonStore::Options alone = options;
+    alone.groupCommit = false;
     m.group = SqliteGroup::Shared((options.fullSync ? "full:" : "normal:") + (canonicalFailed ? file : key.string()),
-                                  std::chrono::microseconds(options.groupWaitUs));
+                                  std::chrono::microseconds(options.groupWaitUs),
+                                  [file, alone] { return std::make_unique<SqliteStore>(file, alone); });
   }
   m.getNode = m.Prepare("SELECT rank, val FROM node WHERE parent = ?1 AND k = ?2");
   m.below = m.Prepare(
@@ -709,26 +715,57 @@ std::unique_ptr<JsonStore::Impl> MakeSqliteStore(const std::string& file, const 
   return std::make_unique<SqliteStore>(file, options);
 }
 
-JsonStore::JsonStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+namespace {
+
+// The name the process's stores on one SQLite file share, however the file was named.
+std::string SqliteDatabase(const std::string& file) {
+  std::error_code failed;
+  auto canonical = std::filesystem::weakly_canonical(file, failed);
+  return "sqlite:" + (failed ? file : canonical.string());
+}
+
+}  // namespace
+
+JsonStore::JsonStore(std::unique_ptr<Impl> impl, const std::string& database, const Options& options)
+    : impl_(std::move(impl)),
+      cache_(store_cache::ReadCache::Shared(database)),
+      keepFor_(std::max(0, options.readCacheMs)) {}
 JsonStore::JsonStore(const std::string& file) : JsonStore(file, Options{}) {}
-JsonStore::JsonStore(const std::string& file, Options options) : impl_(MakeSqliteStore(file, options)) {}
+JsonStore::JsonStore(const std::string& file, Options options)
+    : JsonStore(MakeSqliteStore(file, options), SqliteDatabase(file), options) {}
 JsonStore::~JsonStore() = default;
+
+void JsonStore::Written(const std::vector<std::string>& keys, const json* value) { cache_->Written(keys, value); }
+
+struct JsonStore::Told {
+  JsonStore& store;
+  const std::vector<std::string>& keys;
+  const json* value;
+  ~Told() { store.Written(keys, value); }
+};
 
 std::unique_ptr<JsonStore> JsonStore::Open(std::string_view url) { return Open(url, Options{}); }
 
 std::unique_ptr<JsonStore> JsonStore::Open(std::string_view url, Options options) {
   auto starts = [&](std::string_view prefix) { return url.substr(0, prefix.size()) == prefix; };
   if (starts("postgresql://") || starts("postgres://")) {
-    return std::unique_ptr<JsonStore>(new JsonStore(MakePostgresStore(std::string(url), options)));
+    return std::unique_ptr<JsonStore>(new JsonStore(MakePostgresStore(std::string(url), options), std::string(url), options));
   }
   if (starts("sqlite:")) url.remove_prefix(7);
   if (url.empty()) throw StoreError(StoreError::Kind::Storage, "store: no database file given");
-  return std::unique_ptr<JsonStore>(new JsonStore(MakeSqliteStore(std::string(url), options)));
+  const std::string file(url);
+  return std::unique_ptr<JsonStore>(new JsonStore(MakeSqliteStore(file, options), SqliteDatabase(file), options));
 }
 
 json JsonStore::Normalize(const json& value, size_t depthOfPath) { return NormalizeAt(value, depthOfPath); }
 
 json JsonStore::Get(std::string_view path) { return impl_->Load(SplitPath(path)); }
+
+json JsonStore::GetCached(std::string_view path) {
+  auto keys = SplitPath(path);
+  if (keepFor_.count() == 0) return impl_->Load(keys);
+  return cache_->Get(keys, keepFor_, [&] { return impl_->Load(keys); });
+}
 
 std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery& query) {
   auto keys = SplitPath(path);
@@ -737,6 +774,8 @@ std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery
       throw StoreError(StoreError::Kind::BadKey, "order by child: " + *problem);
     }
   }
+  if (keepFor_.count() > 0 && store_cache::ReadCache::Keeps(query))
+    return cache_->Query(keys, query, keepFor_, [&] { return impl_->Query(keys, query); });
   return impl_->Query(keys, query);
 }
 
@@ -746,6 +785,7 @@ void JsonStore::Set(std::string_view path, const json& value) {
   if (keys.empty() && !normalized.is_null() && !normalized.is_object()) {
     throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
   }
+  Told told{*this, keys, &normalized};
   impl_->Write(keys, normalized);
 }
 
@@ -776,6 +816,7 @@ bool JsonStore::CompareAndSet(std::string_view path, const json& expected, const
     throw StoreError(StoreError::Kind::BadValue, "the root can only hold an object");
   }
   json found;
+  Told told{*this, keys, &next};
   bool match = impl_->CompareAndSet(keys, want, next, &found);
   if (current) *current = match ? next : std::move(found);
   return match;
@@ -797,6 +838,13 @@ bool JsonStore::Apply(const std::vector<PathValue>& expected, const std::vector<
     next.emplace_back(std::move(keys), std::move(v));
   }
   std::vector<json> seen;
+  struct AllTold {
+    JsonStore& store;
+    const std::vector<Impl::KeyedValue>& writes;
+    ~AllTold() {
+      for (const auto& [keys, value] : writes) store.Written(keys, &value);
+    }
+  } told{*this, next};
   const bool match = impl_->Apply(want, next, seen);
   if (found) *found = std::move(seen);
   return match;
@@ -829,5 +877,12 @@ JsonStore::TransactionResult JsonStore::Transaction(std::string_view path, const
     }
     return n;
   };
-  return impl_->Transaction(keys, normalized, maxAttempts);
+  // What the update wrote is known once it has run; a failure may have written anything.
+  TransactionResult result;
+  {
+    Told told{*this, keys, nullptr};
+    result = impl_->Transaction(keys, normalized, maxAttempts);
+    told.value = &result.value;
+  }
+  return result;
 }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace store_cache {
+class ReadCache;
+}
 
 struct StoreQuery {
   enum class Order { Key, Child };
@@ -55,6 +60,11 @@ class JsonStore {
     // map whenever another one has committed, so a store among many busy connections is better
     // off without.
     long long mmapBytes = 1LL << 30;
+    // GetCached and the top of a board (the last few children by a child) keep what they read
+    // for this long (0: they read anew each time). Writes through this process's stores on the
+    // database drop the copies they change at once (read_cache.h); other processes' writes are
+    // seen once a copy is this old.
+    int readCacheMs = 0;
   };
 
   // "sqlite:FILE" or a plain path: the SQLite store in that file. "postgresql://..." or
@@ -75,6 +85,8 @@ class JsonStore {
 
   // The value at the path; null when nothing is there.
   nlohmann::json Get(std::string_view path);
+  // Get, through the process's copies when Options::readCacheMs allows.
+  nlohmann::json GetCached(std::string_view path);
   // The children of the node at the path, in the query's order, limits applied.
   std::vector<StoreChild> Query(std::string_view path, const StoreQuery& query);
   // The keys of the node's children in key order, none of their values read.
@@ -147,6 +159,12 @@ class JsonStore {
   };
 
  private:
-  explicit JsonStore(std::unique_ptr<Impl> impl);
+  JsonStore(std::unique_ptr<Impl> impl, const std::string& database, const Options& options);
+  // Tells the process's copies of reads on this database about a write when it goes out of
+  // scope, however the write ended; a null value pointer: what was written is not known.
+  struct Told;
+  void Written(const std::vector<std::string>& keys, const nlohmann::json* value);
   std::unique_ptr<Impl> impl_;
+  std::shared_ptr<store_cache::ReadCache> cache_;
+  std::chrono::milliseconds keepFor_{0};
 };

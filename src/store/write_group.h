@@ -5,16 +5,21 @@
 // in a savepoint of its own (a write that fails or finds its condition unmet rolls back alone and
 // keeps its own answer), commits once and wakes the others. No call returns before the commit
 // that holds its write, so a write reported done is as durable as a transaction of its own.
-// Writes that come while a batch commits form the next one; after a batch of several the next
-// leader waits a fraction of a millisecond for it to fill, a lone writer never waits.
+// Writes that come while a batch commits form the next one, whose first writer the leader wakes
+// to lead it; after a batch of several the next leader waits a fraction of a millisecond for it
+// to fill, a lone writer never waits. Each writer is woken once, when its batch is committed (or
+// to lead): a wake-up of every waiter per batch costs more than the batch's own work.
 //
-// Conn is the connection a leader runs the batch on; Steps has static Begin, Savepoint, Release,
+// Conn is the connection a leader runs the batch on: the group's own when it was given a way to
+// open one (its pages stay cached between batches, where each caller's connection has seen other
+// connections' commits since), else the leader's. Steps has static Begin, Savepoint, Release,
 // RollbackTo, Commit, Rollback (quiet) on it, and Retry(exception_ptr): true for a failure after
 // which the whole batch runs again (nothing of it was committed). Where a savepoint costs a round
 // trip, Steps::kSavepoints is false: a write that fails then rolls back the whole transaction, and
 // the batch runs again without it.
 #include "store/store_error.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -35,52 +40,64 @@ template <class Conn, class Steps>
 class WriteGroup {
  public:
   using Op = std::function<void(Conn&)>;
+  using Opener = std::function<std::unique_ptr<Conn>()>;
 
-  explicit WriteGroup(std::chrono::microseconds wait, size_t maxBatch = 256) : wait_(wait), maxBatch_(maxBatch) {}
+  explicit WriteGroup(std::chrono::microseconds wait, size_t maxBatch = 256, Opener open = nullptr)
+      : wait_(wait), maxBatch_(maxBatch), open_(std::move(open)) {}
 
   // Runs op inside the next batch, on the leader's connection (this caller's own, `mine`, when it
-  // leads). Returns once that batch is committed; throws what op threw, or the commit's failure.
+  // leads and the group has none of its own). Returns once that batch is committed; throws what
+  // op threw, or the commit's failure.
   void Run(Conn& mine, const Op& op) {
-    Pending p{&op, nullptr, false};
+    Pending p{&op, nullptr, {}};
     std::unique_lock lock(mu_);
     queue_.push_back(&p);
-    if (waitingForMore_) arrived_.notify_one();
-    // A leader takes at most a batch's worth: a write further back waits for a later one.
-    while (!p.done) {
-      if (leading_) {
-        done_.wait(lock);
-      } else {
+    if (waitingForMore_ && queue_.size() >= lastBatch_) arrived_.notify_one();
+    bool lead = !leading_;
+    if (lead) leading_ = true;
+    for (;;) {
+      if (lead) {
         Lead(mine, lock);
+      } else {
+        lock.unlock();
+        p.state.wait(kWaiting);
+        lock.lock();
       }
+      const int state = p.state.load();
+      if (state == kDone) break;
+      lead = state == kLead;
+      p.state.store(kWaiting);
     }
     if (p.error) std::rethrow_exception(p.error);
   }
 
   // Groups are shared by the stores one process opens on one database, so that writes made
-  // through different connections still commit together.
-  static std::shared_ptr<WriteGroup> Shared(const std::string& database, std::chrono::microseconds wait) {
+  // through different connections still commit together. `open` (may be empty) opens the
+  // group's own connection, once, when a batch first needs it.
+  static std::shared_ptr<WriteGroup> Shared(const std::string& database, std::chrono::microseconds wait,
+                                            Opener open = nullptr) {
     static std::mutex mu;
     static std::map<std::string, std::weak_ptr<WriteGroup>> groups;
     std::lock_guard lock(mu);
     auto& slot = groups[database];
     auto group = slot.lock();
     if (!group) {
-      group = std::make_shared<WriteGroup>(wait);
+      group = std::make_shared<WriteGroup>(wait, 256, std::move(open));
       slot = group;
     }
     return group;
   }
 
  private:
+  static constexpr int kWaiting = 0, kDone = 1, kLead = 2;
   struct Pending {
     const Op* op;
     std::exception_ptr error;
-    bool done = false;
+    std::atomic<int> state;
   };
 
-  // Called with the lock held and this caller's write queued.
-  void Lead(Conn& c, std::unique_lock<std::mutex>& lock) {
-    leading_ = true;
+  // Called with the lock held, leading_ set for this caller.
+  void Lead(Conn& mine, std::unique_lock<std::mutex>& lock) {
     if (lastBatch_ > 1 && queue_.size() < lastBatch_ && wait_.count() > 0) {
       waitingForMore_ = true;
       arrived_.wait_for(lock, wait_, [&] { return queue_.size() >= lastBatch_; });
@@ -93,11 +110,33 @@ class WriteGroup {
     }
     lastBatch_ = batch.size();
     lock.unlock();
-    RunBatch(c, batch);
+    RunBatch(Connection(mine), batch);
     lock.lock();
-    for (auto* p : batch) p->done = true;
-    leading_ = false;
-    done_.notify_all();
+    // The first writer left waiting leads the next batch; nobody leads when none is left. The
+    // lock is held while they are told: a writer woken returns only once it has the lock again,
+    // so its entry outlives the telling.
+    Pending* next = queue_.empty() ? nullptr : queue_.front();
+    leading_ = next != nullptr;
+    for (auto* p : batch) {
+      p->state.store(kDone);
+      p->state.notify_one();
+    }
+    if (next) {
+      next->state.store(kLead);
+      next->state.notify_one();
+    }
+  }
+
+  // Only a leader calls it, one at a time.
+  Conn& Connection(Conn& mine) {
+    if (!own_ && open_ && !openFailed_) {
+      try {
+        own_ = open_();
+      } catch (...) {
+        openFailed_ = true;  // the callers' connections still serve
+      }
+    }
+    return own_ ? *own_ : mine;
   }
 
   static void RunBatch(Conn& c, std::vector<Pending*> batch) {
@@ -164,8 +203,11 @@ class WriteGroup {
 
   const std::chrono::microseconds wait_;
   const size_t maxBatch_;
+  const Opener open_;
+  std::unique_ptr<Conn> own_;  // the leaders' connection, when open_ gave one
+  bool openFailed_ = false;
   std::mutex mu_;
-  std::condition_variable done_, arrived_;
+  std::condition_variable arrived_;
   std::deque<Pending*> queue_;
   bool leading_ = false;
   bool waitingForMore_ = false;

@@ -1,0 +1,164 @@
+#include "store/read_cache.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace store_cache {
+
+using nlohmann::json;
+
+std::shared_ptr<ReadCache> ReadCache::Shared(const std::string& database) {
+  static std::mutex mu;
+  static std::map<std::string, std::weak_ptr<ReadCache>> caches;
+  std::lock_guard lock(mu);
+  auto& slot = caches[database];
+  auto cache = slot.lock();
+  if (!cache) {
+    cache = std::make_shared<ReadCache>();
+    slot = cache;
+  }
+  return cache;
+}
+
+bool ReadCache::Prefix(const Keys& a, const Keys& b) {
+  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool ReadCache::Keeps(const StoreQuery& query) {
+  return query.order == StoreQuery::Order::Child && query.limit == StoreQuery::Limit::Last && query.count > 0 &&
+         query.count <= 100;
+}
+
+bool ReadCache::Changes(const Keys& at, const StoreQuery& query, const std::vector<StoreChild>& children,
+                        const Keys& keys, const json* written) {
+  if (Prefix(keys, at)) return true;
+  if (!Prefix(at, keys)) return false;
+  if (!written) return true;
+  const json& value = *written;
+  // A write below one of the children: it changes the answer when that child is in it, or when
+  // it can move that child in.
+  const std::string& key = keys[at.size()];
+  for (const auto& c : children)
+    if (c.key == key) return true;
+  if (children.size() < query.count) return true;
+  json ordering;  // the child's ordering value after the write; null for none
+  if (keys.size() == at.size() + 1) {
+    if (value.is_object() && value.contains(query.child)) ordering = value[query.child];
+  } else if (keys[at.size() + 1] != query.child) {
+    return false;
+  } else if (keys.size() == at.size() + 2) {
+    ordering = value;
+  } else {
+    return true;  // an object now: above every number
+  }
+  // Below the lowest child shown, ties included (ties go by key), it stays out.
+  const json& lowest = children.front().value;
+  const json floor = lowest.is_object() && lowest.contains(query.child) ? lowest[query.child] : json();
+  if (!floor.is_number()) return true;
+  if (ordering.is_null() || ordering.is_boolean()) return false;
+  return !(ordering.is_number() && ordering < floor);
+}
+
+bool ReadCache::ChangedSince(uint64_t seq, const std::function<bool(const Write&)>& changes) const {
+  if (logFrom_ > seq) return true;  // some of those writes are no longer known
+  for (const auto& w : log_)
+    if (w.seq > seq && changes(w)) return true;
+  return false;
+}
+
+json ReadCache::Get(const Keys& keys, std::chrono::milliseconds keepFor, const std::function<json()>& load) {
+  const auto now = Clock::now();
+  uint64_t seq;
+  {
+    std::lock_guard lock(mu_);
+    auto it = values_.find(keys);
+    if (it != values_.end() && now < it->second.until) return it->second.value;
+    seq = seq_;
+    ++reading_;
+  }
+  json value;
+  std::exception_ptr failed;
+  try {
+    value = load();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  std::lock_guard lock(mu_);
+  const bool changed =
+      failed || ChangedSince(seq, [&](const Write& w) { return Prefix(w.keys, keys) || Prefix(keys, w.keys); });
+  if (--reading_ == 0) {
+    log_.clear();
+    logFrom_ = seq_;
+  }
+  if (failed) std::rethrow_exception(failed);
+  if (!changed) {
+    if (values_.size() >= kMaxValues) std::erase_if(values_, [&](const auto& e) { return !(now < e.second.until); });
+    if (values_.size() >= kMaxValues) values_.clear();
+    values_[keys] = Value{value, now + keepFor};
+  }
+  return value;
+}
+
+std::vector<StoreChild> ReadCache::Query(const Keys& keys, const StoreQuery& query, std::chrono::milliseconds keepFor,
+                                         const std::function<std::vector<StoreChild>()>& load) {
+  const auto now = Clock::now();
+  uint64_t seq;
+  auto same = [&](const Top& t) {
+    return t.keys == keys && t.query.child == query.child && t.query.count == query.count;
+  };
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& t : tops_)
+      if (same(t) && now < t.until) return t.children;
+    seq = seq_;
+    ++reading_;
+  }
+  std::vector<StoreChild> children;
+  std::exception_ptr failed;
+  try {
+    children = load();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  std::lock_guard lock(mu_);
+  const bool changed = failed || ChangedSince(seq, [&](const Write& w) {
+                         return Changes(keys, query, children, w.keys, w.known ? &w.value : nullptr);
+                       });
+  if (--reading_ == 0) {
+    log_.clear();
+    logFrom_ = seq_;
+  }
+  if (failed) std::rethrow_exception(failed);
+  if (!changed) {
+    std::erase_if(tops_, [&](const Top& t) { return same(t) || !(now < t.until); });
+    if (tops_.size() >= kMaxQueries) tops_.erase(tops_.begin());
+    tops_.push_back(Top{keys, query, children, now + keepFor});
+  }
+  return children;
+}
+
+void ReadCache::Written(const Keys& keys, const json* value) {
+  std::lock_guard lock(mu_);
+  ++seq_;
+  if (reading_ > 0) {
+    log_.push_back(Write{seq_, keys, value != nullptr, value ? *value : json()});
+    if (log_.size() > kMaxLog) {
+      logFrom_ = log_.front().seq;
+      log_.pop_front();
+    }
+  } else {
+    logFrom_ = seq_;
+  }
+  if (!values_.empty()) {
+    // The copies at and below the path, then those above it.
+    for (auto it = values_.lower_bound(keys); it != values_.end() && Prefix(keys, it->first);) it = values_.erase(it);
+    Keys above = keys;
+    while (!above.empty()) {
+      above.pop_back();
+      values_.erase(above);
+    }
+  }
+  std::erase_if(tops_, [&](const Top& t) { return Changes(t.keys, t.query, t.children, keys, value); });
+}
+
+}  // namespace store_cache

@@ -1,0 +1,87 @@
+#pragma once
+// Short-lived copies of reads that many requests repeat and few writes change: a device's entries
+// that every write of it checks, and the top of a board that every open leaderboard asks for.
+//
+// One cache per database in a process, shared by every store opened on it there. Each write
+// through any of those stores tells the cache (once its transaction is over, also when it failed),
+// which drops the copies the write may have changed: a read through the cache sees every write
+// this process made before it. Writes of other processes on the database are seen once a copy is
+// older than the reading store's time to keep.
+//
+// A read that ran while a write happened is not kept when the write may have changed it, so a copy
+// never holds a value older than a write already reported to the cache.
+#include "store/json_store.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace store_cache {
+
+using Keys = std::vector<std::string>;
+
+class ReadCache {
+ public:
+  static std::shared_ptr<ReadCache> Shared(const std::string& database);
+
+  // The value at keys: a copy younger than keepFor, else load() (kept when nothing changed it).
+  nlohmann::json Get(const Keys& keys, std::chrono::milliseconds keepFor, const std::function<nlohmann::json()>& load);
+
+  // True for the queries kept: the last few children by a child (the top of a board).
+  static bool Keeps(const StoreQuery& query);
+  std::vector<StoreChild> Query(const Keys& keys, const StoreQuery& query, std::chrono::milliseconds keepFor,
+                                const std::function<std::vector<StoreChild>()>& load);
+
+  // A write of *value (null: a removal; no pointer: not known) at keys through one of this
+  // process's stores.
+  void Written(const Keys& keys, const nlohmann::json* value);
+
+  // Copies kept at most; past that the expired ones go, then all.
+  static constexpr size_t kMaxValues = 20000;
+  static constexpr size_t kMaxQueries = 16;
+  // Writes remembered for the reads running meanwhile; a read outlasting more is not kept.
+  static constexpr size_t kMaxLog = 1024;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Value {
+    nlohmann::json value;
+    Clock::time_point until;
+  };
+  struct Top {
+    Keys keys;
+    StoreQuery query;
+    std::vector<StoreChild> children;
+    Clock::time_point until;
+  };
+  struct Write {
+    uint64_t seq;
+    Keys keys;
+    bool known;
+    nlohmann::json value;
+  };
+
+  static bool Prefix(const Keys& a, const Keys& b);  // a is b or above it
+  // Whether a write of value at keys may change the answer `children` to query at `at`.
+  static bool Changes(const Keys& at, const StoreQuery& query, const std::vector<StoreChild>& children,
+                      const Keys& keys, const nlohmann::json* value);
+  // Whether a write logged after seq may have changed what a read at keys found (with the
+  // query's answer, for a query). Called with the lock held.
+  bool ChangedSince(uint64_t seq, const std::function<bool(const Write&)>& changes) const;
+
+  std::mutex mu_;
+  uint64_t seq_ = 0;        // writes reported so far
+  int reading_ = 0;         // reads running now: only then are writes logged
+  std::deque<Write> log_;   // the latest writes, while reads run
+  uint64_t logFrom_ = 0;    // the log holds every write after this one
+  std::map<Keys, Value> values_;
+  std::vector<Top> tops_;
+};
+
+}  // namespace store_cache
