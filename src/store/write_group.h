@@ -49,7 +49,7 @@ class WriteGroup {
   // leads and the group has none of its own). Returns once that batch is committed; throws what
   // op threw, or the commit's failure.
   void Run(Conn& mine, const Op& op) {
-    Pending p{&op, nullptr, {}};
+    Pending p{&op, nullptr, std::make_shared<std::atomic<int>>(kWaiting)};
     std::unique_lock lock(mu_);
     queue_.push_back(&p);
     if (waitingForMore_ && queue_.size() >= lastBatch_) arrived_.notify_one();
@@ -60,13 +60,15 @@ class WriteGroup {
         Lead(mine, lock);
       } else {
         lock.unlock();
-        p.state.wait(kWaiting);
+        p.state->wait(kWaiting);
+        // Told it is done: nothing else touches this writer's entry now.
+        if (p.state->load() == kDone) break;
         lock.lock();
       }
-      const int state = p.state.load();
+      const int state = p.state->load();
       if (state == kDone) break;
       lead = state == kLead;
-      p.state.store(kWaiting);
+      p.state->store(kWaiting);
     }
     if (p.error) std::rethrow_exception(p.error);
   }
@@ -93,7 +95,9 @@ class WriteGroup {
   struct Pending {
     const Op* op;
     std::exception_ptr error;
-    std::atomic<int> state;
+    // Its own allocation, so the leader may still wake it after the writer has seen the state
+    // change and gone.
+    std::shared_ptr<std::atomic<int>> state;
   };
 
   // Called with the lock held, leading_ set for this caller.
@@ -112,19 +116,24 @@ class WriteGroup {
     lock.unlock();
     RunBatch(Connection(mine), batch);
     lock.lock();
-    // The first writer left waiting leads the next batch; nobody leads when none is left. The
-    // lock is held while they are told: a writer woken returns only once it has the lock again,
-    // so its entry outlives the telling.
+    // The first writer left waiting leads the next batch; nobody leads when none is left. They
+    // are told outside the lock, so a writer woken does not queue on it.
     Pending* next = queue_.empty() ? nullptr : queue_.front();
     leading_ = next != nullptr;
-    for (auto* p : batch) {
-      p->state.store(kDone);
-      p->state.notify_one();
+    std::vector<std::shared_ptr<std::atomic<int>>> done;
+    done.reserve(batch.size());
+    for (auto* p : batch) done.push_back(p->state);
+    auto leads = next ? next->state : nullptr;
+    lock.unlock();
+    for (auto& state : done) {
+      state->store(kDone);
+      state->notify_one();
     }
-    if (next) {
-      next->state.store(kLead);
-      next->state.notify_one();
+    if (leads) {
+      leads->store(kLead);
+      leads->notify_one();
     }
+    lock.lock();
   }
 
   // Only a leader calls it, one at a time.
