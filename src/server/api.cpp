@@ -353,18 +353,12 @@ struct Api::Impl {
     return owner == json(id.device);
   }
 
-  // What a device's write must meet besides the access rules: not blocked, its own record's
-  // fields and size, its own messages.
-  void CheckDeviceWrite(JsonStore& store, const Identity& id, const std::vector<std::string>& keys, const json& value) {
-    // Both read through the cache: this server's own writes of either replace the copy at once.
+  // What a device's write must meet besides the access rules: not blocked, its own messages. (Its
+  // own record's fields and size are judged with the write itself, WriteOwnRecord.)
+  void CheckDeviceWrite(JsonStore& store, const Identity& id, const std::vector<std::string>& keys) {
+    // Through the cache: this server's own writes of the entry replace the copy at once.
     if (!store.GetCached(PathOf({"Blocked", id.device})).is_null())
       Refuse(403, "blocked", "this device is blocked; it writes nothing");
-    if (keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device) {
-      const std::vector<std::string> below(keys.begin() + 2, keys.end());
-      const size_t cap = static_cast<size_t>(api.settings_.Int("limits.record_bytes"));
-      if (auto p = record_rules::WriteProblem(store.GetCached(PathOf({"UsersNew", id.device})), below, value, cap))
-        Refuse(p->tooLarge ? 413 : 400, p->tooLarge ? "too_large" : "invalid_value", p->message);
-    }
     if (keys.size() >= 2 && keys[0] == "Messages" && !OwnsMessages(store, id, keys[1]))
       Refuse(403, "forbidden", "these push messages are another device's");
   }
@@ -464,11 +458,11 @@ struct Api::Impl {
     std::optional<Rule> rule;
     if (!id.op) {
       rule = DeviceRule(id, keys, value);
-      CheckDeviceWrite(*store, id, keys, value);
+      CheckDeviceWrite(*store, id, keys);
     }
-    // Only its whole record or its Name can change a device's name; its other fields are written
-    // as before, so writes of different fields do not wait for each other.
-    if (!id.op && keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device && (keys.size() == 2 || keys[2] == "Name"))
+    // Every write in a device's own record is judged against the record it finds and goes through
+    // only while the record is still that one: writes judged apart could together pass its limits.
+    if (!id.op && keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device)
       return WriteOwnRecord(*store, id, keys, value, ifMatch, answer);
     const bool conditional = !ifMatch.empty() || (rule && *rule == Rule::OwnRecord);
     // The operator's writes are not checked, but the index of names follows them where one record
@@ -502,57 +496,80 @@ struct Api::Impl {
 
   // A device's write in its own record: the record, and the index entries of its old and new
   // name when the write changes its Name, in one transaction, so two devices after one name
-  // cannot both get it.
+  // cannot both get it. The transaction holds only while the record is the one the write was
+  // judged by and the device is not blocked, so writes judged apart cannot together pass the
+  // record's limits.
   Response WriteOwnRecord(JsonStore& store, const Identity& id, const std::vector<std::string>& keys,
                           const json& value, const std::string& ifMatch, const json& answer) {
     const std::string recordPath = name_index::RecordPath(id.device);
-    const std::vector<std::string> below(keys.begin() + 2, keys.end());
+    // The first try judges by the process's copy of the record, which may be behind another
+    // instance's write: a try that finds the record changed, or would refuse, runs again on the
+    // record as stored.
+    bool fresh = false;
     for (int attempt = 0;; ++attempt) {
       if (attempt > 10) Refuse(503, "unavailable", "the value kept changing; try again");
-      const json record = store.Get(recordPath);
-      json current = record;
-      for (const auto& k : below) {
-        if (!current.is_object() || !current.contains(k)) {
-          current = nullptr;
-          break;
-        }
-        current = json(current[k]);
+      if (fresh && !store.Get(PathOf({"Blocked", id.device})).is_null())
+        Refuse(403, "blocked", "this device is blocked; it writes nothing");
+      const json record = fresh ? store.Get(recordPath) : store.GetCached(recordPath);
+      try {
+        auto done = TryOwnRecordWrite(store, id, keys, record, value, ifMatch, answer);
+        if (done && (done->status == 200 || fresh)) return *done;
+      } catch (const Refused&) {
+        if (fresh) throw;
       }
-      if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
-      if (below.empty()) {
-        const json was = record.is_object() && record.contains("Score") ? record["Score"] : json();
-        const json will = value.is_object() && value.contains("Score") ? value["Score"] : json();
-        if (was != will) Refuse(403, "forbidden", "a score is earned through POST /wins; a record write keeps it as stored");
-      }
-      const std::string was = record_rules::NameOf(record);
-      const std::string will = record_rules::NameOf(record_rules::Apply(record, below, value));
-      // A write of the Name depends only on the name found; one of the whole record on all of it.
-      std::vector<JsonStore::PathValue> expected;
-      if (below.empty()) expected.push_back({recordPath, record});
-      else expected.push_back({name_index::NamePath(id.device), record.is_object() && record.contains("Name") ? record["Name"] : json()});
-      std::vector<JsonStore::PathValue> writes{{PathOf(keys), value}};
-      if (was != will) {
-        if (const std::string entry = name_index::EntryPath(will); !entry.empty()) {
-          const json holder = store.Get(entry);
-          expected.push_back({entry, holder});
-          if (holder.is_string() && holder != json(id.device) && !store_keys::KeyProblem(holder.get<std::string>())) {
-            const std::string other = holder.get<std::string>();
-            const json otherName = store.Get(name_index::NamePath(other));
-            if (otherName == json(will) && !WeeklyJob::IsSeedKey(other))
-              Refuse(409, "name_taken", "another player has the name \"" + store_keys::Printable(will) + "\"");
-            // An entry left behind (its record has another name now) is free; its holder taking
-            // the name back meanwhile fails this write.
-            expected.push_back({name_index::NamePath(other), otherName});
-          }
-          writes.push_back({entry, id.device});
-        }
-        if (const std::string old = name_index::EntryPath(was); !old.empty() && store.Get(old) == json(id.device)) {
-          expected.push_back({old, id.device});
-          writes.push_back({old, nullptr});
-        }
-      }
-      if (store.Apply(expected, writes)) break;
+      fresh = true;
     }
+  }
+
+  // One try of WriteOwnRecord against `record`: the answer, or nothing when the store no longer
+  // held that record (or the name entries read) at the write. Throws the refusal it judges.
+  std::optional<Response> TryOwnRecordWrite(JsonStore& store, const Identity& id, const std::vector<std::string>& keys,
+                                            const json& record, const json& value, const std::string& ifMatch,
+                                            const json& answer) {
+    const std::string recordPath = name_index::RecordPath(id.device);
+    const std::vector<std::string> below(keys.begin() + 2, keys.end());
+    const size_t cap = static_cast<size_t>(api.settings_.Int("limits.record_bytes"));
+    if (auto p = record_rules::WriteProblem(record, below, value, cap))
+      Refuse(p->tooLarge ? 413 : 400, p->tooLarge ? "too_large" : "invalid_value", p->message);
+    json current = record;
+    for (const auto& k : below) {
+      if (!current.is_object() || !current.contains(k)) {
+        current = nullptr;
+        break;
+      }
+      current = json(current[k]);
+    }
+    if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
+    if (below.empty()) {
+      const json was = record.is_object() && record.contains("Score") ? record["Score"] : json();
+      const json will = value.is_object() && value.contains("Score") ? value["Score"] : json();
+      if (was != will) Refuse(403, "forbidden", "a score is earned through POST /wins; a record write keeps it as stored");
+    }
+    const std::string was = record_rules::NameOf(record);
+    const std::string will = record_rules::NameOf(record_rules::Apply(record, below, value));
+    std::vector<JsonStore::PathValue> expected{{recordPath, record}, {PathOf({"Blocked", id.device}), nullptr}};
+    std::vector<JsonStore::PathValue> writes{{PathOf(keys), value}};
+    if (was != will) {
+      if (const std::string entry = name_index::EntryPath(will); !entry.empty()) {
+        const json holder = store.Get(entry);
+        expected.push_back({entry, holder});
+        if (holder.is_string() && holder != json(id.device) && !store_keys::KeyProblem(holder.get<std::string>())) {
+          const std::string other = holder.get<std::string>();
+          const json otherName = store.Get(name_index::NamePath(other));
+          if (otherName == json(will) && !WeeklyJob::IsSeedKey(other))
+            Refuse(409, "name_taken", "another player has the name \"" + store_keys::Printable(will) + "\"");
+          // An entry left behind (its record has another name now) is free; its holder taking
+          // the name back meanwhile fails this write.
+          expected.push_back({name_index::NamePath(other), otherName});
+        }
+        writes.push_back({entry, id.device});
+      }
+      if (const std::string old = name_index::EntryPath(was); !old.empty() && store.Get(old) == json(id.device)) {
+        expected.push_back({old, id.device});
+        writes.push_back({old, nullptr});
+      }
+    }
+    if (!store.Apply(expected, writes)) return std::nullopt;
     Response r = Json(200, answer);
     r.headers.emplace_back("ETag", ETagOf(View(id, keys, value)));
     return r;

@@ -962,6 +962,78 @@ def racing_wins_of_one_level():
     return "; ".join(bad) if bad else None
 
 
+def record_problem(record, cap=4096):
+    """Why a stored player record breaks the record's limits, or None."""
+    text = json.dumps(record or {}, separators=(",", ":"), ensure_ascii=False)
+    if len(text.encode()) > cap:
+        return "%d bytes of JSON" % len(text.encode())
+    if len(record or {}) > 32:
+        return "%d fields" % len(record)
+    return None
+
+
+def at_once(fns):
+    """Runs every fn at the same moment, each on its own thread: their answers."""
+    gate = threading.Barrier(len(fns))
+    out = [None] * len(fns)
+
+    def go(i):
+        try:
+            gate.wait(10)
+        except threading.BrokenBarrierError:
+            pass
+        out[i] = fns[i]()
+
+    threads = [threading.Thread(target=go, args=(i,)) for i in range(len(fns))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(30)
+    return out
+
+
+@case
+def concurrent_field_writes_pass_the_record_cap():
+    # Each write alone fits the record; forty of them at once, each checked against the record as
+    # it was before any of them, would make one far past the cap and the field count.
+    d = register("cap-racer")
+    field = json.dumps("x" * 600)
+    at_once([(lambda i=i: call("PUT", "/db/UsersNew/cap-racer/f%02d.json" % i, field, d)) for i in range(40)])
+    at_once([(lambda i=i: call("PUT", "/db/UsersNew/cap-racer/g%02d.json" % i, "1", d)) for i in range(40)])
+    record = call("GET", "/db/UsersNew/cap-racer.json", headers=OP).body
+    problem = record_problem(record)
+    return "the record was left with " + problem if problem else None
+
+
+@case
+def stale_record_copy_of_another_instance():
+    # Two servers on one store: a copy of the record one of them read a moment ago must not pass
+    # a write the record as it is now would refuse.
+    p1, port1, op = own_server("twins", "--set", "server.read_cache_ms=10000")
+    p2 = None
+    try:
+        p2, port2, _ = own_server("twins", "--set", "server.read_cache_ms=10000")
+        d = register("twin-dev", port=port1)
+        field = json.dumps("y" * 1500)
+        first = call("PUT", "/db/UsersNew/twin-dev/a.json", field, d, port=port1)
+        # A refused write reads the record and changes nothing: port1 keeps the copy it read.
+        call("PUT", "/db/UsersNew/twin-dev/Name.json", json.dumps("n" * 300), d, port=port1)
+        second = call("PUT", "/db/UsersNew/twin-dev/b.json", field, d, port=port2)
+        third = call("PUT", "/db/UsersNew/twin-dev/c.json", field, d, port=port1)
+        record = call("GET", "/db/UsersNew/twin-dev.json", headers=op, port=port2).body
+    finally:
+        for proc in (p1, p2):
+            if proc:
+                proc.kill()
+                proc.wait(10)
+    if first.status != 200 or second.status != 200:
+        return "the writes that fit answered %d and %d" % (first.status, second.status)
+    problem = record_problem(record)
+    if problem:
+        return "a write through the stale copy answered %d and left the record with %s" % (third.status, problem)
+    return None
+
+
 def main():
     only = set(sys.argv[1:])
     failed = 0
