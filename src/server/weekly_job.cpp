@@ -155,7 +155,9 @@ bool WeeklyJob::Archive(JsonStore& store, const json& rs, const std::string& mon
   q.child = "Score";
   q.limit = StoreQuery::Limit::Last;
   q.count = 64;  // room for records whose Score is not a number, which are left out
-  auto top = store.Query("/UsersNew", q);
+  // As stored: the winners must not come from a copy of the top older than another instance's
+  // last scores of the week.
+  auto top = store.QueryStored("/UsersNew", q);
   std::vector<StoreChild> best;
   for (auto it = top.rbegin(); it != top.rend() && static_cast<int>(best.size()) < kWinners; ++it)
     if (it->value.is_object() && Field(it->value, "Score").is_number()) best.push_back(std::move(*it));

@@ -779,6 +779,16 @@ std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery
   return impl_->Query(keys, query);
 }
 
+std::vector<StoreChild> JsonStore::QueryStored(std::string_view path, const StoreQuery& query) {
+  auto keys = SplitPath(path);
+  if (query.order == StoreQuery::Order::Child) {
+    if (auto problem = KeyProblem(query.child)) {
+      throw StoreError(StoreError::Kind::BadKey, "order by child: " + *problem);
+    }
+  }
+  return impl_->Query(keys, query);
+}
+
 void JsonStore::Set(std::string_view path, const json& value) {
   auto keys = SplitPath(path);
   json normalized = NormalizeAt(value, keys.size());

@@ -87,8 +87,12 @@ class JsonStore {
   nlohmann::json Get(std::string_view path);
   // Get, through the process's copies when Options::readCacheMs allows.
   nlohmann::json GetCached(std::string_view path);
-  // The children of the node at the path, in the query's order, limits applied.
+  // The children of the node at the path, in the query's order, limits applied. The top of a
+  // board (ReadCache::Keeps) comes through the process's copies when Options::readCacheMs allows.
   std::vector<StoreChild> Query(std::string_view path, const StoreQuery& query);
+  // Query as stored now, never through a copy: for answers that must not miss another
+  // process's latest writes.
+  std::vector<StoreChild> QueryStored(std::string_view path, const StoreQuery& query);
   // The keys of the node's children in key order, none of their values read.
   std::vector<std::string> ChildKeys(std::string_view path);
   // Replaces the value at the path (null or {} removes it). Parents that hold a primitive become

@@ -1034,6 +1034,106 @@ def stale_record_copy_of_another_instance():
     return None
 
 
+def board_top(headers, port, n=5):
+    a = call("GET", '/db/UsersNew.json?orderBy=%22Score%22&limitToLast=' + str(n), headers=headers, port=port)
+    return a.body if a.status == 200 else "answered %d" % a.status
+
+
+def fresh_top(op, port, n=5):
+    """The board's top as the whole of /UsersNew read now gives it (not a query)."""
+    users = call("GET", "/db/UsersNew.json", headers=op, port=port).body or {}
+
+    def order(kv):
+        s = kv[1].get("Score") if isinstance(kv[1], dict) else None
+        return (0, 0, kv[0]) if s is None else (1, s, kv[0])
+    return [[k, (v or {}).get("Score")] for k, v in sorted(users.items(), key=order)[-n:]]
+
+
+@case
+def board_top_follows_wins_voids_and_the_reset():
+    # The top of the board read just before a win, a void or the Monday reset on the same server
+    # must not be answered after it; and whoever filled the copy, other players' addresses stay out.
+    levels = os.path.join(os.path.dirname(os.path.dirname(os.environ["ATTACK_SERVER"])), "assets", "levels")
+    if not os.path.exists(os.path.join(levels, "Anime.json")):
+        return None
+    with open(os.path.join(levels, "Anime.json")) as f:
+        n = len([lv for lv in json.load(f)["levels"] if lv["index"] == 0][0]["differences"])
+    started = time.time()
+    p, port, op = own_server("tops", "--set", "wins.templates=" + levels, "--now", "2027-01-03T23:59:57Z",
+                             "--set", "server.read_cache_ms=60000")
+    bad = []
+    try:
+        w1, w2 = register("top-1", port=port), register("top-2", port=port)
+        call("PUT", "/db/UsersNew/top-1.json", {"Name": "Tia", "Email": "tia@example.com"}, op, port=port)
+        call("PUT", "/db/UsersNew/top-2.json", {"Name": "Tob", "Score": 3, "Email": "tob@example.com"}, op, port=port)
+
+        def check(when):
+            for who, h in (("the operator", op), ("top-1", w1), ("top-2", w2)):
+                got = board_top(h, port)
+                if isinstance(got, str):
+                    bad.append("%s: %s's top %s" % (when, who, got))
+                    continue
+                if [[k, (v or {}).get("Score")] for k, v in got] != fresh_top(op, port):
+                    bad.append("%s: %s's top %s, the board %s" % (when, who, got, fresh_top(op, port)))
+                for k, v in got:
+                    if h is not op and k != h["X-Twinpix-Device"] and ("Email" in v or "BackUpEmail" in v):
+                        bad.append("%s: %s sees %s's address" % (when, who, k))
+                    if h is op and k.startswith("top-") and "Email" not in v:
+                        bad.append("%s: the operator misses %s's address" % (when, k))
+                    if k == h.get("X-Twinpix-Device") and "Email" not in v:
+                        bad.append("%s: %s misses its own address" % (when, who))
+
+        check("before a win")
+        win = {"category": "Anime", "level": 0, "seconds": 60, "wrong": 0, "spots": list(range(n)), "resumed": 0}
+        won = call("POST", "/wins", win, w1, port=port)
+        if won.status != 200:
+            return "the win answered %d %s" % (won.status, won.raw[:120])
+        check("after a win")
+        if ["top-1", 1] not in fresh_top(op, port):
+            bad.append("the win did not count")
+        call("POST", "/wins/top-1/void", {"week": "2026-12-28"}, op, port=port)
+        check("after a void")
+        if ["top-1", 0] not in fresh_top(op, port):
+            bad.append("the void did not count")
+        time.sleep(max(0.0, started + 4.0 - time.time()))  # the server's clock is past Monday 00:00 now
+        call("POST", "/weekly/run", headers=op, port=port)
+        check("after the reset")
+        if not any(k == "Top Score 1" for k, _ in board_top(op, port) or []):
+            bad.append("after the reset: no seed entries on the top")
+    finally:
+        p.kill()
+        p.wait(10)
+    return "; ".join(bad[:4]) if bad else None
+
+
+@case
+def reset_archives_a_stale_top():
+    # Two servers on one store: the prize winners a Monday reset archives must be the board as
+    # stored, not a copy of its top one server read before another one's last scores.
+    late, early = None, None
+    try:
+        late, port1, op = own_server("archive", "--now", "2027-01-03T23:59:58Z", "--set", "server.read_cache_ms=60000")
+        early, port2, _ = own_server("archive", "--now", "2027-01-03T12:00:00Z")
+        d = register("arch-1", port=port1)
+        call("PUT", "/db/UsersNew/arch-1.json", {"Name": "Ari", "Score": 0}, op, port=port2)
+        for n in (10, 64):  # copies of the top as any device may have the first server read
+            board_top(d, port1, n)
+        call("PUT", "/db/UsersNew/arch-1/Score.json", "77", op, port=port2)  # the week's last score
+        time.sleep(2.5)
+        ran = call("POST", "/weekly/run", headers=op, port=port1)
+        winners = call("GET", "/winners", headers=op, port=port1).body or {}
+    finally:
+        for proc in (late, early):
+            if proc:
+                proc.kill()
+                proc.wait(10)
+    if ran.status != 200:
+        return "the reset answered %d %s" % (ran.status, ran.raw[:120])
+    week = winners.get("2027-01-04") or {}
+    got = (week.get("arch-1") or {}).get("Score")
+    return None if got == 77 else "the reset archived arch-1 with Score %s, the store held 77" % got
+
+
 def main():
     only = set(sys.argv[1:])
     failed = 0
