@@ -24,6 +24,64 @@ bool ReadCache::Prefix(const Keys& a, const Keys& b) {
   return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+size_t ReadCache::Footprint(const json& value) {
+  // A node of the tree and its key in a map; a text's own buffer.
+  size_t n = sizeof(json);
+  if (value.is_object()) {
+    for (const auto& [k, v] : value.items()) n += 64 + k.size() + Footprint(v);
+  } else if (value.is_array()) {
+    for (const auto& v : value) n += Footprint(v);
+  } else if (value.is_string()) {
+    n += 32 + value.get_ref<const std::string&>().size();
+  }
+  return n;
+}
+
+size_t ReadCache::Footprint(const Keys& keys) {
+  size_t n = 64;
+  for (const auto& k : keys) n += 32 + k.size();
+  return n;
+}
+
+size_t ReadCache::Bytes() {
+  std::lock_guard lock(mu_);
+  return bytes_;
+}
+
+void ReadCache::Sweep(Clock::time_point now) {
+  for (auto it = values_.begin(); it != values_.end();) {
+    if (now < it->second.until) {
+      ++it;
+    } else {
+      bytes_ -= it->second.bytes;
+      it = values_.erase(it);
+    }
+  }
+  std::erase_if(tops_, [&](const Top& t) {
+    if (now < t.until) return false;
+    bytes_ -= t.bytes;
+    return true;
+  });
+}
+
+void ReadCache::Clear() {
+  values_.clear();
+  tops_.clear();
+  bytes_ = 0;
+}
+
+bool ReadCache::Room(size_t bytes, Clock::time_point now) {
+  if (bytes > kMaxBytes / 4) return false;
+  if (!(now < sweepAt_)) {
+    Sweep(now);
+    // Once a second: copies past their time are held at most a second longer.
+    sweepAt_ = now + std::chrono::seconds(1);
+  }
+  if (values_.size() >= kMaxValues || bytes_ + bytes > kMaxBytes) Sweep(now);
+  if (values_.size() >= kMaxValues || bytes_ + bytes > kMaxBytes) Clear();
+  return true;
+}
+
 bool ReadCache::Keeps(const StoreQuery& query) {
   return query.order == StoreQuery::Order::Child && query.limit == StoreQuery::Limit::Last && query.count > 0 &&
          query.count <= 100;
@@ -92,9 +150,15 @@ json ReadCache::Get(const Keys& keys, std::chrono::milliseconds keepFor, const s
   }
   if (failed) std::rethrow_exception(failed);
   if (!changed) {
-    if (values_.size() >= kMaxValues) std::erase_if(values_, [&](const auto& e) { return !(now < e.second.until); });
-    if (values_.size() >= kMaxValues) values_.clear();
-    values_[keys] = Value{value, now + keepFor};
+    const size_t bytes = Footprint(keys) + Footprint(value);
+    if (auto it = values_.find(keys); it != values_.end()) {
+      bytes_ -= it->second.bytes;
+      values_.erase(it);
+    }
+    if (Room(bytes, now)) {
+      values_[keys] = Value{value, now + keepFor, bytes};
+      bytes_ += bytes;
+    }
   }
   return value;
 }
@@ -130,9 +194,21 @@ std::vector<StoreChild> ReadCache::Query(const Keys& keys, const StoreQuery& que
   }
   if (failed) std::rethrow_exception(failed);
   if (!changed) {
-    std::erase_if(tops_, [&](const Top& t) { return same(t) || !(now < t.until); });
-    if (tops_.size() >= kMaxQueries) tops_.erase(tops_.begin());
-    tops_.push_back(Top{keys, query, children, now + keepFor});
+    size_t bytes = Footprint(keys);
+    for (const auto& c : children) bytes += 64 + c.key.size() + Footprint(c.value);
+    std::erase_if(tops_, [&](const Top& t) {
+      if (!same(t)) return false;
+      bytes_ -= t.bytes;
+      return true;
+    });
+    if (Room(bytes, now)) {
+      if (tops_.size() >= kMaxQueries) {
+        bytes_ -= tops_.front().bytes;
+        tops_.erase(tops_.begin());
+      }
+      tops_.push_back(Top{keys, query, children, now + keepFor, bytes});
+      bytes_ += bytes;
+    }
   }
   return children;
 }
@@ -151,14 +227,24 @@ void ReadCache::Written(const Keys& keys, const json* value) {
   }
   if (!values_.empty()) {
     // The copies at and below the path, then those above it.
-    for (auto it = values_.lower_bound(keys); it != values_.end() && Prefix(keys, it->first);) it = values_.erase(it);
+    for (auto it = values_.lower_bound(keys); it != values_.end() && Prefix(keys, it->first);) {
+      bytes_ -= it->second.bytes;
+      it = values_.erase(it);
+    }
     Keys above = keys;
     while (!above.empty()) {
       above.pop_back();
-      values_.erase(above);
+      if (auto it = values_.find(above); it != values_.end()) {
+        bytes_ -= it->second.bytes;
+        values_.erase(it);
+      }
     }
   }
-  std::erase_if(tops_, [&](const Top& t) { return Changes(t.keys, t.query, t.children, keys, value); });
+  std::erase_if(tops_, [&](const Top& t) {
+    if (!Changes(t.keys, t.query, t.children, keys, value)) return false;
+    bytes_ -= t.bytes;
+    return true;
+  });
 }
 
 }  // namespace store_cache

@@ -42,9 +42,15 @@ class ReadCache {
   // process's stores.
   void Written(const Keys& keys, const nlohmann::json* value);
 
-  // Copies kept at most; past that the expired ones go, then all.
+  // Copies kept at most, in count and in the memory they take (an estimate: a record of many
+  // small fields takes many times its JSON text); past either the expired ones go, then all.
+  // Expired copies also go as later ones are kept, so memory holds only the latest reads.
   static constexpr size_t kMaxValues = 20000;
   static constexpr size_t kMaxQueries = 16;
+  static constexpr size_t kMaxBytes = 64u << 20;
+
+  // What the copies take now, by the estimate above.
+  size_t Bytes();
   // Writes remembered for the reads running meanwhile; a read outlasting more is not kept.
   static constexpr size_t kMaxLog = 1024;
 
@@ -53,13 +59,22 @@ class ReadCache {
   struct Value {
     nlohmann::json value;
     Clock::time_point until;
+    size_t bytes;
   };
   struct Top {
     Keys keys;
     StoreQuery query;
     std::vector<StoreChild> children;
     Clock::time_point until;
+    size_t bytes;
   };
+  static size_t Footprint(const nlohmann::json& value);
+  static size_t Footprint(const Keys& keys);
+  // Makes room for a copy of `bytes` taken at `now`, dropping expired copies first. False when
+  // it cannot be kept at all. Called with the lock held.
+  bool Room(size_t bytes, Clock::time_point now);
+  void Sweep(Clock::time_point now);
+  void Clear();
   struct Write {
     uint64_t seq;
     Keys keys;
@@ -82,6 +97,8 @@ class ReadCache {
   uint64_t logFrom_ = 0;    // the log holds every write after this one
   std::map<Keys, Value> values_;
   std::vector<Top> tops_;
+  size_t bytes_ = 0;  // of values_ and tops_
+  Clock::time_point sweepAt_{};
 };
 
 }  // namespace store_cache

@@ -1,6 +1,7 @@
 // Reads kept in memory: after any write through the process's stores, a read through the cache
 // answers what a fresh read answers; another process's writes show once a copy has aged out.
 #include "store/json_store.h"
+#include "store/read_cache.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -165,5 +166,33 @@ TEST_P(ReadCacheTest, AnotherProcessesWriteShowsOnceTheCopyAgesOut) {
 }
 
 TWINPIX_ON_ANY_STORE(ReadCacheTest);
+
+}  // namespace
+
+namespace {
+
+// Many devices' records of many small fields (each a few KB of JSON, many times that in memory):
+// the copies stay within their budget, and copies past their time go as new ones come rather
+// than being held until the count of copies is reached.
+TEST(ReadCacheMemory, CopiesStayWithinTheirBudgetAndExpiredOnesGo) {
+  using store_cache::ReadCache;
+  json record = json::object();
+  for (int f = 0; f < 30; ++f)
+    for (int i = 0; i < 20; ++i) record["f" + std::to_string(f)]["k" + std::to_string(i)] = i;
+  auto load = [&] { return record; };
+  {
+    ReadCache cache;
+    for (int i = 0; i < 2000; ++i) {
+      cache.Get({"UsersNew", "d" + std::to_string(i)}, std::chrono::minutes(1), load);
+      ASSERT_LE(cache.Bytes(), ReadCache::kMaxBytes) << "after " << i + 1 << " records";
+    }
+  }
+  ReadCache cache;
+  for (int i = 0; i < 300; ++i) cache.Get({"UsersNew", "d" + std::to_string(i)}, std::chrono::milliseconds(20), load);
+  const size_t held = cache.Bytes();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  cache.Get({"Blocked", "d0"}, std::chrono::milliseconds(20), [] { return json(); });
+  EXPECT_LT(cache.Bytes(), held / 100);
+}
 
 }  // namespace

@@ -1134,6 +1134,27 @@ def reset_archives_a_stale_top():
     return None if got == 77 else "the reset archived arch-1 with Score %s, the store held 77" % got
 
 
+@case
+def block_ends_writes_at_once():
+    # The server keeps a copy of a device's Blocked entry and record for its writes: a block by
+    # the operator on the same server stops the very next write, and an unblock lets it write.
+    d = register("block-later")
+    bad = []
+    for round_ in range(3):
+        call("PUT", "/db/UsersNew/block-later/n.json", str(round_), d)  # copies of both read
+        call("PUT", "/db/UsersNew/block-later/Name.json", json.dumps("n" * 300), d)  # refused: copies kept
+        call("PUT", "/db/Blocked/block-later.json", "true", OP)
+        attempts = [("field", call("PUT", "/db/UsersNew/block-later/m.json", "1", d)),
+                    ("record", call("PUT", "/db/UsersNew/block-later.json", {"Name": "Blo"}, d)),
+                    ("picture", call("PUT", "/files/UsersNew/block-later", PNG, d))]
+        bad += [label + " written while blocked" for label, a in attempts if a.status != 403 or a.kind() != "blocked"]
+        call("DELETE", "/db/Blocked/block-later.json", headers=OP)
+        again = call("PUT", "/db/UsersNew/block-later/m.json", "2", d)
+        if again.status != 200:
+            bad.append("unblocked, its write answered %d" % again.status)
+    return "; ".join(sorted(set(bad))) if bad else None
+
+
 def main():
     only = set(sys.argv[1:])
     failed = 0
