@@ -148,6 +148,26 @@ TEST_F(Limits, HostileWritesAreRefusedAndChangeNothing) {
   EXPECT_EQ(me.Put("/files/UsersNew/me", kPngHead + "rest").status, 200);
 }
 
+// Each write alone fits the record; many of one device at once, each judged against the record as
+// it was before the others, must still leave a record within its size and its field count.
+TEST_F(Limits, ConcurrentWritesOfOneRecordKeepItsLimits) {
+  Boot();
+  Device("racer");
+  const std::string field = json(std::string(600, 'x')).dump();
+  for (const char* prefix : {"f", "g"}) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 40; ++i)
+      threads.emplace_back([&, i] {
+        Caller me = Device("racer");
+        me.Put("/db/UsersNew/racer/" + std::string(prefix) + std::to_string(i) + ".json", *prefix == 'f' ? field : "1");
+      });
+    for (auto& t : threads) t.join();
+  }
+  const json record = Operator().Get("/db/UsersNew/racer.json").body;
+  EXPECT_LE(record.dump().size(), 4096u);
+  EXPECT_LE(record.size(), 32u);
+}
+
 TEST_F(Limits, ATextStoredBeforeTheChecksDoesNotBreakReads) {
   if (OnPostgres()) GTEST_SKIP() << "the bad row is written into the SQLite file";
   Boot();
