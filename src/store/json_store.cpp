@@ -735,13 +735,23 @@ JsonStore::JsonStore(const std::string& file, Options options)
     : JsonStore(MakeSqliteStore(file, options), SqliteDatabase(file), options) {}
 JsonStore::~JsonStore() = default;
 
-void JsonStore::Written(const std::vector<std::string>& keys, const json* value) { cache_->Written(keys, value); }
+uint64_t JsonStore::Writing(const std::vector<std::string>& keys) { return cache_->Writing(keys); }
+
+void JsonStore::Written(const std::vector<std::string>& keys, const json* value, bool made, uint64_t began) {
+  cache_->Written(keys, value, made, began);
+}
 
 struct JsonStore::Told {
+  Told(JsonStore& s, const std::vector<std::string>& k, const json* v)
+      : store(s), keys(k), value(v), began(s.Writing(k)) {}
+  ~Told() { store.Written(keys, value, made, began); }
+  Told(const Told&) = delete;
+  Told& operator=(const Told&) = delete;
   JsonStore& store;
   const std::vector<std::string>& keys;
   const json* value;
-  ~Told() { store.Written(keys, value); }
+  bool made = false;
+  const uint64_t began;
 };
 
 std::unique_ptr<JsonStore> JsonStore::Open(std::string_view url) { return Open(url, Options{}); }
@@ -797,6 +807,7 @@ void JsonStore::Set(std::string_view path, const json& value) {
   }
   Told told{*this, keys, &normalized};
   impl_->Write(keys, normalized);
+  told.made = true;
 }
 
 void JsonStore::Checkpoint() { impl_->Checkpoint(); }
@@ -828,6 +839,7 @@ bool JsonStore::CompareAndSet(std::string_view path, const json& expected, const
   json found;
   Told told{*this, keys, &next};
   bool match = impl_->CompareAndSet(keys, want, next, &found);
+  told.made = match;
   if (current) *current = match ? next : std::move(found);
   return match;
 }
@@ -849,13 +861,19 @@ bool JsonStore::Apply(const std::vector<PathValue>& expected, const std::vector<
   }
   std::vector<json> seen;
   struct AllTold {
+    AllTold(JsonStore& s, const std::vector<Impl::KeyedValue>& w) : store(s), writes(w) {
+      for (const auto& [keys, value] : writes) began.push_back(store.Writing(keys));
+    }
+    ~AllTold() {
+      for (size_t i = 0; i < writes.size(); ++i) store.Written(writes[i].first, &writes[i].second, made, began[i]);
+    }
     JsonStore& store;
     const std::vector<Impl::KeyedValue>& writes;
-    ~AllTold() {
-      for (const auto& [keys, value] : writes) store.Written(keys, &value);
-    }
+    std::vector<uint64_t> began;
+    bool made = false;
   } told{*this, next};
   const bool match = impl_->Apply(want, next, seen);
+  told.made = match;
   if (found) *found = std::move(seen);
   return match;
 }
@@ -893,6 +911,7 @@ JsonStore::TransactionResult JsonStore::Transaction(std::string_view path, const
     Told told{*this, keys, nullptr};
     result = impl_->Transaction(keys, normalized, maxAttempts);
     told.value = &result.value;
+    told.made = result.committed;
   }
   return result;
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -166,8 +167,10 @@ class JsonStore {
   JsonStore(std::unique_ptr<Impl> impl, const std::string& database, const Options& options);
   // Tells the process's copies of reads on this database about a write when it goes out of
   // scope, however the write ended; a null value pointer: what was written is not known.
+  // `made`: the write is known to have been made (copies above it can then take it in).
   struct Told;
-  void Written(const std::vector<std::string>& keys, const nlohmann::json* value);
+  uint64_t Writing(const std::vector<std::string>& keys);
+  void Written(const std::vector<std::string>& keys, const nlohmann::json* value, bool made, uint64_t began);
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<store_cache::ReadCache> cache_;
   std::chrono::milliseconds keepFor_{0};

@@ -213,9 +213,39 @@ std::vector<StoreChild> ReadCache::Query(const Keys& keys, const StoreQuery& que
   return children;
 }
 
-void ReadCache::Written(const Keys& keys, const json* value) {
+void ReadCache::Place(json& at, const Keys& below, const json& value) {
+  std::vector<json*> trail{&at};
+  for (size_t i = 0; i + 1 < below.size(); ++i) {
+    if (!trail.back()->is_object()) *trail.back() = json::object();
+    trail.push_back(&(*trail.back())[below[i]]);
+  }
+  json& parent = *trail.back();
+  if (!parent.is_object()) parent = json::object();
+  if (value.is_null()) parent.erase(below.back());
+  else parent[below.back()] = value;
+  for (size_t i = trail.size() - 1; i >= 1 && trail[i]->is_object() && trail[i]->empty(); --i)
+    trail[i - 1]->erase(below[i - 1]);
+  if (at.is_object() && at.empty()) at = nullptr;
+}
+
+uint64_t ReadCache::Writing(const Keys& keys) {
+  std::lock_guard lock(mu_);
+  for (size_t n = 0; n < keys.size(); ++n) ++busy_[Keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n))].writes;
+  return seq_;
+}
+
+void ReadCache::Written(const Keys& keys, const json* value, bool made, uint64_t began) {
   std::lock_guard lock(mu_);
   ++seq_;
+  // Whether this write ran alone below each path above it; those paths are then done with it.
+  std::vector<bool> alone(keys.size(), false);
+  for (size_t n = 0; n < keys.size(); ++n) {
+    auto it = busy_.find(Keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n)));
+    if (it == busy_.end()) continue;
+    alone[n] = it->second.writes == 1 && it->second.lastDone <= began;
+    it->second.lastDone = seq_;
+    if (--it->second.writes == 0) busy_.erase(it);
+  }
   if (reading_ > 0) {
     log_.push_back(Write{seq_, keys, value != nullptr, value ? *value : json()});
     if (log_.size() > kMaxLog) {
@@ -234,8 +264,16 @@ void ReadCache::Written(const Keys& keys, const json* value) {
     Keys above = keys;
     while (!above.empty()) {
       above.pop_back();
-      if (auto it = values_.find(above); it != values_.end()) {
-        bytes_ -= it->second.bytes;
+      auto it = values_.find(above);
+      if (it == values_.end()) continue;
+      bytes_ -= it->second.bytes;
+      if (made && value && alone[above.size()]) {
+        // A field written in a record kept: the copy takes the write, so the next write of the
+        // record is judged without a read.
+        Place(it->second.value, Keys(keys.begin() + static_cast<std::ptrdiff_t>(above.size()), keys.end()), *value);
+        it->second.bytes = Footprint(it->first) + Footprint(it->second.value);
+        bytes_ += it->second.bytes;
+      } else {
         values_.erase(it);
       }
     }

@@ -39,8 +39,13 @@ class ReadCache {
                                 const std::function<std::vector<StoreChild>()>& load);
 
   // A write of *value (null: a removal; no pointer: not known) at keys through one of this
-  // process's stores.
-  void Written(const Keys& keys, const nlohmann::json* value);
+  // process's stores. `made`: it is known to have been made (it failed or found its condition
+  // unmet otherwise), so copies of paths above it take it in rather than go.
+  void Written(const Keys& keys, const nlohmann::json* value, bool made, uint64_t began);
+  // Called as a write at keys starts; its answer goes to Written. A copy above the path takes the
+  // write in only when no other write below that copy ran meanwhile (their order in the database
+  // is not known here).
+  uint64_t Writing(const Keys& keys);
 
   // Copies kept at most, in count and in the memory they take (an estimate: a record of many
   // small fields takes many times its JSON text); past either the expired ones go, then all.
@@ -70,6 +75,9 @@ class ReadCache {
   };
   static size_t Footprint(const nlohmann::json& value);
   static size_t Footprint(const Keys& keys);
+  // `at`, the value of a path, with value written at `below` under it, as the store writes it:
+  // objects made on the way, a removal taking the objects it leaves empty.
+  static void Place(nlohmann::json& at, const Keys& below, const nlohmann::json& value);
   // Makes room for a copy of `bytes` taken at `now`, dropping expired copies first. False when
   // it cannot be kept at all. Called with the lock held.
   bool Room(size_t bytes, Clock::time_point now);
@@ -95,6 +103,11 @@ class ReadCache {
   int reading_ = 0;         // reads running now: only then are writes logged
   std::deque<Write> log_;   // the latest writes, while reads run
   uint64_t logFrom_ = 0;    // the log holds every write after this one
+  struct Busy {
+    int writes = 0;         // running below this path
+    uint64_t lastDone = 0;  // the last of them told done
+  };
+  std::map<Keys, Busy> busy_;  // the paths above every running write
   std::map<Keys, Value> values_;
   std::vector<Top> tops_;
   size_t bytes_ = 0;  // of values_ and tops_

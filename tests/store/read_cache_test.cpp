@@ -66,7 +66,18 @@ TEST_P(ReadCacheTest, AfterEveryWriteACachedReadAnswersAsAFreshOne) {
       {"a tie with the lowest shown, ahead of it by key", [](JsonStore& s) { s.Set("/UsersNew/p9/Score", 160); }},
       {"a shown player falling out", [](JsonStore& s) { s.Set("/UsersNew/p19/Score", 0); }},
       {"a new whole record", [](JsonStore& s) { s.Set("/UsersNew/new", json{{"Name", "N"}, {"Score", 999}}); }},
+      {"a field deep in a kept record", [](JsonStore& s) { s.Set("/UsersNew/p1/Extra/a", 1); }},
+      {"that field removed, its object with it", [](JsonStore& s) { s.Remove("/UsersNew/p1/Extra/a"); }},
+      {"a fraction", [](JsonStore& s) { s.Set("/UsersNew/p1/AvatarIndex", 2.5); }},
+      {"a field under a number", [](JsonStore& s) { s.Set("/UsersNew/p1/AvatarIndex/z", 3); }},
+      {"an empty object over a field", [](JsonStore& s) { s.Set("/UsersNew/p1/AvatarIndex", json::object()); }},
+      {"a compare-and-set that finds another value",
+       [](JsonStore& s) { s.CompareAndSet("/UsersNew/p1/Name", "not this", "never"); }},
+      {"an apply whose condition fails",
+       [](JsonStore& s) { s.Apply({{"/UsersNew/p1/Name", "not this"}}, {{"/UsersNew/p1/Name", "never"}}); }},
       {"a whole record without a score", [](JsonStore& s) { s.Set("/UsersNew/p1", json{{"Name", "No score"}}); }},
+      {"its only field removed, the record with it", [](JsonStore& s) { s.Remove("/UsersNew/p1/Name"); }},
+      {"a field of a record that was not there", [](JsonStore& s) { s.Set("/UsersNew/p1/Name", "Back"); }},
       {"a removal of a shown record", [](JsonStore& s) { s.Remove("/UsersNew/new"); }},
       {"a removal below the top", [](JsonStore& s) { s.Remove("/UsersNew/p4"); }},
       {"a score that is an object", [](JsonStore& s) { s.Set("/UsersNew/p5/Score/deep", 1); }},
@@ -116,9 +127,10 @@ TEST_P(ReadCacheTest, ReadsRacingWritesKeepNoStaleCopy) {
   for (int t = 3; t < 6; ++t) {
     writers.emplace_back([&, t] {
       std::mt19937 rng(static_cast<unsigned>(t));
-      for (int i = 0; i < 150; ++i) {
-        const std::string who = "/UsersNew/p" + std::to_string(rng() % 30);
-        stores[t]->Set(who + "/Score", static_cast<int>(rng() % 400));
+      for (int i = 0; i < 300; ++i) {
+        // Half of them race each other in the records the readers keep.
+        const std::string who = "/UsersNew/p" + std::to_string(rng() % (i % 2 ? 3 : 30));
+        stores[t]->Set(who + (i % 4 < 2 ? "/Score" : "/AvatarIndex"), static_cast<int>(rng() % 400));
       }
     });
   }
