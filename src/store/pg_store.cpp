@@ -68,6 +68,20 @@ BEGIN
     END IF;
   END LOOP;
 END $f$;
+-- The locks, then the rows at and below each path (p, key): the reads a compare-and-set of
+-- several paths makes, in one round trip. r_i is the path's place in the lists.
+CREATE OR REPLACE FUNCTION twinpix_lock_below(shared int8[], excl int8[], ps bytea[], ks bytea[])
+  RETURNS TABLE(r_i bigint, r_parent bytea, r_k bytea, r_rank smallint, r_num text, r_str bytea, r_flt boolean)
+  LANGUAGE plpgsql AS $f$
+BEGIN
+  PERFORM twinpix_lock(shared, excl);
+  RETURN QUERY SELECT c.i, n.parent, n.k, n.rank, n.num::text, n.str, n.flt
+    FROM unnest(ps, ks) WITH ORDINALITY AS c(p, key, i) CROSS JOIN LATERAL (
+      SELECT * FROM node AS a WHERE a.parent = c.p AND a.k = c.key
+      UNION ALL SELECT * FROM node AS b WHERE b.parent >= c.p || '\x2f'::bytea || c.key
+        AND b.parent < c.p || '\x2f'::bytea || c.key || '\x30'::bytea
+        AND (b.parent = c.p || '\x2f'::bytea || c.key OR b.parent >= c.p || '\x2f'::bytea || c.key || '\x2f'::bytea)) AS n;
+END $f$;
 CREATE OR REPLACE FUNCTION twinpix_set_leaf(shared int8[], excl int8[], p bytea, key bytea, r smallint,
                                             n numeric, s bytea, f boolean) RETURNS int LANGUAGE plpgsql AS $f$
 DECLARE c int;
@@ -147,6 +161,7 @@ const Statement kStatements[] = {
      "   AND (parent = $1::bytea || '\\x2f'::bytea || c.key"
      "        OR parent >= $1::bytea || '\\x2f'::bytea || c.key || '\\x2f'::bytea)) AS n"},
     {"lock", "SELECT twinpix_lock($1::int8[], $2::int8[])"},
+    {"lock_below", "SELECT * FROM twinpix_lock_below($1::int8[], $2::int8[], $3::bytea[], $4::bytea[])"},
     {"set_leaf",
      "SELECT twinpix_set_leaf($1::int8[], $2::int8[], $3::bytea, $4::bytea, $5::smallint, $6::numeric, $7::bytea, "
      "$8::boolean)"},
@@ -698,12 +713,31 @@ class PostgresStore final : public JsonStore::Impl {
       excl.Plain(std::to_string(id));
     }
     for (int64_t id : sharedIds) shared.Plain(std::to_string(id));
-    c.Run("lock", Params().Text(shared.Take()).Text(excl.Take()));
     bool match = true;
-    for (const auto& [keys, want] : expected) {
-      found.push_back(LoadAt(c, keys));
-      match = match && found.back() == want;
+    const bool root = std::any_of(expected.begin(), expected.end(), [](const auto& e) { return e.first.empty(); });
+    if (expected.empty() || root) {
+      c.Run("lock", Params().Text(shared.Take()).Text(excl.Take()));
+      for (const auto& [keys, want] : expected) found.push_back(LoadAt(c, keys));
+    } else {
+      // The locks and every expected value in one round trip.
+      ArrayText parents, ks;
+      for (const auto& [keys, want] : expected) {
+        parents.Bytes(StoredPath(Prefix(keys, keys.size() - 1)));
+        ks.Bytes(StoredKey(keys.back()));
+      }
+      Result r = c.Run("lock_below", Params().Text(shared.Take()).Text(excl.Take()).Text(parents.Take()).Text(ks.Take()));
+      std::vector<json> below(expected.size(), json::object()), leaf(expected.size());
+      for (int row = 0; row < r.Rows(); ++row) {
+        const size_t i = static_cast<size_t>(r.Int(row, 0) - 1);
+        const auto& keys = expected[i].first;
+        const std::string parent = StoredPath(Prefix(keys, keys.size() - 1));
+        if (r.Bytes(row, 1) == parent) leaf[i] = ValueOf(r, row, 3);
+        else Place(below[i], parent + "/" + StoredKey(keys.back()), r.Bytes(row, 1), r.Bytes(row, 2), ValueOf(r, row, 3));
+      }
+      for (size_t i = 0; i < expected.size(); ++i)
+        found.push_back(!below[i].empty() ? std::move(below[i]) : leaf[i].is_object() ? json() : std::move(leaf[i]));
     }
+    for (size_t i = 0; i < expected.size(); ++i) match = match && found[i] == expected[i].second;
     if (match)
       for (const auto& [keys, value] : writes) WriteAt(c, keys, value);
     return match;
