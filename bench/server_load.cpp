@@ -260,7 +260,7 @@ void StartServer(Server& s, const std::string& db) {
       TWINPIX_SERVER, "--listen", "127.0.0.1:0", "--db", db, "--operator-token-file",
       (W->dir / ("token-" + std::to_string(s.devices.size()) + std::to_string(::rand()))).string(), "--set",
       "limits.rate_per_s=100000000", "--set", "limits.rate_burst=100000000", "--set", "log.level=warn", "--set",
-      "server.threads=" + std::to_string(kClients), "--set", "server.db_connections=" + std::to_string(kClients)});
+      "server.db_connections=" + std::to_string(kClients)});
   std::string line = s.proc->Line();
   auto colon = line.rfind(':');
   if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) Die("the server did not start: " + line);

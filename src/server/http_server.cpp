@@ -31,6 +31,8 @@ struct Exchange {
 
 // Past this many bytes a refused body is no longer read to its end.
 constexpr size_t kMaxDropped = server_limits::kMaxBodyBytes;
+// The most of a body made room for before it comes.
+constexpr unsigned long long kReserved = 1ull << 20;
 
 enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
   auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
@@ -149,6 +151,12 @@ struct HttpServer::Glue {
       // From here on the connection is in use: the longer idle time-out applies.
       MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(self->options_.idleTimeoutS));
       auto len = x->request.headers.find("content-length");
+      if (len != x->request.headers.end()) {
+        // Room for the body at once, up to a tree write's size: grown by doubling, each
+        // connection's thread would keep the copies it outgrew.
+        const unsigned long long announced = std::strtoull(len->second.c_str(), nullptr, 10);
+        if (announced <= x->limit) x->request.body.reserve(static_cast<size_t>(std::min<unsigned long long>(announced, kReserved)));
+      }
       if (len != x->request.headers.end() && std::strtoull(len->second.c_str(), nullptr, 10) > x->limit) {
         x->request.bodyTooLarge = true;
         // A client that waits for "100 Continue", or one announcing far too much, is answered

@@ -28,7 +28,9 @@ const std::vector<ServerSettingInfo>& ServerSettings::Table() {
       {"server.page", 's', "", "Folder of the game's browser page (scripts/web), served under /play/ (empty: none)"},
       {"server.operator_token_file", 's', "operator_token",
        "File holding the operator token; made (mode 0600, a random token) when missing"},
-      {"server.threads", 'i', "8", "Worker threads answering requests (0: one thread per connection)"},
+      {"server.threads", 'i', "0",
+       "Worker threads answering requests (0: one thread per connection, so a request waiting for its commit "
+       "holds up no other connection)"},
       {"server.db_connections", 'i', "8", "Store connections shared by the workers"},
       {"server.read_cache_ms", 'i', "1000",
        "How long a device's Blocked entry and record, and the board's top, are kept in memory (0: never); "
