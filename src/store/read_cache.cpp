@@ -117,6 +117,27 @@ bool ReadCache::Changes(const Keys& at, const StoreQuery& query, const std::vect
   return !(ordering.is_number() && ordering < floor);
 }
 
+bool ReadCache::Read(std::unique_lock<std::mutex>& lock, const std::function<void()>& load,
+                     const std::function<bool(const Write&)>& changes) {
+  const uint64_t seq = seq_;
+  ++reading_;
+  lock.unlock();
+  std::exception_ptr failed;
+  try {
+    load();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  lock.lock();
+  const bool changed = failed || ChangedSince(seq, changes);
+  if (--reading_ == 0) {
+    log_.clear();
+    logFrom_ = seq_;
+  }
+  if (failed) std::rethrow_exception(failed);
+  return !changed;
+}
+
 bool ReadCache::ChangedSince(uint64_t seq, const std::function<bool(const Write&)>& changes) const {
   if (logFrom_ > seq) return true;  // some of those writes are no longer known
   for (const auto& w : log_)
@@ -126,30 +147,13 @@ bool ReadCache::ChangedSince(uint64_t seq, const std::function<bool(const Write&
 
 json ReadCache::Get(const Keys& keys, std::chrono::milliseconds keepFor, const std::function<json()>& load) {
   const auto now = Clock::now();
-  uint64_t seq;
-  {
-    std::lock_guard lock(mu_);
-    auto it = values_.find(keys);
-    if (it != values_.end() && now < it->second.until) return it->second.value;
-    seq = seq_;
-    ++reading_;
-  }
+  std::unique_lock lock(mu_);
+  auto it = values_.find(keys);
+  if (it != values_.end() && now < it->second.until) return it->second.value;
   json value;
-  std::exception_ptr failed;
-  try {
-    value = load();
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  std::lock_guard lock(mu_);
-  const bool changed =
-      failed || ChangedSince(seq, [&](const Write& w) { return Prefix(w.keys, keys) || Prefix(keys, w.keys); });
-  if (--reading_ == 0) {
-    log_.clear();
-    logFrom_ = seq_;
-  }
-  if (failed) std::rethrow_exception(failed);
-  if (!changed) {
+  const bool keep = Read(lock, [&] { value = load(); },
+                         [&](const Write& w) { return Prefix(w.keys, keys) || Prefix(keys, w.keys); });
+  if (keep) {
     const size_t bytes = Footprint(keys) + Footprint(value);
     if (auto it = values_.find(keys); it != values_.end()) {
       bytes_ -= it->second.bytes;
@@ -166,34 +170,17 @@ json ReadCache::Get(const Keys& keys, std::chrono::milliseconds keepFor, const s
 std::vector<StoreChild> ReadCache::Query(const Keys& keys, const StoreQuery& query, std::chrono::milliseconds keepFor,
                                          const std::function<std::vector<StoreChild>()>& load) {
   const auto now = Clock::now();
-  uint64_t seq;
   auto same = [&](const Top& t) {
     return t.keys == keys && t.query.child == query.child && t.query.count == query.count;
   };
-  {
-    std::lock_guard lock(mu_);
-    for (const auto& t : tops_)
-      if (same(t) && now < t.until) return t.children;
-    seq = seq_;
-    ++reading_;
-  }
+  std::unique_lock lock(mu_);
+  for (const auto& t : tops_)
+    if (same(t) && now < t.until) return t.children;
   std::vector<StoreChild> children;
-  std::exception_ptr failed;
-  try {
-    children = load();
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  std::lock_guard lock(mu_);
-  const bool changed = failed || ChangedSince(seq, [&](const Write& w) {
-                         return Changes(keys, query, children, w.keys, w.known ? &w.value : nullptr);
-                       });
-  if (--reading_ == 0) {
-    log_.clear();
-    logFrom_ = seq_;
-  }
-  if (failed) std::rethrow_exception(failed);
-  if (!changed) {
+  const bool keep = Read(lock, [&] { children = load(); }, [&](const Write& w) {
+    return Changes(keys, query, children, w.keys, w.known ? &w.value : nullptr);
+  });
+  if (keep) {
     size_t bytes = Footprint(keys);
     for (const auto& c : children) bytes += 64 + c.key.size() + Footprint(c.value);
     std::erase_if(tops_, [&](const Top& t) {

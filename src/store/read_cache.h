@@ -97,6 +97,10 @@ class ReadCache {
   // Whether a write logged after seq may have changed what a read at keys found (with the
   // query's answer, for a query). Called with the lock held.
   bool ChangedSince(uint64_t seq, const std::function<bool(const Write&)>& changes) const;
+  // Runs load() outside the lock, as a read that writes may overtake; true (the lock held again)
+  // when no write told meanwhile may have changed what it read. Rethrows what load() threw.
+  bool Read(std::unique_lock<std::mutex>& lock, const std::function<void()>& load,
+            const std::function<bool(const Write&)>& changes);
 
   std::mutex mu_;
   uint64_t seq_ = 0;        // writes reported so far
