@@ -4,8 +4,9 @@
 //
 // One cache per database in a process, shared by every store opened on it there. Each write
 // through any of those stores tells the cache (once its transaction is over, also when it failed),
-// which drops the copies the write may have changed: a read through the cache sees every write
-// this process made before it. Writes of other processes on the database are seen once a copy is
+// which drops the copies the write may have changed (or, for a copy above a write made alone
+// below it, writes it into the copy): a read through the cache sees every write this process
+// made before it. Writes of other processes on the database are seen once a copy is
 // older than the reading store's time to keep.
 //
 // A read that ran while a write happened is not kept when the write may have changed it, so a copy
