@@ -564,18 +564,8 @@ class PostgresStore final : public JsonStore::Impl {
       });
     }
     Retrying([&](Conn& c) {
-      if (!keys.empty() && !value.is_null() && !value.is_object()) {
-        // A leaf over a leaf, the common score write: one statement, one commit.
-        auto [shared, excl] = Locks(keys, false);
-        Cells cells = CellsOf(value);
-        Params p;
-        p.Text(shared).Text(excl);
-        p.Bytes(StoredPath(Prefix(keys, keys.size() - 1))).Bytes(StoredKey(keys.back())).Int(RankOf(value));
-        cells.num ? p.Text(*cells.num) : p.Null();
-        p.OptBytes(cells.str).Text(cells.flt ? "t" : "f");
-        Result r = c.Run("set_leaf", p);
-        if (r.Int(0, 0) == 1) return 0;
-      }
+      // A leaf over a leaf, the common score write: one statement, one commit.
+      if (!keys.empty() && !value.is_null() && !value.is_object() && SetLeaf(c, keys, value)) return 0;
       c.Exec("BEGIN");
       Lock(c, keys, value.is_null());
       WriteAt(c, keys, value);
