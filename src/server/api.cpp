@@ -423,48 +423,42 @@ struct Api::Impl {
     return r;
   }
 
-  // How a device's write is judged.
-  enum class Rule {
-    Allow,      // below its own record, message removals
-    OwnRecord,  // its whole record: anything but a change of its Score
-  };
-
-  Rule DeviceRule(const Identity& id, const std::vector<std::string>& keys, const json& value) {
+  // Where a device may write: in its own record (but not its Score), and removals of push
+  // messages; anything else is refused.
+  void CheckDeviceAccess(const Identity& id, const std::vector<std::string>& keys, const json& value) {
     if (keys.empty()) Refuse(403, "forbidden", "the root is written only with the operator token");
     const std::string& top = keys[0];
     const bool removal = value.is_null();
     if (top == "UsersNew") {
       if (keys.size() >= 3 && keys[1] == id.device && keys[2] == "Score")
         Refuse(403, "forbidden", "a score is earned through POST /wins, not written");
-      if (keys.size() == 2 && keys[1] == id.device) return Rule::OwnRecord;
-      if (keys.size() >= 2 && keys[1] == id.device) return Rule::Allow;
+      if (keys.size() >= 2 && keys[1] == id.device) return;
       Refuse(403, "forbidden", "only device " + store_keys::Printable(keys.size() >= 2 ? keys[1] : "") +
                                    " may write its record");
     }
     // The weekly reset is the server's own: devices neither claim nor write any part of it.
     if (top == "WinnersNew" || top == "LastResetDate" || top == "ResetScore")
       Refuse(403, "forbidden", "the weekly reset is run by the server; devices do not write /" + top);
-    if (top == "Messages" && keys.size() >= 2 && removal) return Rule::Allow;
+    if (top == "Messages" && keys.size() >= 2 && removal) return;
     if (top == "Blocked") Refuse(403, "forbidden", "Blocked is written only with the operator token");
     Refuse(403, "forbidden", "devices may not write /" + store_keys::Printable(top));
   }
 
   // The write itself, for operator and device alike: plain, or compare-and-set when it depends on
-  // the value found (If-Match, or a rule that reads it).
+  // the value found (If-Match).
   Response Write(const Identity& id, const std::vector<std::string>& keys, json value, const std::string& ifMatch,
                  const json& answer) {
     auto store = api.stores_.Take();
     const std::string path = PathOf(keys);
-    std::optional<Rule> rule;
     if (!id.op) {
-      rule = DeviceRule(id, keys, value);
+      CheckDeviceAccess(id, keys, value);
       CheckDeviceWrite(*store, id, keys);
     }
     // Every write in a device's own record is judged against the record it finds and goes through
     // only while the record is still that one: writes judged apart could together pass its limits.
     if (!id.op && keys.size() >= 2 && keys[0] == "UsersNew" && keys[1] == id.device)
       return WriteOwnRecord(*store, id, keys, value, ifMatch, answer);
-    const bool conditional = !ifMatch.empty() || (rule && *rule == Rule::OwnRecord);
+    const bool conditional = !ifMatch.empty();
     // The operator's writes are not checked, but the index of names follows them where one record
     // is written (the whole players node or tree: each record's name claimed if free).
     const std::string nameBefore = id.op ? name_index::NameBeforeOperatorWrite(*store, keys) : "";
@@ -478,12 +472,7 @@ struct Api::Impl {
     } else {
       for (int attempt = 0;; ++attempt) {
         json current = store->Get(path);
-        if (!ifMatch.empty() && ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
-        if (rule && *rule == Rule::OwnRecord) {
-          const json was = current.is_object() && current.contains("Score") ? current["Score"] : json();
-          const json will = value.is_object() && value.contains("Score") ? value["Score"] : json();
-          if (was != will) Refuse(403, "forbidden", "a score is earned through POST /wins; a record write keeps it as stored");
-        }
+        if (ETagOf(View(id, keys, current)) != ifMatch) return PreconditionFailed(id, keys, current);
         if (store->CompareAndSet(path, current, value)) break;
         if (attempt >= 10) Refuse(503, "unavailable", "the value kept changing; try again");
       }

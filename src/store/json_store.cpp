@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 
@@ -169,6 +170,13 @@ json NormalizeAt(const json& v, size_t depth) {
 }
 
 struct SqliteStore;
+// The name the process's stores on one SQLite file share, however the file was named.
+std::string SqliteDatabase(const std::string& file) {
+  std::error_code failed;
+  auto canonical = std::filesystem::weakly_canonical(file, failed);
+  return "sqlite:" + (failed ? file : canonical.string());
+}
+
 struct SqliteSteps;
 using SqliteGroup = store_group::WriteGroup<SqliteStore, SqliteSteps>;
 
@@ -611,13 +619,11 @@ SqliteStore::SqliteStore(const std::string& file, const JsonStore::Options& opti
   m.rollbackTo = m.Prepare("ROLLBACK TO w");
   if (options.groupCommit) {
     // One group per file: stores opened on it by another name still share it.
-    std::error_code canonicalFailed;
-    auto key = std::filesystem::weakly_canonical(file, canonicalFailed);
     // The batches run on a connection of the group's own: only it writes, so its cached pages
     // stay good from one batch to the next.
     JsonStore::Options alone = options;
     alone.groupCommit = false;
-    m.group = SqliteGroup::Shared((options.fullSync ? "full:" : "normal:") + (canonicalFailed ? file : key.string()),
+    m.group = SqliteGroup::Shared((options.fullSync ? "full:" : "normal:") + SqliteDatabase(file),
                                   std::chrono::microseconds(options.groupWaitUs),
                                   [file, alone] { return std::make_unique<SqliteStore>(file, alone); });
   }
@@ -715,17 +721,6 @@ std::unique_ptr<JsonStore::Impl> MakeSqliteStore(const std::string& file, const 
   return std::make_unique<SqliteStore>(file, options);
 }
 
-namespace {
-
-// The name the process's stores on one SQLite file share, however the file was named.
-std::string SqliteDatabase(const std::string& file) {
-  std::error_code failed;
-  auto canonical = std::filesystem::weakly_canonical(file, failed);
-  return "sqlite:" + (failed ? file : canonical.string());
-}
-
-}  // namespace
-
 JsonStore::JsonStore(std::unique_ptr<Impl> impl, const std::string& database, const Options& options)
     : impl_(std::move(impl)),
       cache_(store_cache::ReadCache::Shared(database)),
@@ -778,15 +773,9 @@ json JsonStore::GetCached(std::string_view path) {
 }
 
 std::vector<StoreChild> JsonStore::Query(std::string_view path, const StoreQuery& query) {
-  auto keys = SplitPath(path);
-  if (query.order == StoreQuery::Order::Child) {
-    if (auto problem = KeyProblem(query.child)) {
-      throw StoreError(StoreError::Kind::BadKey, "order by child: " + *problem);
-    }
-  }
-  if (keepFor_.count() > 0 && store_cache::ReadCache::Keeps(query))
-    return cache_->Query(keys, query, keepFor_, [&] { return impl_->Query(keys, query); });
-  return impl_->Query(keys, query);
+  if (keepFor_.count() == 0 || !store_cache::ReadCache::Keeps(query)) return QueryStored(path, query);
+  // A refused query throws from the read, so only answered ones are kept.
+  return cache_->Query(SplitPath(path), query, keepFor_, [&] { return QueryStored(path, query); });
 }
 
 std::vector<StoreChild> JsonStore::QueryStored(std::string_view path, const StoreQuery& query) {
@@ -860,20 +849,10 @@ bool JsonStore::Apply(const std::vector<PathValue>& expected, const std::vector<
     next.emplace_back(std::move(keys), std::move(v));
   }
   std::vector<json> seen;
-  struct AllTold {
-    AllTold(JsonStore& s, const std::vector<Impl::KeyedValue>& w) : store(s), writes(w) {
-      for (const auto& [keys, value] : writes) began.push_back(store.Writing(keys));
-    }
-    ~AllTold() {
-      for (size_t i = 0; i < writes.size(); ++i) store.Written(writes[i].first, &writes[i].second, made, began[i]);
-    }
-    JsonStore& store;
-    const std::vector<Impl::KeyedValue>& writes;
-    std::vector<uint64_t> began;
-    bool made = false;
-  } told{*this, next};
+  std::deque<Told> told;
+  for (const auto& [keys, value] : next) told.emplace_back(*this, keys, &value);
   const bool match = impl_->Apply(want, next, seen);
-  told.made = match;
+  for (auto& t : told) t.made = match;
   if (found) *found = std::move(seen);
   return match;
 }
