@@ -716,16 +716,10 @@ class PostgresStore final : public JsonStore::Impl {
         ks.Bytes(StoredKey(keys.back()));
       }
       Result r = c.Run("lock_below", Params().Text(shared.Take()).Text(excl.Take()).Text(parents.Take()).Text(ks.Take()));
-      std::vector<json> below(expected.size(), json::object()), leaf(expected.size());
-      for (int row = 0; row < r.Rows(); ++row) {
-        const size_t i = static_cast<size_t>(r.Int(row, 0) - 1);
-        const auto& keys = expected[i].first;
-        const std::string parent = StoredPath(Prefix(keys, keys.size() - 1));
-        if (r.Bytes(row, 1) == parent) leaf[i] = ValueOf(r, row, 3);
-        else Place(below[i], parent + "/" + StoredKey(keys.back()), r.Bytes(row, 1), r.Bytes(row, 2), ValueOf(r, row, 3));
-      }
-      for (size_t i = 0; i < expected.size(); ++i)
-        found.push_back(!below[i].empty() ? std::move(below[i]) : leaf[i].is_object() ? json() : std::move(leaf[i]));
+      std::vector<Found> each;
+      for (const auto& [keys, want] : expected) each.emplace_back(keys);
+      for (int row = 0; row < r.Rows(); ++row) each[static_cast<size_t>(r.Int(row, 0) - 1)].Add(r, row, 1);
+      for (auto& f : each) found.push_back(f.Take());
     }
     for (size_t i = 0; i < expected.size(); ++i) match = match && found[i] == expected[i].second;
     if (match)
@@ -850,18 +844,31 @@ class PostgresStore final : public JsonStore::Impl {
     const std::string key = StoredKey(keys.back());
     const std::string self = parent + "/" + key;
     Result r = c.Run("below", Params().Bytes(parent).Bytes(key).Bytes(self).Bytes(self + "/").Bytes(self + "0"));
-    json below = json::object();
-    json leaf;
-    for (int i = 0; i < r.Rows(); ++i) {
-      if (r.Bytes(i, 0) == parent) {
-        leaf = ValueOf(r, i, 2);
-      } else {
-        Place(below, self, r.Bytes(i, 0), r.Bytes(i, 1), ValueOf(r, i, 2));
-      }
-    }
-    if (!below.empty()) return below;
-    return leaf.is_object() ? json() : leaf;
+    Found found(keys);
+    for (int i = 0; i < r.Rows(); ++i) found.Add(r, i, 0);
+    return found.Take();
   }
+
+  // The value at a path, from its own row and the rows below it, as they are read.
+  class Found {
+   public:
+    explicit Found(const std::vector<std::string>& keys)
+        : parent_(StoredPath(Prefix(keys, keys.size() - 1))), self_(parent_ + "/" + StoredKey(keys.back())) {}
+    // The row `row` of r whose parent and key are at columns col and col + 1, its value after them.
+    void Add(const Result& r, int row, int col) {
+      if (r.Bytes(row, col) == parent_) leaf_ = ValueOf(r, row, col + 2);
+      else Place(below_, self_, r.Bytes(row, col), r.Bytes(row, col + 1), ValueOf(r, row, col + 2));
+    }
+    json Take() {
+      if (!below_.empty()) return std::move(below_);
+      return leaf_.is_object() ? json() : std::move(leaf_);
+    }
+
+   private:
+    const std::string parent_, self_;
+    json below_ = json::object();
+    json leaf_;
+  };
 
   std::vector<std::string> Column(Result r) {
     std::vector<std::string> out;
